@@ -1,0 +1,6 @@
+// Opens the parameter editor modally and returns when it has closed.
+#pragma once
+
+namespace qimtra {
+void ShowParameterEditor();
+}

@@ -1,0 +1,166 @@
+#include "plugin/DatabaseLibrary.h"
+
+#include <array>
+#include <string>
+
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Module.h"
+#include "platform/Text.h"
+
+namespace qimtra {
+
+namespace {
+
+template <class Function>
+Function* Entry(const char* name)
+{
+    return platform::FindEntryAs<Function>(State().databaseLibrary, name);
+}
+
+std::u16string Decimal(int64_t value)
+{
+    return platform::FromUtf8(std::to_string(value));
+}
+
+}  // namespace
+
+std::u16string_view DatabaseSession::NomFichierDefaut() { return NomFichierDB; }
+
+DatabaseSession::DatabaseSession(std::u16string_view fileName) : fileName_(fileName) {}
+
+void DatabaseSession::ReportDatabaseError(std::u16string_view what)
+{
+    std::u16string line(PrefixeErreur);
+    line += fileName_;
+    line += u": ";
+    line += what;
+    EnvoiErreur(line);
+}
+
+bool DatabaseSession::Load(Erreur missing)
+{
+    auto* load = Entry<LoadDBFn>("LoadDB");
+    if (load == nullptr) {
+        ReportError(missing);
+        return false;
+    }
+    int32_t fields = 0;
+    records_ = load(fileName_.c_str(), &fields);
+    if (records_ < 0)
+        records_ = 0;
+    fields_ = fields < 0 ? 0 : fields;
+    State().NombresTr.assign(static_cast<size_t>(fields_), 0.0);
+    if (records_ == 0) {
+        // An empty list is a valid outcome, but a file that could not be read says why.
+        if (auto* error = Entry<ErrorDBFn>("ErrorDB")) {
+            std::array<char16_t, 512> text{};
+            if (error(text.data(), static_cast<int32_t>(text.size())) > 0)
+                ReportDatabaseError(text.data());
+        }
+    }
+    return true;
+}
+
+bool DatabaseSession::CheckRecord(int32_t record, int32_t required)
+{
+    if (record < 1 || record > records_) {
+        ReportDatabaseError(u"record " + Decimal(record) + u" does not exist (" + Decimal(records_) +
+                            u" records)");
+        return false;
+    }
+    if (fields_ < required) {
+        ReportDatabaseError(u"record " + Decimal(record) + u" has " + Decimal(fields_) +
+                            u" numeric fields, " + Decimal(required) + u" needed");
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseSession::ReadNumbers(int32_t record, Erreur missing, int32_t required)
+{
+    auto* read = Entry<ReadNumDBFn>("ReadNumDB");
+    if (read == nullptr) {
+        ReportError(missing);
+        return false;
+    }
+    if (!CheckRecord(record, required))
+        return false;
+    std::vector<double>& numbers = State().NombresTr;
+    // LoadDB reports the widest record; a shorter one would be read with a tail of
+    // zeros, so its own count is checked where the library can tell it.
+    if (auto* count = Entry<int32_t(int32_t)>("NumCountDB")) {
+        const int32_t own = count(record);
+        if (own < required) {
+            ReportDatabaseError(u"record " + Decimal(record) + u" has " + Decimal(own) +
+                                u" numeric fields, " + Decimal(required) + u" needed");
+            return false;
+        }
+    }
+    read(record, numbers.data(), static_cast<int64_t>(numbers.size()) - 1);
+    return true;
+}
+
+std::optional<std::u16string> DatabaseSession::ReadText(int32_t record, int32_t field, Erreur missing)
+{
+    auto* read = Entry<ReadPCharDBFn>("ReadPCharDB");
+    if (read == nullptr) {
+        ReportError(missing);
+        return std::nullopt;
+    }
+    // 255 bytes, as the library's contract says; one spare unit keeps a terminator.
+    std::array<char16_t, TailleTexteDB / 2 + 1> buffer{};
+    if (record < 1 || record > records_)
+        return std::u16string();
+    read(record, field, buffer.data());
+    buffer.back() = u'\0';
+    return std::u16string(buffer.data(), platform::BoundedLength(buffer.data(), buffer.size()));
+}
+
+bool DatabaseSession::WriteNumbers(int32_t record, Erreur missing)
+{
+    auto* write = Entry<WriteNumDBFn>("WriteNumDB");
+    if (write == nullptr) {
+        ReportError(missing);
+        return false;
+    }
+    if (!CheckRecord(record, ChampsRequis))
+        return false;
+    const std::vector<double>& numbers = State().NombresTr;
+    if (!write(record, numbers.data(), static_cast<int64_t>(numbers.size()) - 1)) {
+        ReportDatabaseError(u"record " + Decimal(record) + u" could not be written");
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseSession::Save(Erreur missing)
+{
+    auto* save = Entry<SaveDBFn>("SaveDB");
+    if (save == nullptr) {
+        ReportError(missing);
+        return false;
+    }
+    if (!save(fileName_.c_str())) {
+        std::array<char16_t, 512> text{};
+        if (auto* error = Entry<ErrorDBFn>("ErrorDB"))
+            error(text.data(), static_cast<int32_t>(text.size()));
+        ReportDatabaseError(text[0] != 0 ? std::u16string(u"not saved: ") + text.data()
+                                         : std::u16string(u"not saved"));
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseSession::Close(Erreur missing)
+{
+    auto* close = Entry<CloseDBFn>("CloseDB");
+    if (close == nullptr) {
+        ReportError(missing);
+        return false;
+    }
+    close();
+    return true;
+}
+
+}  // namespace qimtra

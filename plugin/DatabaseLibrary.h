@@ -1,0 +1,61 @@
+// Calls into the family's database library. Entry points are looked up by name
+// on its handle at every use; each operation reports a missing entry with its
+// own numbered error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plugin/Errors.h"
+
+namespace qimtra {
+
+using LoadDBFn = int32_t(const char16_t* FileName, int32_t* FieldCount);
+using ReadNumDBFn = bool(int32_t Record, double* Numbers, int64_t HighIndex);
+using ReadPCharDBFn = bool(int32_t Record, int32_t Field, char16_t* Buffer);
+using WriteNumDBFn = bool(int32_t Record, const double* Numbers, int64_t HighIndex);
+using SaveDBFn = bool(const char16_t* FileName);
+using CloseDBFn = void();
+using ErrorDBFn = int32_t(char16_t* Buffer, int32_t Size);
+
+// Numeric fields that every stored transistor must have.
+inline constexpr int32_t ChampsRequis = 43;
+// Bytes of the text buffer handed to ReadPCharDB.
+inline constexpr int32_t TailleTexteDB = 255;
+
+// One database operation: LoadDB, then readers or writers, then CloseDB. Every
+// step returns false after reporting what went wrong.
+class DatabaseSession {
+public:
+    explicit DatabaseSession(std::u16string_view fileName = NomFichierDefaut());
+
+    // LoadDB and resize NombresTr; `missing` is reported when the entry is absent.
+    bool Load(Erreur missing);
+    int32_t Records() const { return records_; }
+    int32_t Fields() const { return fields_; }
+
+    // Reads record `record` (from 1) into NombresTr. A record outside the file or
+    // with fewer than `required` numeric fields is refused with a report.
+    bool ReadNumbers(int32_t record, Erreur missing, int32_t required = ChampsRequis);
+    // Text field `field` of `record`, at most 126 characters.
+    std::optional<std::u16string> ReadText(int32_t record, int32_t field, Erreur missing);
+    // Writes NombresTr into `record`.
+    bool WriteNumbers(int32_t record, Erreur missing);
+    bool Save(Erreur missing);
+    bool Close(Erreur missing);
+
+    // Checks that `record` exists and has `required` fields, with a report otherwise.
+    bool CheckRecord(int32_t record, int32_t required);
+
+    static std::u16string_view NomFichierDefaut();
+
+private:
+    void ReportDatabaseError(std::u16string_view what);
+    std::u16string fileName_;
+    int32_t records_ = 0;
+    int32_t fields_ = 0;
+};
+
+}  // namespace qimtra

@@ -1,0 +1,38 @@
+// The shell around every export: no exception may reach the host. A fault that
+// escapes the operation's own checks is reported as a line naming the export.
+#pragma once
+
+#include <exception>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "plugin/Messages.h"
+
+namespace qimtra {
+
+template <class Result, class Body>
+Result GuardExport(std::u16string_view exportName, Result failure, Body&& body) noexcept
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::bad_alloc&) {
+        try { ReportFault(exportName, "out of memory"); } catch (...) {}
+    } catch (const std::exception& fault) {
+        try { ReportFault(exportName, fault.what()); } catch (...) {}
+    } catch (...) {
+        try { ReportFault(exportName, "unexpected fault"); } catch (...) {}
+    }
+    return failure;
+}
+
+template <class Body>
+void GuardExport(std::u16string_view exportName, Body&& body) noexcept
+{
+    GuardExport(exportName, 0, [&] {
+        std::forward<Body>(body)();
+        return 0;
+    });
+}
+
+}  // namespace qimtra

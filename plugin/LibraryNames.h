@@ -1,0 +1,18 @@
+// Names of the family's libraries in the host's library table.
+#pragma once
+
+#include <string_view>
+
+#include "model/UtilTrU4.h"
+
+namespace qimtra {
+
+inline constexpr std::u16string_view NomQimTra = u"qimtra.dll";
+inline constexpr std::u16string_view NomQuorvis = u"quorvis.dll";
+inline constexpr std::u16string_view NomTabor = u"tabor.dll";
+inline constexpr std::u16string_view NomKp17 = u"kp17.dll";
+
+// True when the entry's name (at most 17 units, letters A-Z lower-cased) is `name`.
+bool LibraryNameIs(const TabLibDll& entry, std::u16string_view name);
+
+}  // namespace qimtra

@@ -1,0 +1,17 @@
+#include "plugin/MathLibrary.h"
+
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace qimtra {
+
+std::u16string FormatQim(FloatToStrQimFn* format, double value)
+{
+    std::vector<char16_t> buffer(LimiteFormat + 1, u'\0');
+    format(value, buffer.data(), LimiteFormat);
+    buffer.back() = u'\0';
+    return std::u16string(buffer.data(), platform::BoundedLength(buffer.data(), buffer.size()));
+}
+
+}  // namespace qimtra
