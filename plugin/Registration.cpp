@@ -9,7 +9,7 @@
 #include "plugin/Identity.h"
 #include "plugin/LibraryNames.h"
 #include "plugin/ModuleState.h"
-#include "platform/Export.h"
+#include "plugin/Exports.h"
 
 using namespace qimtra;
 

@@ -5,7 +5,7 @@
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"
-#include "platform/Export.h"
+#include "plugin/Exports.h"
 
 namespace qimtra {
 

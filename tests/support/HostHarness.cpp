@@ -1,0 +1,128 @@
+#include "tests/support/HostHarness.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+
+namespace qimtest {
+
+std::string BinaryDir()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+std::string BinaryPath(const std::string& fileName) { return BinaryDir() + "/" + fileName; }
+
+std::string SampleDatabasePath() { return std::string(QIM_SOURCE_DIR) + "/examples/DBTrans.xml"; }
+
+std::string TemporaryDatabaseFolder(const std::string& databaseFile)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "qimtest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    std::filesystem::copy_file(databaseFile, std::filesystem::path(pattern) / "DBTrans.xml");
+    return pattern;
+}
+
+std::vector<LibrarySpec> DefaultLibraries()
+{
+    return {{u"qimtra.dll", "", KindQimTra},
+            {u"quorvis.dll", "libquorvis.so", KindQuorvis},
+            {u"tabor.dll", "libtabor.so", KindTabor},
+            {u"kp17.dll", "libkp17.so", CodeRes}};
+}
+
+HostHarness::HostHarness(const std::vector<LibrarySpec>& libraries)
+{
+    table = SharedArray<TabLibDll>::Create(static_cast<int64_t>(libraries.size()) + 1);
+    for (size_t k = 0; k < libraries.size(); ++k) {
+        const LibrarySpec& spec = libraries[k];
+        platform::ModuleHandle handle = 0;
+        if (spec.file.empty()) {
+            handle = reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW));
+        } else {
+            std::string error;
+            handle = platform::LoadModule(BinaryPath(spec.file), &error);
+            if (handle == 0)
+                ADD_FAILURE() << "cannot load " << spec.file << ": " << error;
+        }
+        loaded_.push_back(handle);
+        TabLibDll& entry = table[k];
+        platform::SetFieldText(entry.Name, 17, spec.name);
+        entry.Handle = handle;
+        entry.Composant = spec.composant;
+    }
+    // Entry 6 of the host's parameter block and beyond are not used here.
+    parameters = SharedArray<double>::Create(10);
+    parameters[3] = 100;     // Newton iterations per point
+    parameters[5] = 1e-6;    // Newton precision
+}
+
+HostHarness::~HostHarness()
+{
+    SharedArray<TabLibDll>::Release(table);
+    SharedArray<AComposant>::Release(components);
+    SharedArray<RComposant>::Release(lines);
+    SharedArray<double>::Release(parameters);
+    for (platform::ModuleHandle handle : loaded_)
+        platform::UnloadModule(handle);
+}
+
+platform::ModuleHandle HostHarness::Handle(std::u16string_view name) const
+{
+    for (int64_t k = 0; k < SharedArray<TabLibDll>::Count(table); ++k)
+        if (platform::FieldText(table[k].Name, 17) == name)
+            return table[k].Handle;
+    return 0;
+}
+
+void HostHarness::SetDatabaseFolder(const std::string& folder)
+{
+    using SetFolderFn = void(const char16_t*);
+    auto* set = platform::FindEntryAs<SetFolderFn>(Handle(u"tabor.dll"), "SetFolderDB");
+    ASSERT_NE(set, nullptr) << "the database library has no SetFolderDB";
+    set(platform::FromUtf8(folder).c_str());
+}
+
+void HostHarness::ResizeComponents(int64_t count)
+{
+    SharedArray<AComposant>::Reset(components, count);
+    dataBlocks_.assign(static_cast<size_t>(count), {});
+}
+
+void HostHarness::ResizeLines(int64_t count) { SharedArray<RComposant>::Reset(lines, count); }
+
+AComposant& HostHarness::Prepare(int64_t k, uint16_t numCompo, uint32_t kind)
+{
+    AComposant& component = SharedArray<AComposant>::At(components, k);
+    component.RComposant = kind;
+    component.RNumCompo = numCompo;
+    component.RangCompo = static_cast<uint16_t>(k);
+    platform::SetFieldText(component.ADonne[0], 16, u"EBCS");
+    for (int v = 1; v <= 5; ++v)
+        platform::SetFieldText(component.ADonne[v], 16, u"0");
+    dataBlocks_.at(static_cast<size_t>(k)).assign(TailleDpt / sizeof(double), 0.0);
+    component.RPtr = dataBlocks_[static_cast<size_t>(k)].data();
+    component.RLgPtr = TailleDpt;
+    return component;
+}
+
+double* HostHarness::DataBlock(int64_t k) { return dataBlocks_.at(static_cast<size_t>(k)).data(); }
+
+std::string Utf8(const char16_t* text)
+{
+    return text == nullptr ? std::string() : platform::ToUtf8(text);
+}
+
+std::u16string Utf16(const std::string& text) { return platform::FromUtf8(text); }
+
+}  // namespace qimtest
