@@ -1,0 +1,43 @@
+// The exported entry points of libtabor: thin C shells over the library's functions.
+#include "family/tabor/TaborApi.h"
+#include "platform/Export.h"
+
+QIM_EXPORT int32_t LoadDB(const char16_t* FileName, int32_t* FieldCount)
+{
+    return tabor::LoadDB(FileName, FieldCount);
+}
+
+QIM_EXPORT bool ReadNumDB(int32_t Record, double* Numbers, int64_t HighIndex)
+{
+    return tabor::ReadNumDB(Record, Numbers, HighIndex);
+}
+
+QIM_EXPORT bool ReadPCharDB(int32_t Record, int32_t Field, char16_t* Buffer)
+{
+    return tabor::ReadPCharDB(Record, Field, Buffer);
+}
+
+QIM_EXPORT bool WriteNumDB(int32_t Record, const double* Numbers, int64_t HighIndex)
+{
+    return tabor::WriteNumDB(Record, Numbers, HighIndex);
+}
+
+QIM_EXPORT bool SaveDB(const char16_t* FileName)
+{
+    return tabor::SaveDB(FileName);
+}
+
+QIM_EXPORT void CloseDB()
+{
+    tabor::CloseDB();
+}
+
+QIM_EXPORT int32_t ErrorDB(char16_t* Buffer, int32_t Size)
+{
+    return tabor::ErrorDB(Buffer, Size);
+}
+
+QIM_EXPORT void SetFolderDB(const char16_t* Folder)
+{
+    tabor::SetFolderDB(Folder);
+}

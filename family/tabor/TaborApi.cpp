@@ -1,0 +1,240 @@
+#include "family/tabor/TaborApi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "family/tabor/Database.h"
+#include "family/tabor/SaveSteps.h"
+#include "platform/Text.h"
+
+namespace tabor {
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::optional<Database> database;
+    std::u16string error;  // empty after a successful operation
+    std::optional<std::string> folder;  // set by SetFolderDB
+};
+
+State& TheState()
+{
+    static State state;
+    return state;
+}
+
+class Failure : public std::exception {
+public:
+    explicit Failure(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+[[noreturn]] void Fail(std::string message)
+{
+    throw Failure(std::move(message));
+}
+
+// Runs one entry point under the lock: the error text is cleared first and set from
+// any failure, which becomes the entry point's failure result.
+template <class Result, class Body>
+Result Guarded(const char* entry, Result failure, Body&& body) noexcept
+{
+    try {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        try {
+            state.error.clear();
+            return body(state);
+        } catch (const Failure& failed) {
+            state.error = platform::FromUtf8(std::string(entry) + ": " + failed.what());
+        } catch (const std::exception& fault) {
+            state.error = platform::FromUtf8(std::string(entry) + ": internal failure: " + fault.what());
+        } catch (...) {
+            state.error = platform::FromUtf8(std::string(entry) + ": internal failure");
+        }
+    } catch (...) {
+    }
+    return failure;
+}
+
+std::string Resolve(const State& state, const std::string& fileName)
+{
+    if (!fileName.empty() && fileName.front() == '/')
+        return fileName;
+    std::string folder;
+    if (state.folder) {
+        folder = *state.folder;
+    } else if (const char* fromEnvironment = std::getenv("TABOR_DB_DIR")) {
+        folder = fromEnvironment;
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return fileName;
+    return folder == "/" ? "/" + fileName : folder + "/" + fileName;
+}
+
+std::string FileNameOf(const char16_t* fileName)
+{
+    if (fileName == nullptr || fileName[0] == u'\0')
+        Fail("no file name given");
+    return platform::ToUtf8(fileName);
+}
+
+Record& FindRecord(State& state, int32_t record)
+{
+    if (!state.database)
+        Fail("no database is loaded");
+    const size_t count = state.database->records.size();
+    if (record < 1 || static_cast<size_t>(record) > count)
+        Fail("record " + std::to_string(record) + " does not exist (the database has " + std::to_string(count) +
+             " records)");
+    return state.database->records[static_cast<size_t>(record) - 1];
+}
+
+// A text cut to the field limit without separating the halves of a surrogate pair.
+std::u16string_view CutText(std::u16string_view text)
+{
+    size_t n = std::min<size_t>(text.size(), kTextFieldUnits);
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+        --n;
+    return text.substr(0, n);
+}
+
+}  // namespace
+
+int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
+{
+    if (fieldCount != nullptr)
+        *fieldCount = 0;
+    return Guarded("LoadDB", int32_t{0}, [&](State& state) {
+        state.database.reset();
+        const std::string path = Resolve(state, FileNameOf(fileName));
+        Database loaded;
+        std::string error;
+        if (!LoadDatabase(path, &loaded, &error))
+            Fail(error);
+        const size_t records = loaded.records.size();
+        const size_t fields = loaded.FieldCount();
+        if (records > INT32_MAX || fields > INT32_MAX)
+            Fail("\"" + path + "\" is too large");
+        state.database = std::move(loaded);
+        if (fieldCount != nullptr)
+            *fieldCount = static_cast<int32_t>(fields);
+        return static_cast<int32_t>(records);
+    });
+}
+
+bool ReadNumDB(int32_t record, double* numbers, int64_t highIndex)
+{
+    return Guarded("ReadNumDB", false, [&](State& state) {
+        if (numbers == nullptr)
+            Fail("no buffer given");
+        if (highIndex < 0)
+            Fail("highest index " + std::to_string(highIndex) + " is negative");
+        const std::vector<double>& source = FindRecord(state, record).numbers;
+        const size_t wanted = static_cast<size_t>(highIndex) + 1;
+        const size_t copied = std::min(source.size(), wanted);
+        std::copy_n(source.begin(), copied, numbers);
+        std::fill(numbers + copied, numbers + wanted, 0.0);
+        return true;
+    });
+}
+
+bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer)
+{
+    return Guarded("ReadPCharDB", false, [&](State& state) {
+        if (buffer == nullptr)
+            Fail("no buffer given");
+        buffer[0] = u'\0';
+        const Record& found = FindRecord(state, record);
+        if (field != 1 && field != 2)
+            Fail("text field " + std::to_string(field) + " does not exist (1 = name, 2 = description)");
+        platform::CopyBounded(buffer, kTextFieldUnits + 1, CutText(field == 1 ? found.name : found.text));
+        return true;
+    });
+}
+
+bool WriteNumDB(int32_t record, const double* numbers, int64_t highIndex)
+{
+    return Guarded("WriteNumDB", false, [&](State& state) {
+        if (numbers == nullptr)
+            Fail("no buffer given");
+        if (highIndex < 0)
+            Fail("highest index " + std::to_string(highIndex) + " is negative");
+        if (highIndex >= kMaxFields)
+            Fail("highest index " + std::to_string(highIndex) + " exceeds the limit of " +
+                 std::to_string(kMaxFields - 1));
+        Record& target = FindRecord(state, record);
+        target.numbers.assign(numbers, numbers + highIndex + 1);
+        return true;
+    });
+}
+
+bool SaveDB(const char16_t* fileName)
+{
+    return Guarded("SaveDB", false, [&](State& state) {
+        const std::string path = Resolve(state, FileNameOf(fileName));
+        if (!state.database)
+            Fail("no database is loaded");
+        PosixSaveSteps steps;
+        std::string error;
+        if (!SaveDatabase(path, *state.database, steps, &error))
+            Fail(error);
+        return true;
+    });
+}
+
+void CloseDB()
+{
+    Guarded("CloseDB", false, [](State& state) {
+        state.database.reset();
+        return true;
+    });
+}
+
+int32_t ErrorDB(char16_t* buffer, int32_t size)
+{
+    try {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        std::u16string_view text = state.error;
+        if (size > 0 && text.size() >= static_cast<size_t>(size)) {
+            size_t n = static_cast<size_t>(size) - 1;
+            if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+                --n;
+            text = text.substr(0, n);
+        }
+        platform::CopyBounded(buffer, size, text);
+        return static_cast<int32_t>(std::min<size_t>(state.error.size(), INT32_MAX));
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SetFolderDB(const char16_t* folder)
+{
+    Guarded("SetFolderDB", false, [&](State& state) {
+        if (folder == nullptr || folder[0] == u'\0')
+            state.folder.reset();
+        else
+            state.folder = platform::ToUtf8(folder);
+        return true;
+    });
+}
+
+std::string ResolvePath(const std::string& fileName)
+{
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return Resolve(state, fileName);
+}
+
+}  // namespace tabor
