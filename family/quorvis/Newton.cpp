@@ -1,0 +1,636 @@
+// The Newton solver on branch unknowns, and single-branch evaluation.
+//
+// Unknowns: one per branch, in Vm. Each branch's calculation entry (operation
+// 1) gives the branch voltage (iq) and current (Ai) at the present unknowns.
+// Equations: the loop equations C^T v = 0 on the branch voltages, then the
+// node equations A_red^T i = 0 on the branch currents (ground column dropped).
+// README.md describes the method, the limiter and the convergence test.
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "family/quorvis/Quorvis.h"
+#include "model/SharedArray.h"
+
+namespace quorvis {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDefaultPrecision = 1e-6;
+// Absolute part of the convergence test, in units of the unknown (V or A).
+constexpr double kAbsoluteScale = 1e-6;
+// Finite-difference step: relative to the unknown, with a floor.
+constexpr double kRelativeStep = 1.5e-8;  // about sqrt(machine epsilon)
+constexpr double kStepFloor = 1e-3;
+// After equilibration a pivot this small against the largest means singular.
+constexpr double kPivotRatio = 1e-14;
+// The hint factor the components use: TY[k][1] = 0.8 x emission coefficient.
+constexpr double kHintFactor = 0.8;
+// Saturation-current guess when a junction's own conductance tells nothing.
+constexpr double kDefaultIs = 1e-14;
+// A full finite-difference pass refreshes the sparsity pattern this often, and
+// at every iteration once a point has needed this many.
+constexpr uint64_t kFullPassEvery = 64;
+constexpr int32_t kStrugglingIteration = 8;
+// Dense LU: beyond this many branches the block is refused.
+constexpr int32_t kMaxBranches = 2000;
+constexpr size_t kCacheSize = 4;
+constexpr int32_t kScratchText = 256;
+
+struct Shape {
+    int32_t b = 0;       // branches
+    int32_t nodes = 0;   // N, nodes other than ground
+    int32_t loops = 0;   // b - N
+    int32_t lines = 0;   // calculation lines
+    uint64_t signature = 0;
+};
+
+class Hash {
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k) {
+            value_ ^= bytes[k];
+            value_ *= 0x100000001B3ull;
+        }
+    }
+    template <class T>
+    void Add(const T& item)
+    {
+        Add(&item, sizeof item);
+    }
+    uint64_t Value() const { return value_; }
+
+private:
+    uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
+// Checks the block's arrays against each other and fingerprints the circuit
+// structure (sizes, branch lines, both matrices, the calculation entries).
+bool Describe(const TBlockPar* block, Shape* shape)
+{
+    if (block == nullptr || block->PR == nullptr || block->A == nullptr || block->C == nullptr)
+        return false;
+    const int64_t b = int64_t{block->j} + 1;
+    const int64_t n = block->l;
+    const int64_t lines = int64_t{block->JNbrComposant} + 1;
+    if (b <= 0 || b > kMaxBranches || n < 0 || n > b)
+        return false;
+    const PTRc r = *block->PR;
+    const TA a = *block->A;
+    const TA c = *block->C;
+    if (SharedArray<RComposant>::Count(r) < lines || SharedArray<TCalCompo>::Count(block->TAdr) < b ||
+        SharedArray<TI>::Count(a) != b || SharedArray<TI>::Count(c) != b ||
+        SharedArray<double>::Count(block->Vm) < b)
+        return false;
+    const int64_t loops = b - n;
+    Hash hash;
+    hash.Add(b);
+    hash.Add(n);
+    hash.Add(lines);
+    hash.Add(r);
+    hash.Add(a);
+    hash.Add(c);
+    hash.Add(block->TAdr);
+    for (int64_t s = 0; s < lines; ++s)
+        hash.Add(r[s].Indice);
+    for (int64_t k = 0; k < b; ++k) {
+        if (SharedArray<double>::Count(a[k]) < n + 1 || SharedArray<double>::Count(c[k]) < loops)
+            return false;
+        hash.Add(a[k], static_cast<size_t>(n + 1) * sizeof(double));
+        if (loops > 0)
+            hash.Add(c[k], static_cast<size_t>(loops) * sizeof(double));
+        hash.Add(block->TAdr[k]);
+    }
+    shape->b = static_cast<int32_t>(b);
+    shape->nodes = static_cast<int32_t>(n);
+    shape->loops = static_cast<int32_t>(loops);
+    shape->lines = static_cast<int32_t>(lines);
+    shape->signature = hash.Value();
+    return true;
+}
+
+struct Counts {
+    uint64_t evaluations = 0, jacobians = 0, fullPasses = 0, limited = 0, singular = 0, failures = 0,
+             converged = 0;
+};
+
+struct GlobalCounters {
+    std::atomic<uint64_t> iterations{0}, points{0}, converged{0}, evaluations{0}, jacobians{0},
+        fullPasses{0}, limited{0}, singular{0}, failures{0}, funcCalls{0};
+};
+GlobalCounters g_counters;
+
+// Everything the solver keeps for one circuit structure in one thread.
+struct Workspace {
+    Shape shape;
+    std::vector<int32_t> lineOf;      // calculation line of each branch
+    std::vector<TCalCompo> entry;     // calculation entry of each branch
+    // Equation rows touched by each branch: loop rows from C, node rows from A.
+    std::vector<int32_t> kvlStart, kvlRow, kclStart, kclRow;
+    std::vector<double> kvlCoef, kclCoef;
+    // Sparsity: pattern[m * b + k] when branch k reacts to unknown m (a union
+    // of every full pass), and the same as lists per unknown.
+    std::vector<uint8_t> pattern;
+    std::vector<int32_t> depStart, depList;
+    bool patternKnown = false;
+    uint64_t jacobiansSinceFull = 0;
+    int32_t lastNi = 0;
+    bool luValid = false;  // a factorisation from the present point
+    // Arrays handed to the components.
+    TI ai = nullptr;
+    TI vi = nullptr;
+    TA ty = nullptr;
+    std::array<char16_t, kScratchText> ano{};
+    // Numerics.
+    Eigen::VectorXd v, i, g, f, d, rhs, rowScale, colScale;
+    Eigen::MatrixXd jac;
+    Eigen::PartialPivLU<Eigen::MatrixXd> lu;
+
+    explicit Workspace(const Shape& s) : shape(s) {}
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace()
+    {
+        if (ty != nullptr)
+            for (int64_t k = 0; k < SharedArray<TI>::Count(ty); ++k)
+                SharedArray<double>::Release(ty[k]);
+        SharedArray<TI>::Release(ty);
+        SharedArray<double>::Release(ai);
+        SharedArray<double>::Release(vi);
+    }
+};
+
+// Builds the per-structure tables; false when the lines and branches disagree.
+bool Prepare(Workspace& ws, const TBlockPar* block)
+{
+    const Shape& s = ws.shape;
+    const PTRc r = *block->PR;
+    const TA a = *block->A;
+    const TA c = *block->C;
+    ws.lineOf.assign(static_cast<size_t>(s.b), -1);
+    for (int32_t line = 0; line < s.lines; ++line) {
+        const int32_t k = r[line].Indice;
+        if (k < 0)
+            continue;
+        if (k >= s.b || ws.lineOf[static_cast<size_t>(k)] >= 0)
+            return false;  // a branch index beyond b, or one branch on two lines
+        ws.lineOf[static_cast<size_t>(k)] = line;
+    }
+    ws.entry.resize(static_cast<size_t>(s.b));
+    for (int32_t k = 0; k < s.b; ++k) {
+        if (ws.lineOf[static_cast<size_t>(k)] < 0 || block->TAdr[k] == nullptr)
+            return false;
+        ws.entry[static_cast<size_t>(k)] = block->TAdr[k];
+    }
+    ws.kvlStart.assign(1, 0);
+    ws.kclStart.assign(1, 0);
+    ws.kvlRow.clear();
+    ws.kvlCoef.clear();
+    ws.kclRow.clear();
+    ws.kclCoef.clear();
+    for (int32_t k = 0; k < s.b; ++k) {
+        for (int32_t loop = 0; loop < s.loops; ++loop) {
+            const double x = c[k][loop];
+            if (!std::isfinite(x))
+                return false;
+            if (x != 0.0) {
+                ws.kvlRow.push_back(loop);
+                ws.kvlCoef.push_back(x);
+            }
+        }
+        ws.kvlStart.push_back(static_cast<int32_t>(ws.kvlRow.size()));
+        for (int32_t node = 1; node <= s.nodes; ++node) {
+            const double x = a[k][node];
+            if (!std::isfinite(x))
+                return false;
+            if (x != 0.0) {
+                ws.kclRow.push_back(s.loops + node - 1);
+                ws.kclCoef.push_back(x);
+            }
+        }
+        ws.kclStart.push_back(static_cast<int32_t>(ws.kclRow.size()));
+    }
+    const size_t b = static_cast<size_t>(s.b);
+    ws.pattern.assign(b * b, 0);
+    for (size_t k = 0; k < b; ++k)
+        ws.pattern[k * b + k] = 1;
+    ws.depStart.assign(b + 1, 0);
+    ws.depList.reserve(b * b);
+    ws.ai = SharedArray<double>::Create(s.b);
+    ws.vi = SharedArray<double>::Create(s.b);
+    ws.ty = SharedArray<TI>::Create(s.b);
+    for (int32_t k = 0; k < s.b; ++k)
+        ws.ty[k] = SharedArray<double>::Create(2);
+    ws.v.setZero(s.b);
+    ws.i.setZero(s.b);
+    ws.g.setZero(s.b);
+    ws.f.setZero(s.b);
+    ws.d.setZero(s.b);
+    ws.rhs.setZero(s.b);
+    ws.rowScale.setOnes(s.b);
+    ws.colScale.setOnes(s.b);
+    ws.jac.setZero(s.b, s.b);
+    ws.lu = Eigen::PartialPivLU<Eigen::MatrixXd>(s.b);
+    return true;
+}
+
+struct Cache {
+    std::vector<std::unique_ptr<Workspace>> items;  // most recently used first
+};
+thread_local Cache t_cache;
+
+Workspace* Find(uint64_t signature)
+{
+    auto& items = t_cache.items;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (items[k]->shape.signature == signature) {
+            std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k),
+                        items.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            return items.front().get();
+        }
+    return nullptr;
+}
+
+Workspace* Acquire(const TBlockPar* block)
+{
+    Shape shape;
+    if (!Describe(block, &shape))
+        return nullptr;
+    if (Workspace* ws = Find(shape.signature))
+        return ws;
+    auto ws = std::make_unique<Workspace>(shape);
+    if (!Prepare(*ws, block))
+        return nullptr;
+    auto& items = t_cache.items;
+    items.insert(items.begin(), std::move(ws));
+    if (items.size() > kCacheSize)
+        items.pop_back();
+    return items.front().get();
+}
+
+// Operation 1 of one branch: its voltage and current at the present unknowns.
+bool Evaluate(Workspace& ws, TBlockPar* block, int32_t k, double* v, double* i, Counts& counts)
+{
+    double iq = kNaN;
+    int16_t ok = 0;
+    ws.ai[k] = kNaN;  // a component that writes no current is caught below
+    ws.ano[0] = u'\0';
+    bool failed = true;
+    ++counts.evaluations;
+    try {
+        failed = ws.entry[static_cast<size_t>(k)](
+            1, block->Pa, block->PR, block->NumLg, block->PD, ws.lineOf[static_cast<size_t>(k)], &ws.ai, &ws.vi,
+            &iq, &block->Vm, k, &block->Par, &block->Par2, block->Dxt, block->VTa, block->T, false,
+            ws.ano.data(), kScratchText - 1, &ws.ty, &ok, block->Parms, block->iB);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed || !std::isfinite(iq) || !std::isfinite(ws.ai[k]))
+        return false;
+    *v = iq;
+    *i = ws.ai[k];
+    return true;
+}
+
+// Adds branch k's voltage and current, times `scale`, into the equation vector.
+template <class Vector>
+void Scatter(const Workspace& ws, int32_t k, double v, double i, Vector&& out)
+{
+    for (int32_t e = ws.kvlStart[static_cast<size_t>(k)]; e < ws.kvlStart[static_cast<size_t>(k) + 1]; ++e)
+        out[ws.kvlRow[static_cast<size_t>(e)]] += ws.kvlCoef[static_cast<size_t>(e)] * v;
+    for (int32_t e = ws.kclStart[static_cast<size_t>(k)]; e < ws.kclStart[static_cast<size_t>(k) + 1]; ++e)
+        out[ws.kclRow[static_cast<size_t>(e)]] += ws.kclCoef[static_cast<size_t>(e)] * i;
+}
+
+void RebuildDependencies(Workspace& ws)
+{
+    const int32_t b = ws.shape.b;
+    ws.depList.clear();
+    for (int32_t m = 0; m < b; ++m) {
+        ws.depStart[static_cast<size_t>(m)] = static_cast<int32_t>(ws.depList.size());
+        for (int32_t k = 0; k < b; ++k)
+            if (ws.pattern[static_cast<size_t>(m) * static_cast<size_t>(b) + static_cast<size_t>(k)])
+                ws.depList.push_back(k);
+    }
+    ws.depStart[static_cast<size_t>(b)] = static_cast<int32_t>(ws.depList.size());
+    ws.patternKnown = true;
+}
+
+// Finite-difference Jacobian; a full pass perturbs every branch for every
+// unknown and learns which branches react, the others only re-evaluate those.
+bool BuildJacobian(Workspace& ws, TBlockPar* block, bool full, Counts& counts)
+{
+    const int32_t b = ws.shape.b;
+    double* x = block->Vm;
+    ws.jac.setZero();
+    for (int32_t m = 0; m < b; ++m) {
+        const double xm = x[m];
+        const volatile double shifted = xm + kRelativeStep * std::max(std::fabs(xm), kStepFloor);
+        const double h = shifted - xm;  // the step actually represented
+        x[m] = shifted;
+        auto column = ws.jac.col(m);
+        const int32_t first = full ? 0 : ws.depStart[static_cast<size_t>(m)];
+        const int32_t last = full ? b : ws.depStart[static_cast<size_t>(m) + 1];
+        for (int32_t e = first; e < last; ++e) {
+            const int32_t k = full ? e : ws.depList[static_cast<size_t>(e)];
+            double vp = 0.0, ip = 0.0;
+            if (!Evaluate(ws, block, k, &vp, &ip, counts)) {
+                x[m] = xm;
+                return false;
+            }
+            const double dv = vp - ws.v[k];
+            const double di = ip - ws.i[k];
+            if (full && (dv != 0.0 || di != 0.0))
+                ws.pattern[static_cast<size_t>(m) * static_cast<size_t>(b) + static_cast<size_t>(k)] = 1;
+            Scatter(ws, k, dv / h, di / h, column);
+            if (k == m)
+                ws.g[m] = di / h;
+        }
+        x[m] = xm;
+    }
+    ++counts.jacobians;
+    if (full) {
+        ++counts.fullPasses;
+        RebuildDependencies(ws);
+        ws.jacobiansSinceFull = 0;
+    } else {
+        ++ws.jacobiansSinceFull;
+    }
+    return true;
+}
+
+// Equilibrates and factorises the Jacobian; false when it is singular.
+bool Factorise(Workspace& ws)
+{
+    const int32_t b = ws.shape.b;
+    for (int32_t r = 0; r < b; ++r) {
+        const double largest = ws.jac.row(r).cwiseAbs().maxCoeff();
+        if (!(largest > 0.0) || !std::isfinite(largest))
+            return false;  // an equation no unknown acts on
+        ws.rowScale[r] = 1.0 / largest;
+    }
+    ws.jac = ws.rowScale.asDiagonal() * ws.jac;
+    for (int32_t c = 0; c < b; ++c) {
+        const double largest = ws.jac.col(c).cwiseAbs().maxCoeff();
+        if (!(largest > 0.0) || !std::isfinite(largest))
+            return false;  // an unknown that acts on no equation
+        ws.colScale[c] = 1.0 / largest;
+    }
+    ws.jac = ws.jac * ws.colScale.asDiagonal();
+    ws.lu.compute(ws.jac);
+    const auto pivots = ws.lu.matrixLU().diagonal().cwiseAbs();
+    const double largest = pivots.maxCoeff();
+    const double smallest = pivots.minCoeff();
+    if (!std::isfinite(largest) || !(smallest > kPivotRatio * largest))
+        return false;
+    return true;
+}
+
+// d = -J^-1 f through the stored factorisation; false when not finite.
+bool SolveStep(Workspace& ws)
+{
+    ws.rhs = -(ws.rowScale.cwiseProduct(ws.f));
+    ws.d = ws.lu.solve(ws.rhs);
+    ws.d = ws.d.cwiseProduct(ws.colScale);
+    return ws.d.allFinite();
+}
+
+double ThermalVoltage(double ambientC)
+{
+    const double vt = 1.380649e-23 * (ambientC + 273.15) / 1.602176634e-19;
+    return std::isfinite(vt) && vt > 1e-4 ? vt : 0.025852;
+}
+
+// The largest fraction of the step that keeps every hinted junction within the
+// pn-junction limiter (and that stops at the breakdown knee); 1 when none limits.
+double StepFraction(const Workspace& ws, const TBlockPar* block)
+{
+    const int32_t b = ws.shape.b;
+    const double vt0 = ThermalVoltage(block->VTa);
+    double alpha = 1.0;
+    for (int32_t k = 0; k < b; ++k) {
+        const double step = ws.d[k];
+        if (step == 0.0)
+            continue;
+        const TI hints = ws.ty[k];
+        const double emission = hints[1] / kHintFactor;
+        const double vOld = block->Vm[k];
+        const double vNew = vOld + step;
+        if (std::isfinite(emission) && emission > 0.0) {
+            const double vt = emission * vt0;
+            // Saturation current from the junction's own conductance g = Is/vt e^(v/vt).
+            double is = ws.g[k] * vt * std::exp(-vOld / vt);
+            if (!std::isfinite(is) || !(is > 0.0))
+                is = kDefaultIs;
+            is = std::clamp(is, 1e-30, 1e-3);
+            const double vCrit = vt * std::log(vt / (std::sqrt(2.0) * is));
+            if (vNew > vCrit && step > 2.0 * vt) {
+                const double limited =
+                    vOld > 0.0 ? vOld + vt * std::log1p(step / vt) : vt * std::log(vNew / vt);
+                if (limited > vOld && limited < vNew)
+                    alpha = std::min(alpha, (limited - vOld) / step);
+            }
+        }
+        const double knee = hints[0];  // -BV of a base-collector junction
+        if (std::isfinite(knee) && knee < 0.0 && vOld > knee && vNew < knee)
+            alpha = std::min(alpha, (knee - vOld) / step);
+    }
+    return alpha;
+}
+
+bool Converged(const Workspace& ws, const TBlockPar* block)
+{
+    const double precision =
+        std::isfinite(block->VPci) && block->VPci > 0.0 ? block->VPci : kDefaultPrecision;
+    for (int32_t k = 0; k < ws.shape.b; ++k)
+        if (!(std::fabs(ws.d[k]) <= precision * (std::fabs(block->Vm[k]) + kAbsoluteScale)))
+            return false;
+    return true;
+}
+
+void Publish(const Counts& counts)
+{
+    g_counters.evaluations.fetch_add(counts.evaluations, std::memory_order_relaxed);
+    g_counters.jacobians.fetch_add(counts.jacobians, std::memory_order_relaxed);
+    g_counters.fullPasses.fetch_add(counts.fullPasses, std::memory_order_relaxed);
+    g_counters.limited.fetch_add(counts.limited, std::memory_order_relaxed);
+    g_counters.singular.fetch_add(counts.singular, std::memory_order_relaxed);
+    g_counters.failures.fetch_add(counts.failures, std::memory_order_relaxed);
+    g_counters.converged.fetch_add(counts.converged, std::memory_order_relaxed);
+}
+
+// One iteration; true while not converged.
+bool Iterate(TBlockPar* block, Counts& counts)
+{
+    Workspace* found = Acquire(block);
+    if (found == nullptr) {
+        ++counts.failures;
+        return true;
+    }
+    Workspace& ws = *found;
+    const int32_t b = ws.shape.b;
+    double* x = block->Vm;
+    for (int32_t k = 0; k < b; ++k)
+        if (!std::isfinite(x[k])) {
+            ++counts.failures;
+            return true;
+        }
+
+    if (block->Ni <= 1 || block->Ni <= ws.lastNi)
+        ws.luValid = false;  // a new point: the last factorisation belongs to another one
+    ws.lastNi = block->Ni;
+
+    for (int32_t k = 0; k < b; ++k) {
+        double v = 0.0, i = 0.0;
+        if (!Evaluate(ws, block, k, &v, &i, counts)) {
+            ++counts.failures;
+            return true;
+        }
+        ws.v[k] = v;
+        ws.i[k] = i;
+    }
+    ws.f.setZero();
+    for (int32_t k = 0; k < b; ++k)
+        Scatter(ws, k, ws.v[k], ws.i[k], ws.f);
+
+    // Within a point, the factorisation of the previous iteration decides
+    // convergence for the price of one evaluation per branch.
+    if (ws.luValid && SolveStep(ws) && StepFraction(ws, block) == 1.0 && Converged(ws, block)) {
+        for (int32_t k = 0; k < b; ++k)
+            x[k] += ws.d[k];
+        ++counts.converged;
+        return false;
+    }
+
+    const bool full = !ws.patternKnown || ws.jacobiansSinceFull + 1 >= kFullPassEvery ||
+                      block->Ni >= kStrugglingIteration;
+    if (!BuildJacobian(ws, block, full, counts)) {
+        ++counts.failures;
+        return true;
+    }
+    if (!Factorise(ws) || !SolveStep(ws)) {
+        ws.luValid = false;
+        ++counts.singular;
+        return true;
+    }
+    ws.luValid = true;
+
+    const double alpha = StepFraction(ws, block);
+    if (alpha < 1.0) {
+        ++counts.limited;
+        ws.d *= alpha;
+    }
+    for (int32_t k = 0; k < b; ++k) {
+        const double next = x[k] + ws.d[k];
+        if (!std::isfinite(next)) {
+            ++counts.failures;
+            return true;  // nothing applied yet beyond the finite entries' own values
+        }
+    }
+    for (int32_t k = 0; k < b; ++k)
+        x[k] += ws.d[k];
+    if (alpha == 1.0 && Converged(ws, block)) {
+        ++counts.converged;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Newton(TBlockPar* block) noexcept
+{
+    if (block == nullptr)
+        return true;
+    g_counters.iterations.fetch_add(1, std::memory_order_relaxed);
+    if (block->Ni <= 1)
+        g_counters.points.fetch_add(1, std::memory_order_relaxed);
+    Counts counts;
+    bool notConverged = true;
+    try {
+        notConverged = Iterate(block, counts);
+    } catch (...) {
+        ++counts.failures;
+        notConverged = true;
+    }
+    if (counts.failures + counts.singular > 0)
+        block->Err = true;
+    Publish(counts);
+    return notConverged;
+}
+
+bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, int32_t branch, bool def,
+               char16_t* ano, int32_t n, int16_t* ok) noexcept
+{
+    g_counters.funcCalls.fetch_add(1, std::memory_order_relaxed);
+    if (block == nullptr || ai == nullptr || iq == nullptr || ok == nullptr)
+        return true;
+    try {
+        Workspace* ws = Acquire(block);
+        if (ws == nullptr || branch < 0 || branch >= ws->shape.b || line < 0 || line >= ws->shape.lines)
+            return true;
+        if ((*block->PR)[line].Indice != branch)
+            return true;  // the line is not that branch
+        const TCalCompo entry = block->TAdr[branch];
+        if (entry == nullptr)
+            return true;
+        *iq = 0.0;
+        *ok = 0;
+        return entry(op, block->Pa, block->PR, block->NumLg, block->PD, line, ai, &ws->vi, iq, &block->Vm, branch,
+                     &block->Par, &block->Par2, block->Dxt, block->VTa, block->T, def, ano, n, &ws->ty, ok,
+                     block->Parms, block->iB);
+    } catch (...) {
+        return true;
+    }
+}
+
+QuorvisCounterBlock ReadSolverCounters() noexcept
+{
+    QuorvisCounterBlock out{};
+    out.Iterations = g_counters.iterations.load(std::memory_order_relaxed);
+    out.Points = g_counters.points.load(std::memory_order_relaxed);
+    out.Converged = g_counters.converged.load(std::memory_order_relaxed);
+    out.Evaluations = g_counters.evaluations.load(std::memory_order_relaxed);
+    out.Jacobians = g_counters.jacobians.load(std::memory_order_relaxed);
+    out.FullPasses = g_counters.fullPasses.load(std::memory_order_relaxed);
+    out.Limited = g_counters.limited.load(std::memory_order_relaxed);
+    out.Singular = g_counters.singular.load(std::memory_order_relaxed);
+    out.Failures = g_counters.failures.load(std::memory_order_relaxed);
+    out.FuncCalls = g_counters.funcCalls.load(std::memory_order_relaxed);
+    return out;
+}
+
+void ResetSolverCounters() noexcept
+{
+    for (auto* c : {&g_counters.iterations, &g_counters.points, &g_counters.converged, &g_counters.evaluations,
+                    &g_counters.jacobians, &g_counters.fullPasses, &g_counters.limited, &g_counters.singular,
+                    &g_counters.failures, &g_counters.funcCalls})
+        c->store(0, std::memory_order_relaxed);
+}
+
+void ForgetWorkspaces() noexcept { t_cache.items.clear(); }
+
+TA WorkspaceHints(const TBlockPar* block) noexcept
+{
+    try {
+        Shape shape;
+        if (!Describe(block, &shape))
+            return nullptr;
+        Workspace* ws = Find(shape.signature);
+        return ws == nullptr ? nullptr : ws->ty;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace quorvis

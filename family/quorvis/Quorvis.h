@@ -1,0 +1,60 @@
+// The math library's C++ surface. The exported entry points (Exports.cpp) are
+// thin C shells over these functions; tests and the fake libraries call them
+// directly. Every function here is noexcept: failures come back as results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/UtilTrU4.h"
+#include "platform/Mutex.h"
+
+// Solver counters, also handed out by the export QuorvisCounters.
+struct QuorvisCounterBlock {
+    uint64_t Iterations;   // Newton calls
+    uint64_t Points;       // Newton calls with Ni = 1 (a new operating point)
+    uint64_t Converged;    // Newton calls that returned false
+    uint64_t Evaluations;  // TCalCompo calls made by Newton
+    uint64_t Jacobians;    // Jacobians built (sparse or full)
+    uint64_t FullPasses;   // full finite-difference passes (pattern learnt)
+    uint64_t Limited;      // iterations whose step a junction limiter shortened
+    uint64_t Singular;     // iterations stopped by a singular Jacobian
+    uint64_t Failures;     // iterations stopped by a failed or non-finite evaluation
+    uint64_t FuncCalls;    // FuncCompo calls
+};
+
+namespace quorvis {
+
+// ---- number text ----
+// Reads a number text: blanks, a sign, digits with '.' or ',' as decimal
+// separator, an exponent, an SI prefix and a unit letter run. False (and *value
+// NaN) when the text is not a number.
+bool ParseQimNumber(std::u16string_view text, double* value) noexcept;
+// The display text of a value (format in README.md) with the given decimal separator.
+std::u16string FormatQimNumber(double value, char16_t decimalSeparator);
+
+double StrQimToFloat(const char16_t* text) noexcept;
+void FloatToStrQim(double value, char16_t* buffer, int32_t maxChars) noexcept;
+
+// ---- lock ----
+platform::MutexHandle MathLock() noexcept;
+
+// ---- topology ----
+// Fills the fundamental-loop matrix; true on failure.
+bool CycMat(PTA a, int32_t bm1, int32_t nm1, PTA c, int32_t bnm1) noexcept;
+
+// ---- solver ----
+bool Newton(TBlockPar* block) noexcept;
+bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, int32_t branch, bool def,
+               char16_t* ano, int32_t n, int16_t* ok) noexcept;
+
+QuorvisCounterBlock ReadSolverCounters() noexcept;
+void ResetSolverCounters() noexcept;
+// Drops the calling thread's solver workspaces (pattern, TY, scratch arrays).
+void ForgetWorkspaces() noexcept;
+// The TY hint matrix that the calling thread's workspace for this block holds,
+// or null when there is none yet.
+TA WorkspaceHints(const TBlockPar* block) noexcept;
+
+}  // namespace quorvis
