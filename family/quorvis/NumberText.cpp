@@ -137,8 +137,9 @@ bool Parse(std::u16string_view text, double* value)
             if (expNegative)
                 exponent = -exponent;
             pos = p;
+        } else {
+            return false;  // an exponent mark without digits ("1e", "2E-")
         }
-        // An 'e' without digits is no exponent; it may begin a unit ("5eV").
     }
 
     while (pos < text.size() && IsBlank(text[pos]))
