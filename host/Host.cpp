@@ -1,0 +1,217 @@
+#include "host/Host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "plugin/Exports.h"
+#include "platform/Text.h"
+
+namespace qimhost {
+
+namespace {
+
+using IdentityFn = decltype(Identity);
+using GetTypOpFn = decltype(GetTypOp);
+using AreaCompoFn = decltype(AreaCompo);
+using RInCompoFn = decltype(RInCompo);
+using SetFolderDBFn = void(const char16_t* Folder);
+
+constexpr char kPluginFile[] = "libQimTra.so";
+
+std::string ShortString(const uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+template <class T>
+void Resize(T*& elements, int64_t count)
+{
+    T* fresh = SharedArray<T>::Create(count);
+    const int64_t kept = std::min(count, SharedArray<T>::Count(elements));
+    if (kept > 0)
+        std::memcpy(static_cast<void*>(fresh), elements, static_cast<size_t>(kept) * sizeof(T));
+    SharedArray<T>::Release(elements);
+    elements = fresh;
+}
+
+}  // namespace
+
+const std::vector<LibraryFile>& FamilyLibraries()
+{
+    static const std::vector<LibraryFile> libraries = {
+        {u"qimtra.dll", kPluginFile, KindQimTra, true},
+        {u"quorvis.dll", "libquorvis.so", KindQuorvis, false},
+        {u"tabor.dll", "libtabor.so", KindTabor, false},
+        {u"kp17.dll", "libkp17.so", KindKp17, false},
+    };
+    return libraries;
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+Host::Host(HostOptions options) : options_(std::move(options))
+{
+    libraryFolder_ = options_.libraryFolder.empty() ? ExecutableFolder() : options_.libraryFolder;
+    parameters_ = SharedArray<double>::Create(ParameterCount);
+    parameters_[ParamNewtonLimit] = 100;
+    parameters_[ParamPrecision] = 1e-6;
+}
+
+Host::~Host()
+{
+    if (tool_ != nullptr)
+        tool_->slots->Release(tool_);
+    SharedArray<TabLibDll>::Release(table_);
+    SharedArray<AComposant>::Release(components_);
+    SharedArray<RComposant>::Release(lines_);
+    SharedArray<double>::Release(parameters_);
+    // The libraries stay loaded until the process ends, as a host's plug-ins do:
+    // their windows and resources may outlive this object during exit.
+}
+
+bool Host::Start(std::string* error)
+{
+    return LoadLibraries(error) && ApplyDatabaseFolder(error) && Register(error);
+}
+
+bool Host::LoadLibraries(std::string* error)
+{
+    struct Loaded {
+        std::u16string name;
+        platform::ModuleHandle handle;
+        uint32_t kind;
+    };
+    // Entry 0 is the host itself; the plug-in looks for its own entry from entry 1 on.
+    std::vector<Loaded> loaded{{u"qimhost", reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW)), 0}};
+    for (const LibraryFile& library : FamilyLibraries()) {
+        const std::string path = libraryFolder_ + "/" + library.file;
+        std::string why;
+        const platform::ModuleHandle handle = platform::LoadModule(path, &why);
+        if (handle == 0) {
+            if (library.required) {
+                *error = "cannot load the plug-in " + path + ": " + why +
+                         " (use --libdir FOLDER to name the folder of the libraries)";
+                return false;
+            }
+            // Left out of the table: an entry with handle 0 would end it.
+            std::fprintf(stderr, "qimhost: warning: %s not loaded: %s\n", library.file.c_str(), why.c_str());
+            continue;
+        }
+        if (library.required)
+            plugin_ = handle;
+        loaded.push_back({library.name, handle, library.kind});
+    }
+    table_ = SharedArray<TabLibDll>::Create(static_cast<int64_t>(loaded.size()));
+    for (size_t k = 0; k < loaded.size(); ++k) {
+        platform::SetFieldText(table_[k].Name, 17, loaded[k].name);
+        table_[k].Handle = loaded[k].handle;
+        table_[k].Composant = loaded[k].kind;
+    }
+    return true;
+}
+
+bool Host::ApplyDatabaseFolder(std::string* error)
+{
+    if (options_.databaseFolder.empty())
+        return true;
+    std::error_code failure;
+    if (!std::filesystem::is_directory(options_.databaseFolder, failure)) {
+        *error = "--db " + options_.databaseFolder + ": no such folder";
+        return false;
+    }
+    auto* setFolder = platform::FindEntryAs<SetFolderDBFn>(Library(u"tabor.dll"), "SetFolderDB");
+    if (setFolder == nullptr) {
+        *error = "--db " + options_.databaseFolder + ": the database library libtabor.so is not loaded or has no SetFolderDB";
+        return false;
+    }
+    // Absolute, so that the choice holds whatever the current folder becomes.
+    const std::string folder = std::filesystem::absolute(options_.databaseFolder, failure).lexically_normal().string();
+    setFolder(platform::FromUtf8(failure ? options_.databaseFolder : folder).c_str());
+    return true;
+}
+
+bool Host::Register(std::string* error)
+{
+    auto* electro = PluginEntry<PElectroFn>("PElectro");
+    auto* create = PluginEntry<CreatePluginEntry>("CreatePlugin");
+    auto* identity = PluginEntry<IdentityFn>("Identity");
+    auto* typOp = PluginEntry<GetTypOpFn>("GetTypOp");
+    auto* area = PluginEntry<AreaCompoFn>("AreaCompo");
+    auto* rIn = PluginEntry<RInCompoFn>("RInCompo");
+    for (auto [entry, name] : {std::pair<void*, const char*>{reinterpret_cast<void*>(electro), "PElectro"},
+                               {reinterpret_cast<void*>(create), "CreatePlugin"},
+                               {reinterpret_cast<void*>(identity), "Identity"},
+                               {reinterpret_cast<void*>(typOp), "GetTypOp"},
+                               {reinterpret_cast<void*>(area), "AreaCompo"},
+                               {reinterpret_cast<void*>(rIn), "RInCompo"}}) {
+        if (entry == nullptr) {
+            *error = MissingEntry(name);
+            return false;
+        }
+    }
+
+    electro(&owner_, &messages_, options_.language, &table_);
+
+    create(&tool_);
+    if (tool_ == nullptr) {
+        *error = "CreatePlugin gave no tool object";
+        return false;
+    }
+    const char16_t* caption = tool_->slots->Caption(tool_);
+    registration_.caption = caption != nullptr ? std::u16string(caption, platform::BoundedLength(caption, 256)) : u"";
+    if (BitmapHandle bitmap = tool_->slots->Bitmap(tool_)) {
+        registration_.bitmapWidth = bitmap->width;
+        registration_.bitmapHeight = bitmap->height;
+    }
+
+    uint8_t texts[5][256] = {};
+    identity(texts[0], 255, texts[1], 255, texts[2], 255, texts[3], 255, texts[4], 255);
+    registration_.description = ShortString(texts[0]);
+    registration_.author = ShortString(texts[1]);
+    registration_.version = ShortString(texts[2]);
+    registration_.webAddress = ShortString(texts[3]);
+    registration_.moduleName = ShortString(texts[4]);
+    registration_.typOp = typOp();
+    registration_.dataBlockSize = area(0, 0, 0, 0);
+    registration_.rIn = rIn(0, 0, 0, 0);
+    return true;
+}
+
+std::string Host::MissingEntry(const char* name) const
+{
+    return std::string(kPluginFile) + " (" + libraryFolder_ + ") has no entry point " + name;
+}
+
+platform::ModuleHandle Host::Library(std::u16string_view name) const
+{
+    for (int64_t k = 0; k < SharedArray<TabLibDll>::Count(table_); ++k)
+        if (platform::FieldText(table_[k].Name, 17) == name)
+            return table_[k].Handle;
+    return 0;
+}
+
+void Host::ResizeComponents(int64_t count) { Resize(components_, count); }
+
+void Host::ResizeLines(int64_t count) { Resize(lines_, count); }
+
+double* Host::NewDataBlock(int32_t bytes)
+{
+    const size_t count = (static_cast<size_t>(std::max(bytes, 0)) + sizeof(double) - 1) / sizeof(double);
+    dataBlocks_.push_back(std::make_unique<double[]>(std::max<size_t>(count, 1)));
+    return dataBlocks_.back().get();
+}
+
+void Host::ClickTool()
+{
+    if (tool_ != nullptr)
+        tool_->slots->DoClick(tool_, &owner_, 0, &components_, &table_, &parameters_, nullptr);
+}
+
+}  // namespace qimhost

@@ -1,0 +1,127 @@
+#include "host/MessageWindow.h"
+
+#include <algorithm>
+
+#include "platform/Text.h"
+
+namespace qimhost {
+
+namespace {
+
+const char* HelpTopicName(uintptr_t topic)
+{
+    switch (topic) {
+    case 2: return "the parameter editor";
+    case 3: return "the database selector";
+    case 4: return "the test bench";
+    default: return "an unknown topic";
+    }
+}
+
+intptr_t AnswerNothing(HostWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+}  // namespace
+
+MessageWindow::MessageWindow(std::FILE* out) : out_(out) { proc = &MessageWindow::Procedure; }
+
+MessageWindow::~MessageWindow() = default;
+
+intptr_t MessageWindow::Procedure(HostWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    auto* window = static_cast<MessageWindow*>(self);
+    switch (msg) {
+    case WM_USER + 5:
+        return window->Lend(wParam);
+    case WM_USER + 4:
+        window->HandLine(reinterpret_cast<const char16_t*>(wParam));
+        return 0;
+    case WM_USER + 6:
+        window->TakeBack(reinterpret_cast<const char16_t*>(wParam));
+        return 0;
+    case WM_USER:
+        if (wParam == 4) {
+            std::lock_guard<std::mutex> lock(window->mutex_);
+            if (lParam == 0) {
+                window->modalOpen_ = true;
+                return 1;  // leave granted
+            }
+            if (lParam == 1)
+                window->modalOpen_ = false;
+        }
+        return 0;
+    case WM_USER + 10:
+        window->PrintHelpRequest(wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+intptr_t MessageWindow::Lend(uintptr_t size)
+{
+    if (size == 0 || size > MaxBuffer)
+        return 0;
+    // One unit more than asked, always zero, so that even a full buffer ends.
+    auto buffer = std::make_unique<char16_t[]>(size + 1);
+    const char16_t* address = buffer.get();
+    std::lock_guard<std::mutex> lock(mutex_);
+    sizes_[address] = size;
+    lent_[address] = std::move(buffer);
+    return reinterpret_cast<intptr_t>(address);
+}
+
+void MessageWindow::HandLine(const char16_t* line)
+{
+    if (line == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto found = sizes_.find(line);
+    const size_t limit = found != sizes_.end() ? found->second : MaxForeignLine;
+    const std::u16string text(line, platform::BoundedLength(line, limit));
+    ++lines_;
+    const std::string utf8 = platform::ToUtf8(text);
+    std::fprintf(out_, "%s\n", utf8.c_str());
+    std::fflush(out_);
+    auto observer = onLine;
+    lock.unlock();
+    if (observer)
+        observer(text);
+}
+
+void MessageWindow::TakeBack(const char16_t* buffer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A buffer the window never lent is ignored.
+    sizes_.erase(buffer);
+    lent_.erase(buffer);
+}
+
+void MessageWindow::PrintHelpRequest(uintptr_t topic, intptr_t entry)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fprintf(out_, "qimhost: help requested on %s (topic %ju, library entry %jd)\n", HelpTopicName(topic),
+                 static_cast<uintmax_t>(topic), static_cast<intmax_t>(entry));
+    std::fflush(out_);
+}
+
+bool MessageWindow::modalOpen() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return modalOpen_;
+}
+
+size_t MessageWindow::linesReceived() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+size_t MessageWindow::buffersOutstanding() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lent_.size();
+}
+
+OwnerWindow::OwnerWindow() { proc = &AnswerNothing; }
+
+}  // namespace qimhost
