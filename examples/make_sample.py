@@ -177,8 +177,10 @@ def xml_text(recs):
         lines.append("  <record>")
         lines.append(f"    <name>{escape(name)}</name>")
         lines.append(f"    <text>{escape(text)}</text>")
+        lines.append("    <numbers>")
         for k, v in enumerate(numbers):
-            lines.append(f'    <f i="{k}">{number_text(v)}</f>')
+            lines.append(f"      {k}: {number_text(v)}")
+        lines.append("    </numbers>")
         lines.append("  </record>")
     lines.append("</database>")
     return "\n".join(lines) + "\n"

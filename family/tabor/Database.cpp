@@ -21,8 +21,7 @@ constexpr const char* kRootName = "database";
 constexpr const char* kRecordName = "record";
 constexpr const char* kNameName = "name";
 constexpr const char* kTextName = "text";
-constexpr const char* kFieldName = "f";
-constexpr const char* kIndexName = "i";
+constexpr const char* kNumbersName = "numbers";
 
 bool IsSpace(char c)
 {
@@ -48,76 +47,142 @@ public:
 
     bool Fail(const pugi::xml_node& node, const std::string& what)
     {
-        const ptrdiff_t offset = node.offset_debug();
-        *error_ = At(offset >= 0 ? static_cast<size_t>(offset) : 0) + what;
+        *error_ = At(PositionOf(bytes_, OffsetOf(node))) + what;
         return false;
     }
 
-    std::string At(size_t offset) const
+    // A fault at `offset` characters into the text of the text node `node`.
+    bool FailInText(const pugi::xml_node& node, std::string_view text, size_t offset, const std::string& what)
     {
-        const TextPosition where = PositionOf(bytes_, offset);
+        TextPosition where = PositionOf(bytes_, OffsetOf(node));
+        const TextPosition inText = PositionOf(text, offset);
+        if (inText.line > 1) {
+            where.line += inText.line - 1;
+            where.column = inText.column;
+        } else {
+            where.column += inText.column - 1;
+        }
+        *error_ = At(where) + what;
+        return false;
+    }
+
+    std::string At(size_t offset) const { return At(PositionOf(bytes_, offset)); }
+
+private:
+    static size_t OffsetOf(const pugi::xml_node& node)
+    {
+        const ptrdiff_t offset = node.offset_debug();
+        return offset >= 0 ? static_cast<size_t>(offset) : 0;
+    }
+
+    std::string At(const TextPosition& where) const
+    {
         return "\"" + std::string(label_) + "\" line " + std::to_string(where.line) + ", column " +
                std::to_string(where.column) + ": ";
     }
 
-private:
     std::string_view bytes_;
     std::string_view label_;
     std::string* error_;
 };
 
-bool ReadIndex(const pugi::xml_node& field, size_t* index)
+// The text of an element: its one text child, or nothing. Returns false when the
+// element holds anything else.
+bool ElementText(const pugi::xml_node& element, pugi::xml_node* textNode, std::string_view* text)
 {
-    pugi::xml_attribute attribute = field.first_attribute();
-    if (!attribute || std::strcmp(attribute.name(), kIndexName) != 0)
-        attribute = field.attribute(kIndexName);
-    if (!attribute)
-        return false;
-    const std::string_view text = Trimmed(attribute.value());
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, *index);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+    *textNode = pugi::xml_node();
+    *text = {};
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if ((child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) || *textNode)
+            return false;
+        *textNode = child;
+        *text = child.value();
+    }
+    return true;
+}
+
+// The numeric fields: one "index: value" entry per field, separated by white space,
+// indexes counting from 0 in order.
+bool ParseNumbers(const pugi::xml_node& textNode, std::string_view text, const std::string& where,
+                  std::vector<double>* numbers, Checker& checker)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (true) {
+        while (p != end && IsSpace(*p))
+            ++p;
+        if (p == end)
+            return true;
+        const char* const entry = p;
+        auto fail = [&](const std::string& what) {
+            return checker.FailInText(textNode, text, static_cast<size_t>(entry - begin), where + what);
+        };
+        auto token = [end](const char* from) {
+            const char* to = from;
+            while (to != end && !IsSpace(*to))
+                ++to;
+            return std::string(from, to);
+        };
+        const size_t expected = numbers->size();
+        size_t index = 0;
+        const char* const digits = p;
+        while (p != end && *p >= '0' && *p <= '9' && p - digits < 9)
+            index = index * 10 + static_cast<size_t>(*p++ - '0');
+        if (p == digits || p == end || *p != ':')
+            return fail("expected \"" + std::to_string(expected) + ": value\", found \"" + token(entry) + "\"");
+        if (index != expected)
+            return fail("field index " + std::to_string(index) + " where " + std::to_string(expected) +
+                        " was expected");
+        ++p;
+        while (p != end && (*p == ' ' || *p == '\t'))
+            ++p;
+        // A person may write an explicit plus sign; from_chars takes only a minus.
+        const char* const value = p;
+        const char* digitsStart = p;
+        if (digitsStart != end && *digitsStart == '+' && digitsStart + 1 != end && digitsStart[1] != '-')
+            ++digitsStart;
+        double number = 0;
+        const auto parsed = std::from_chars(digitsStart, end, number);
+        if (parsed.ec != std::errc() || parsed.ptr == digitsStart || (parsed.ptr != end && !IsSpace(*parsed.ptr)))
+            return fail("field " + std::to_string(index) + ": \"" + token(value) + "\" is not a number");
+        numbers->push_back(number);
+        p = parsed.ptr;
+    }
 }
 
 bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedFields, Record* record,
                  Checker& checker)
 {
     const std::string where = "record " + std::to_string(number) + ": ";
-    if (!Trimmed(node.value()).empty())
-        return checker.Fail(node, where + "unexpected text between fields");
     record->numbers.reserve(expectedFields);
-    bool haveName = false;
-    bool haveText = false;
+    bool seen[3] = {false, false, false};
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-                if (!Trimmed(child.value()).empty())
-                    return checker.Fail(child, where + "unexpected text between fields");
+            if ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) &&
+                !Trimmed(child.value()).empty())
+                return checker.Fail(child, where + "unexpected text between the elements of a record");
             continue;
         }
         const char* name = child.name();
-        if (std::strcmp(name, kFieldName) == 0) {
-            size_t index = 0;
-            if (!ReadIndex(child, &index))
-                return checker.Fail(child, where + "field without a valid index attribute \"i\"");
-            if (index != record->numbers.size())
-                return checker.Fail(child, where + "field index " + std::to_string(index) + " where " +
-                                               std::to_string(record->numbers.size()) + " was expected");
-            double value = 0;
-            if (!ParseNumber(child.child_value(), &value))
-                return checker.Fail(child, where + "field " + std::to_string(index) + ": \"" +
-                                               std::string(Trimmed(child.child_value())) +
-                                               "\" is not a number");
-            record->numbers.push_back(value);
-        } else if (std::strcmp(name, kNameName) == 0 || std::strcmp(name, kTextName) == 0) {
-            const bool isName = name[0] == 'n';
-            bool& seen = isName ? haveName : haveText;
-            if (seen)
-                return checker.Fail(child, where + "second <" + name + "> element");
-            seen = true;
-            (isName ? record->name : record->text) = platform::FromUtf8(child.child_value());
-        } else {
+        const int kind = std::strcmp(name, kNameName) == 0 ? 0
+                         : std::strcmp(name, kTextName) == 0 ? 1
+                         : std::strcmp(name, kNumbersName) == 0 ? 2
+                                                                 : -1;
+        if (kind < 0)
             return checker.Fail(child, where + "unknown element <" + name + ">");
+        if (seen[kind])
+            return checker.Fail(child, where + "second <" + name + "> element");
+        seen[kind] = true;
+        pugi::xml_node textNode;
+        std::string_view text;
+        if (!ElementText(child, &textNode, &text))
+            return checker.Fail(child, where + "<" + name + "> may hold only text");
+        if (kind == 2) {
+            if (!ParseNumbers(textNode, text, where, &record->numbers, checker))
+                return false;
+        } else {
+            (kind == 0 ? record->name : record->text) = platform::FromUtf8(text);
         }
     }
     return true;
@@ -149,36 +214,12 @@ TextPosition PositionOf(std::string_view text, size_t offset)
     return where;
 }
 
-bool ParseNumber(std::string_view text, double* value)
-{
-    text = Trimmed(text);
-    // A person may write an explicit plus sign; from_chars takes only a minus.
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    const char* end = text.data() + text.size();
-    double parsed = 0;
-    const auto result = std::from_chars(text.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end)
-        return false;
-    *value = parsed;
-    return true;
-}
-
-std::string FormatNumber(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out, std::string* error)
 {
     out->records.clear();
     Checker checker(bytes, label, error);
     pugi::xml_document document;
-    const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
     if (!parsed) {
@@ -186,6 +227,11 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
         return false;
     }
     const pugi::xml_node root = document.document_element();
+    // The parser accepts several top-level elements; a file has exactly one.
+    for (pugi::xml_node node = root.next_sibling(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_element ||
+            ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && !Trimmed(node.value()).empty()))
+            return checker.Fail(node, "content after the end of the <database> element");
     if (std::strcmp(root.name(), kRootName) != 0)
         return checker.Fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + kRootName + ">");
     const pugi::xml_attribute version = root.attribute("version");
@@ -195,8 +241,6 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
         return checker.Fail(root, "unknown file version \"" + std::string(version.value()) +
                                       "\"; this library reads version " + std::to_string(kFileVersion));
 
-    if (!Trimmed(root.value()).empty())
-        return checker.Fail(root, "unexpected text between records");
     Database loaded;
     size_t expectedFields = 0;
     for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
@@ -279,7 +323,7 @@ void AppendEscaped(std::string& out, std::u16string_view text)
 std::string SerializeDatabase(const Database& database)
 {
     std::string out;
-    out.reserve(64 + database.records.size() * (80 + database.FieldCount() * 32));
+    out.reserve(64 + database.records.size() * (100 + database.FieldCount() * 32));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<database version=\"" + std::to_string(kFileVersion) + "\">\n";
     char number[64];
@@ -288,16 +332,16 @@ std::string SerializeDatabase(const Database& database)
         AppendEscaped(out, record.name);
         out += "</name>\n    <text>";
         AppendEscaped(out, record.text);
-        out += "</text>\n";
+        out += "</text>\n    <numbers>\n";
         for (size_t k = 0; k < record.numbers.size(); ++k) {
-            out += "    <f i=\"";
+            out += "      ";
             out += std::to_string(k);
-            out += "\">";
+            out += ": ";
             const auto written = std::to_chars(number, number + sizeof number, record.numbers[k]);
             out.append(number, written.ptr);
-            out += "</f>\n";
+            out += '\n';
         }
-        out += "  </record>\n";
+        out += "    </numbers>\n  </record>\n";
     }
     out += "</database>\n";
     return out;

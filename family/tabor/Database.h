@@ -46,9 +46,5 @@ std::string SerializeDatabase(const Database& database);
 // Writes the database to `path` through `steps` (a temporary file renamed over the target).
 bool SaveDatabase(const std::string& path, const Database& database, SaveSteps& steps, std::string* error);
 
-// Parses a whole number text as written in the file (surrounding white space allowed).
-bool ParseNumber(std::string_view text, double* value);
-// The shortest text that reads back to exactly `value`.
-std::string FormatNumber(double value);
 
 }  // namespace tabor

@@ -1,0 +1,108 @@
+#include "tests/tabor/TaborTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+#include "family/tabor/TaborApi.h"
+#include "platform/Text.h"
+
+namespace tabortest {
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tabortest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a scratch folder");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchFolder::Entries() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::u16string U16(const std::string& utf8)
+{
+    return platform::FromUtf8(utf8);
+}
+
+std::string U8(const std::u16string& text)
+{
+    return platform::ToUtf8(text);
+}
+
+std::string LastError()
+{
+    const int32_t length = tabor::ErrorDB(nullptr, 0);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    tabor::ErrorDB(text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return U8(text);
+}
+
+uint64_t Bits(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+tabor::Database MakeDatabase(size_t records, size_t fields)
+{
+    tabor::Database database;
+    for (size_t r = 1; r <= records; ++r) {
+        tabor::Record& record = database.records.emplace_back();
+        record.name = U16("T" + std::to_string(r));
+        record.text = U16("description " + std::to_string(r));
+        for (size_t k = 0; k < fields; ++k)
+            record.numbers.push_back(static_cast<double>(r * 1000 + k));
+    }
+    return database;
+}
+
+std::string BinaryDir()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+std::string SamplePath()
+{
+    return std::string(QIM_SOURCE_DIR) + "/examples/DBTrans.xml";
+}
+
+}  // namespace tabortest

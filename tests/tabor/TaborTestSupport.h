@@ -1,0 +1,52 @@
+// Small fixtures for the database library tests: a scratch folder, file helpers and
+// UTF-16 shorthands.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "family/tabor/Database.h"
+
+namespace tabortest {
+
+// A fresh folder under the temporary directory, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Names of the entries in the folder, sorted.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+std::u16string U16(const std::string& utf8);
+std::string U8(const std::u16string& text);
+
+// The text ErrorDB of the in-process library reports.
+std::string LastError();
+
+uint64_t Bits(double value);
+
+// A database of `records` records of `fields` numbers each; record r (from 1) field k
+// holds r * 1000 + k and is named "T<r>".
+tabor::Database MakeDatabase(size_t records, size_t fields);
+
+// The folder of the running test program, where the build puts the libraries.
+std::string BinaryDir();
+std::string SamplePath();
+
+}  // namespace tabortest
