@@ -1,0 +1,107 @@
+#include "editor/EditorLogic.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "model/Derivation.h"
+#include "model/FloatFaults.h"
+#include "platform/LocaleFormat.h"
+
+namespace qimtra {
+
+namespace {
+
+TransportValues Transport(const ValeursEd& p)
+{
+    TransportValues v{};
+    v.DN = p[iDN];
+    v.NB0 = p[iNB0];
+    v.LE = p[iLE];
+    v.DP = p[iDP];
+    v.PE0 = p[iPE0];
+    v.WB = p[iWB];
+    v.WE = p[iWE];
+    v.LC = p[iLC];
+    v.PC0 = p[iPC0];
+    v.LB = p[iLB];
+    v.Wc = p[iWc];
+    v.S = p[iS];
+    return v;
+}
+
+// 1 / D for a gain; false when the arithmetic faulted.
+bool Gain(double (*inverse)(const TransportValues&), const TransportValues& v, double* gain)
+{
+    FloatFaultScope faults;
+    const double d = inverse(v);
+    if (std::isnan(d) && !faults.Faulted()) {
+        *gain = 0;
+        return true;
+    }
+    const double g = 1.0 / d;
+    if (faults.Faulted()) {
+        *gain = 0;
+        return false;
+    }
+    *gain = g;
+    return true;
+}
+
+// Rounds half to even and clamps into the bar, without ever converting a value
+// an int cannot hold.
+int Clamp(double position)
+{
+    if (std::isnan(position) || position <= 0)
+        return 0;
+    if (position >= BarreMax)
+        return BarreMax;
+    return static_cast<int>(std::nearbyint(position));
+}
+
+int Decades(double value, double offset)
+{
+    FloatFaultScope faults;
+    const double position = (std::log10(value) + offset) * 100.0;
+    if (faults.Faulted())
+        return 0;
+    return Clamp(position);
+}
+
+}  // namespace
+
+double ValeurCurseur(double reference, int position) { return reference * position / 50.0; }
+
+ResultatsEd CalculeResultats(const ValeursEd& ParEd)
+{
+    const TransportValues v = Transport(ParEd);
+    ResultatsEd r;
+    r.BetaFValide = Gain(InverseForwardGain, v, &r.BetaF);
+    r.BetaRValide = Gain(InverseReverseGain, v, &r.BetaR);
+    FloatFaultScope faults;
+    const double current = SaturationCurrent(v);
+    r.IS0Valide = !std::isnan(current) && !faults.Faulted();
+    r.IS0 = r.IS0Valide ? current : 0;
+    return r;
+}
+
+int PositionBetaF(double BetaF) { return Clamp(BetaF); }
+int PositionBetaR(double BetaR) { return Decades(BetaR, 3); }
+int PositionIS0(double IS0) { return Decades(IS0, 12); }
+
+std::u16string TexteValeur(double value)
+{
+    if (std::isnan(value))
+        return u"NAN";
+    if (std::isinf(value))
+        return value > 0 ? u"INF" : u"-INF";
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 2);
+    std::u16string text(buffer, end.ptr);
+    const char16_t separator = platform::DecimalSeparator();
+    for (char16_t& c : text)
+        if (c == u'.')
+            c = separator;
+    return text;
+}
+
+}  // namespace qimtra

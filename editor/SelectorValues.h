@@ -1,0 +1,31 @@
+// The selector's conversions between a stored record's numeric fields and the
+// editor's twelve working values. The record holds dopings where the editor
+// works with equilibrium minority-carrier concentrations (ni^2 / doping).
+#pragma once
+
+#include <array>
+
+namespace qimtra {
+
+// Numeric fields the conversions read and write (fields 0 to 37).
+inline constexpr int ChampsSelecteur = 38;
+
+inline constexpr double ConstanteNiDefaut = 4.7e21;  // field 36 when it is 0
+inline constexpr double BandeInterditeDefaut = 1.12;  // field 37 when it is 0, eV
+inline constexpr double DopageDefaut = 1e23;          // a zero doping on import
+
+// Field 36 and 37 with their defaults for 0.
+double ConstanteNi(const double* fields);
+double BandeInterdite(const double* fields);
+// ni at 300 K of a record, after those defaults.
+double NiSelecteur(const double* fields);
+
+// Import: the working values of a record (DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S).
+void RecordToWorkingValues(const double* fields, std::array<double, 12>& ParEd);
+// Export: writes the working values into fields 1-9, 16, 17, 29 and the two
+// constants into 36 and 37 (a 0 there becomes its default); no other field changes.
+// False, with the fields untouched, when a value to store would not be finite
+// (a zero concentration gives an infinite doping).
+bool WorkingValuesToRecord(const std::array<double, 12>& ParEd, double* fields);
+
+}  // namespace qimtra

@@ -1,0 +1,291 @@
+#include "editor/UtilTrU2.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include "editor/UtilTrU3.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/MathLibrary.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "testbench/FenTestTr.h"
+#include "ui_FenPTrU2.h"
+
+namespace qimtra {
+
+namespace {
+
+QString Q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Fond(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Disabled, QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+EtatEditeur& Editeur()
+{
+    static EtatEditeur state;
+    return state;
+}
+
+TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
+{
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    const std::array<std::pair<QSlider*, QLineEdit*>, NombreParEd> rows{{
+        {ui_->DNTckB, ui_->EdDN},   {ui_->NB0TckB, ui_->EdNB0}, {ui_->LETckB, ui_->EdLE},
+        {ui_->DPTckB, ui_->EdDP},   {ui_->PE0TckB, ui_->EdPE0}, {ui_->WBTckB, ui_->EdWB},
+        {ui_->WETckB, ui_->EdWE},   {ui_->LCTckB, ui_->EdLC},   {ui_->PC0TckB, ui_->EdPC0},
+        {ui_->LBTckB, ui_->EdLB},   {ui_->WcTckB, ui_->EdWc},   {ui_->STckB, ui_->EdS0}}};
+    for (int k = 0; k < NombreParEd; ++k) {
+        barres_[k] = rows[k].first;
+        champs_[k] = rows[k].second;
+        Fond(champs_[k], QColor(0xC0, 0xC0, 0xC0));
+        connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
+    }
+    Fond(ui_->Composant, Qt::yellow);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->LBetaF), static_cast<QWidget*>(ui_->LBetaR),
+                       static_cast<QWidget*>(ui_->LIS0), static_cast<QWidget*>(ui_->VBetaF),
+                       static_cast<QWidget*>(ui_->VBetaR), static_cast<QWidget*>(ui_->VIS0)})
+        Fond(w, Qt::white);
+
+    connect(ui_->Import, &QPushButton::clicked, this, [this] { ImportClick(); });
+    connect(ui_->Exporter, &QPushButton::clicked, this, [this] { ExporterClick(); });
+    connect(ui_->Donnee, &QPushButton::clicked, this, [this] { DonneeClick(); });
+    connect(ui_->Reinit, &QPushButton::clicked, this, [this] { ReinitClick(); });
+    connect(ui_->Tester, &QPushButton::clicked, this, [this] { TesterClick(); });
+    connect(ui_->Quitter, &QPushButton::clicked, this, [this] { QuitterClick(); });
+
+    Repertoire = new QFileDialog(this);
+    Repertoire->setObjectName(QStringLiteral("Repertoire"));
+    Repertoire->setOption(QFileDialog::DontUseNativeDialog, true);
+    Repertoire->setOption(QFileDialog::ReadOnly, false);
+    Repertoire->setFileMode(QFileDialog::ExistingFile);
+    Repertoire->setAcceptMode(QFileDialog::AcceptOpen);
+    Repertoire->setDefaultSuffix(QStringLiteral("xml"));
+    Repertoire->setNameFilter(QStringLiteral("xml (DBTrans*.xml)"));
+    Repertoire->setSizeGripEnabled(true);
+    Repertoire->setWindowTitle(QStringLiteral("Selectionner un fichier Transistors DBTrans"));
+
+    FormCreate();
+}
+
+TFenPTrU2::~TFenPTrU2() { delete ui_; }
+
+void TFenPTrU2::FormCreate()
+{
+    // The working values keep what they held; only the references start again.
+    Editeur().ParRef.fill(0.0);
+}
+
+void TFenPTrU2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Coming back from the selector or the test bench must not undo an import.
+    if (!active_) {
+        active_ = true;
+        FormActivate();
+    }
+}
+
+void TFenPTrU2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        FormHelp();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFenPTrU2::FormActivate()
+{
+    GuardExport(u"TFenPTrU2.FormActivate", [&] {
+        setWindowTitle(Q(ChargeTexte(8)));
+        ui_->Composant->setText(Q(ChargeTexte(1)));
+        ui_->Import->setText(Q(ChargeTexte(2)));
+        ui_->Exporter->setText(Q(ChargeTexte(3)));
+        ui_->Reinit->setText(Q(ChargeTexte(4)));
+        ui_->Donnee->setText(Q(ChargeTexte(5)));
+        ui_->Quitter->setText(Q(ChargeTexte(6)));
+        ui_->Tester->setText(Q(ChargeTexte(10)));
+        ReinitEd();
+    });
+}
+
+void TFenPTrU2::DNTckBChange()
+{
+    GuardExport(u"TFenPTrU2.DNTckBChange", [&] { CurseurEd(); });
+}
+
+void TFenPTrU2::MontreValeurs()
+{
+    const ValeursEd& values = State().ParEd;
+    for (int k = 0; k < NombreParEd; ++k)
+        champs_[k]->setText(Q(TexteValeur(values[k])));
+}
+
+void TFenPTrU2::Colore(int result, bool red)
+{
+    static constexpr int kTitle = 0, kValue = 1;
+    QWidget* widgets[3][2] = {{ui_->LBetaF, ui_->VBetaF}, {ui_->LBetaR, ui_->VBetaR}, {ui_->LIS0, ui_->VIS0}};
+    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::white);
+    Fond(widgets[result][kTitle], colour);
+    Fond(widgets[result][kValue], colour);
+    rouge_[result] = red;
+}
+
+void TFenPTrU2::CalParEd()
+{
+    for (int r = 0; r < 3; ++r)
+        Colore(r, false);
+    const ResultatsEd results = CalculeResultats(State().ParEd);
+    EtatEditeur& editor = Editeur();
+    editor.BetaF = results.BetaF;
+    editor.BetaR = results.BetaR;
+    editor.IS0 = results.IS0;
+    Colore(0, !results.BetaFValide);
+    Colore(1, !results.BetaRValide);
+    Colore(2, !results.IS0Valide);
+
+    auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
+    if (format == nullptr) {
+        ReportError(Erreur::EditorFloatToStr);
+        return;
+    }
+    ui_->VBetaF->setText(Q(FormatQim(format, editor.BetaF)).left(LimiteFormat));
+    ui_->VBetaR->setText(Q(FormatQim(format, editor.BetaR)).left(LimiteFormat));
+    ui_->VIS0->setText(Q(FormatQim(format, editor.IS0)).left(LimiteFormat));
+    ui_->PBetaF->setValue(PositionBetaF(editor.BetaF));
+    ui_->PBetaR->setValue(PositionBetaR(editor.BetaR));
+    ui_->PIS0->setValue(PositionIS0(editor.IS0));
+}
+
+void TFenPTrU2::CurseurEd()
+{
+    ValeursEd& values = State().ParEd;
+    const ValeursEd& references = Editeur().ParRef;
+    for (int k = 0; k < NombreParEd; ++k)
+        values[k] = ValeurCurseur(references[k], barres_[k]->value());
+    MontreValeurs();
+    CalParEd();
+}
+
+void TFenPTrU2::BarresAuCentre()
+{
+    // Each bar that moves recomputes everything, as a move by the user does.
+    for (int k : OrdreReinit)
+        barres_[k]->setValue(PositionCentre);
+}
+
+void TFenPTrU2::ReinitEd()
+{
+    State().ParEd = Editeur().ParRef;
+    MontreValeurs();
+    CalParEd();
+    BarresAuCentre();
+}
+
+std::optional<QString> TFenPTrU2::ChoisirFichier()
+{
+    Repertoire->setWindowTitle(Q(ChargeTexte(62)));
+    Repertoire->setDirectory(QCoreApplication::applicationDirPath());
+    Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
+    if (Repertoire->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = Repertoire->selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front();
+}
+
+void TFenPTrU2::ImportClick()
+{
+    GuardExport(u"TFenPTrU2.ImportClick", [&] {
+        const std::optional<QString> file = ChoisirFichier();
+        if (!file)
+            return;
+        ModuleState& state = State();
+        state.ModeExport = false;
+        state.Abandon = true;
+        {
+            TFenPTrU3 selector(file->toStdU16String(), this);
+            selector.exec();
+        }
+        if (state.Abandon)
+            return;
+        for (QPushButton* button : {ui_->Tester, ui_->Exporter, ui_->Reinit, ui_->Donnee})
+            button->setEnabled(true);
+        ui_->Composant->setText(Q(state.NomTr));
+        MontreValeurs();
+        CalParEd();
+        Editeur().ParRef = state.ParEd;
+    });
+}
+
+void TFenPTrU2::ExporterClick()
+{
+    GuardExport(u"TFenPTrU2.ExporterClick", [&] {
+        // A transistor with an invalid derived value is never written.
+        if (rouge_[0] || rouge_[1] || rouge_[2])
+            return;
+        const std::optional<QString> file = ChoisirFichier();
+        if (!file)
+            return;
+        State().ModeExport = true;
+        State().Abandon = true;
+        TFenPTrU3 selector(file->toStdU16String(), this);
+        selector.exec();
+    });
+}
+
+void TFenPTrU2::DonneeClick()
+{
+    GuardExport(u"TFenPTrU2.DonneeClick", [&] {
+        Editeur().ParRef = State().ParEd;
+        BarresAuCentre();
+    });
+}
+
+void TFenPTrU2::ReinitClick()
+{
+    GuardExport(u"TFenPTrU2.ReinitClick", [&] { ReinitEd(); });
+}
+
+void TFenPTrU2::TesterClick()
+{
+    GuardExport(u"TFenPTrU2.TesterClick", [&] {
+        TFenTestTr bench(this);
+        bench.exec();
+    });
+}
+
+void TFenPTrU2::QuitterClick()
+{
+    GuardExport(u"TFenPTrU2.QuitterClick", [&] { close(); });
+}
+
+void TFenPTrU2::FormHelp()
+{
+    GuardExport(u"TFenPTrU2.FormHelp", [&] { AideHote(2); });
+}
+
+}  // namespace qimtra

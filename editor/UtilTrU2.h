@@ -1,0 +1,74 @@
+// The technology-parameter editor: twelve track bars over the working values,
+// the three derived results as numbers and bars, import and export through the
+// selector, and the test bench.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QDialog>
+#include <QString>
+
+#include "editor/EditorLogic.h"
+
+class QFileDialog;
+class QLineEdit;
+class QSlider;
+class Ui_TFenPTrU2;
+
+namespace qimtra {
+
+// The editor's own module state: it outlives the windows.
+struct EtatEditeur {
+    ValeursEd ParRef{};
+    double BetaF = 0, BetaR = 0, IS0 = 0;
+};
+EtatEditeur& Editeur();
+
+class TFenPTrU2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFenPTrU2(QWidget* parent = nullptr);
+    ~TFenPTrU2() override;
+
+    // The file dialog of Import and Export.
+    QFileDialog* Repertoire = nullptr;
+
+    void FormCreate();
+    void FormActivate();
+    void DNTckBChange();
+    void ImportClick();
+    void ExporterClick();
+    void DonneeClick();
+    void ReinitClick();
+    void TesterClick();
+    void QuitterClick();
+    void FormHelp();
+
+    void CalParEd();
+    void CurseurEd();
+    void ReinitEd();
+
+    // True when the title of the result is shown red (BetaF, BetaR, IS0).
+    bool Rouge(int result) const { return rouge_[result]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Runs Repertoire; the chosen file, or nothing when it was cancelled.
+    std::optional<QString> ChoisirFichier();
+    void MontreValeurs();
+    void BarresAuCentre();
+    void Colore(int result, bool red);
+
+    Ui_TFenPTrU2* ui_;
+    std::array<QSlider*, NombreParEd> barres_{};   // by ParEd index
+    std::array<QLineEdit*, NombreParEd> champs_{};  // by ParEd index
+    std::array<bool, 3> rouge_{};
+    bool active_ = false;
+};
+
+}  // namespace qimtra

@@ -1,0 +1,188 @@
+#include "editor/UtilTrU3.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "editor/SelectorValues.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Module.h"
+#include "ui_FenPTrU3.h"
+
+namespace qimtra {
+
+namespace {
+
+QString Q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A session that stopped half-way still releases the database, quietly: the
+// missing entry, if that was the cause, has been reported already.
+void LibereBase()
+{
+    if (auto* close = platform::FindEntryAs<CloseDBFn>(State().databaseLibrary, "CloseDB"))
+        close();
+}
+
+// Field 0 rounded half to even; 0 for a value no type can have.
+int32_t TypeDuChamp(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<int32_t>::max())
+        return 0;
+    return static_cast<int32_t>(std::nearbyint(value));
+}
+
+}  // namespace
+
+TFenPTrU3::TFenPTrU3(std::u16string fichier, QWidget* parent)
+    : QDialog(parent), fichier_(std::move(fichier)), ui_(new Ui_TFenPTrU3)
+{
+    ui_->setupUi(this);
+    // A fixed window without border icons: it is left through its two buttons.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
+    connect(ui_->DBGrid2, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { DBGrid2SelectCell(column, row); });
+    connect(ui_->Valider, &QPushButton::clicked, this, [this] { ValiderClick(); });
+    connect(ui_->Quitter, &QPushButton::clicked, this, [this] { QuitterClick(); });
+}
+
+TFenPTrU3::~TFenPTrU3() { delete ui_; }
+
+void TFenPTrU3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFenPTrU3::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        FormHelp();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFenPTrU3::FormShow()
+{
+    GuardExport(u"TFenPTrU3.FormShow", [&] {
+        ui_->Quitter->setText(Q(ChargeTexte(6)));
+        ui_->Valider->setText(Q(ChargeTexte(7)));
+
+        platform::LockGuard lock(LibraryLock());
+        DatabaseSession session(fichier_);
+        if (!session.Load(Erreur::ShowLoadDB))
+            return;
+        QTableWidget* grid = ui_->DBGrid2;
+        const QSignalBlocker quiet(grid);
+        grid->clearContents();
+        grid->setRowCount(session.Records());
+        for (int32_t r = 1; r <= session.Records(); ++r) {
+            for (int field = 1; field <= 2; ++field) {
+                const std::optional<std::u16string> text = session.ReadText(r, field, Erreur::ShowReadPChar);
+                if (!text) {
+                    LibereBase();
+                    return;
+                }
+                grid->setItem(r - 1, field - 1, new QTableWidgetItem(Q(*text).left(255)));
+            }
+        }
+        if (session.Records() > 0)
+            grid->setCurrentCell(0, 0);
+        if (!session.Close(Erreur::ShowCloseDB))
+            return;
+        State().NumTr = 1;
+    });
+}
+
+void TFenPTrU3::DBGrid2SelectCell(int, int ARow)
+{
+    GuardExport(u"TFenPTrU3.DBGrid2SelectCell", [&] {
+        if (ARow >= 0)
+            State().NumTr = ARow + 1;
+    });
+}
+
+bool TFenPTrU3::Valide()
+{
+    ModuleState& state = State();
+    platform::LockGuard lock(LibraryLock());
+    DatabaseSession session(fichier_);
+    if (!session.Load(Erreur::ValiderLoadDB))
+        return false;
+    const int32_t record = state.NumTr;
+    const std::optional<std::u16string> name = session.ReadText(record, 1, Erreur::ValiderReadPChar);
+    if (!name) {
+        LibereBase();
+        return false;
+    }
+    if (!session.ReadNumbers(record, Erreur::ValiderReadNum)) {
+        LibereBase();
+        return false;
+    }
+    // Work on a copy: a step that fails leaves the selection and the file as they were.
+    std::vector<double> numbers = state.NombresTr;
+    const int32_t type = TypeDuChamp(numbers[0]);
+    std::array<double, 12> values = state.ParEd;
+    if (state.ModeExport) {
+        if (!WorkingValuesToRecord(values, numbers.data())) {
+            EnvoiErreur(std::u16string(PrefixeErreur) + fichier_ +
+                        u": the working values cannot be stored (a concentration is 0)");
+            LibereBase();
+            return false;
+        }
+        state.NombresTr = numbers;
+        if (!session.WriteNumbers(record, Erreur::ExportWriteNum) || !session.Save(Erreur::ExportSaveDB)) {
+            LibereBase();
+            return false;
+        }
+    } else {
+        RecordToWorkingValues(numbers.data(), values);
+        state.ParEd = values;
+    }
+    state.NomTr = *name;
+    state.TypeTr = type;
+    // The file that was picked is the one the editor and the test bench now work on.
+    state.databaseFile = fichier_;
+    if (!session.Close(Erreur::ValiderCloseDB))
+        return false;
+    state.Abandon = false;
+    return true;
+}
+
+void TFenPTrU3::ValiderClick()
+{
+    GuardExport(u"TFenPTrU3.ValiderClick", [&] {
+        if (Valide())
+            accept();
+    });
+}
+
+void TFenPTrU3::QuitterClick()
+{
+    GuardExport(u"TFenPTrU3.QuitterClick", [&] {
+        State().Abandon = true;
+        QDialog::reject();
+    });
+}
+
+void TFenPTrU3::reject() { QuitterClick(); }
+
+void TFenPTrU3::FormHelp()
+{
+    GuardExport(u"TFenPTrU3.FormHelp", [&] { AideHote(3); });
+}
+
+}  // namespace qimtra

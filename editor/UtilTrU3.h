@@ -1,0 +1,43 @@
+// The selector over the stored transistors: a grid of names and descriptions;
+// Valider imports the chosen record into the editor's working values or exports
+// them into it, as the editor's ModeExport says.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+
+class Ui_TFenPTrU3;
+
+namespace qimtra {
+
+class TFenPTrU3 : public QDialog {
+    Q_OBJECT
+
+public:
+    // `fichier` is the database file the window lists and edits.
+    explicit TFenPTrU3(std::u16string fichier, QWidget* parent = nullptr);
+    ~TFenPTrU3() override;
+
+    void FormShow();
+    void DBGrid2SelectCell(int ACol, int ARow);
+    void ValiderClick();
+    void QuitterClick();
+    void FormHelp();
+
+    const std::u16string& Fichier() const { return fichier_; }
+
+    // Escape and the window's close box leave the selector as Quitter does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool Valide();
+    std::u16string fichier_;
+    Ui_TFenPTrU3* ui_;
+};
+
+}  // namespace qimtra

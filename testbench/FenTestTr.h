@@ -1,0 +1,62 @@
+// The test bench window: the characteristic curves of the transistor being
+// edited, solved on the bench's own four-component circuit by the measurement
+// thread, with a read-out of the pointer's coordinates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+class QCloseEvent;
+class Ui_TFenTestTr;
+
+namespace qimtra {
+
+class TCalMesure;
+struct PointTrace;
+struct HyperbolePoint;
+
+class TFenTestTr : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFenTestTr(QWidget* parent = nullptr);
+    ~TFenTestTr() override;
+
+    void FormActivate();
+    void AfficherClick();
+    void HautTraMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    bool FormHelp();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // True while a measurement thread exists that has not ended.
+    bool Mesure() const;
+
+    // Called in this window's thread by the measurement thread, which waits.
+    void TracePoint(const PointTrace& point);
+    void TraceHyperbole(const std::vector<HyperbolePoint>& points);
+    void EnvoiTexte(const std::u16string& s1);
+    void FinMesure();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void Sablier(bool on);
+
+    Ui_TFenTestTr* ui_;
+    QPointer<TCalMesure> calMesure_;
+    bool sablier_ = false;
+    bool ferme_ = false;
+};
+
+// The window that is open, if any (it exists at most once).
+TFenTestTr* FenTestTr();
+
+}  // namespace qimtra
