@@ -40,6 +40,9 @@ constexpr double kDefaultIs = 1e-14;
 // at every iteration once a point has needed this many.
 constexpr uint64_t kFullPassEvery = 64;
 constexpr int32_t kStrugglingIteration = 8;
+// A chord step (old factorisation) is taken when it is below this fraction of
+// the step before it; otherwise the Jacobian is rebuilt.
+constexpr double kChordContraction = 0.05;
 // Dense LU: beyond this many branches the block is refused.
 constexpr int32_t kMaxBranches = 2000;
 constexpr size_t kCacheSize = 4;
@@ -50,33 +53,44 @@ struct Shape {
     int32_t nodes = 0;   // N, nodes other than ground
     int32_t loops = 0;   // b - N
     int32_t lines = 0;   // calculation lines
-    uint64_t signature = 0;
+    uint64_t key = 0;        // sizes and array addresses
+    uint64_t signature = 0;  // key plus the contents: lines' branches, matrices, entries
 };
 
 class Hash {
 public:
-    void Add(const void* data, size_t size)
+    void AddWords(const void* data, size_t words)
     {
         const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t k = 0; k < size; ++k) {
-            value_ ^= bytes[k];
-            value_ *= 0x100000001B3ull;
+        for (size_t k = 0; k < words; ++k) {
+            uint64_t word;
+            std::memcpy(&word, bytes + k * sizeof word, sizeof word);
+            Mix(word);
         }
     }
     template <class T>
     void Add(const T& item)
     {
-        Add(&item, sizeof item);
+        uint64_t word = 0;
+        static_assert(sizeof(T) <= sizeof word);
+        std::memcpy(&word, &item, sizeof item);
+        Mix(word);
     }
-    uint64_t Value() const { return value_; }
+    uint64_t Value() const { return value_ ^ (value_ >> 29); }
 
 private:
+    void Mix(uint64_t word)
+    {
+        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15ull;
+        value_ ^= value_ >> 32;
+    }
     uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
-// Checks the block's arrays against each other and fingerprints the circuit
-// structure (sizes, branch lines, both matrices, the calculation entries).
-bool Describe(const TBlockPar* block, Shape* shape)
+// Checks the block's arrays against each other and keys the circuit: by sizes
+// and addresses (cheap) and, when `contents`, by what the arrays hold (the
+// lines' branch indexes, both matrices, the calculation entries).
+bool Describe(const TBlockPar* block, bool contents, Shape* shape)
 {
     if (block == nullptr || block->PR == nullptr || block->A == nullptr || block->C == nullptr)
         return false;
@@ -101,20 +115,24 @@ bool Describe(const TBlockPar* block, Shape* shape)
     hash.Add(a);
     hash.Add(c);
     hash.Add(block->TAdr);
-    for (int64_t s = 0; s < lines; ++s)
-        hash.Add(r[s].Indice);
-    for (int64_t k = 0; k < b; ++k) {
-        if (SharedArray<double>::Count(a[k]) < n + 1 || SharedArray<double>::Count(c[k]) < loops)
-            return false;
-        hash.Add(a[k], static_cast<size_t>(n + 1) * sizeof(double));
-        if (loops > 0)
-            hash.Add(c[k], static_cast<size_t>(loops) * sizeof(double));
-        hash.Add(block->TAdr[k]);
-    }
     shape->b = static_cast<int32_t>(b);
     shape->nodes = static_cast<int32_t>(n);
     shape->loops = static_cast<int32_t>(loops);
     shape->lines = static_cast<int32_t>(lines);
+    shape->key = hash.Value();
+    for (int64_t k = 0; k < b; ++k)
+        if (SharedArray<double>::Count(a[k]) < n + 1 || SharedArray<double>::Count(c[k]) < loops)
+            return false;
+    if (!contents)
+        return true;
+    for (int64_t s = 0; s < lines; ++s)
+        hash.Add(r[s].Indice);
+    for (int64_t k = 0; k < b; ++k) {
+        hash.AddWords(a[k], static_cast<size_t>(n + 1));
+        if (loops > 0)
+            hash.AddWords(c[k], static_cast<size_t>(loops));
+        hash.Add(block->TAdr[k]);
+    }
     shape->signature = hash.Value();
     return true;
 }
@@ -145,6 +163,7 @@ struct Workspace {
     bool patternKnown = false;
     uint64_t jacobiansSinceFull = 0;
     int32_t lastNi = 0;
+    double lastRatio = HUGE_VAL;  // size of the last step taken, as StepRatio gives it
     bool luValid = false;  // a factorisation from the present point
     // Arrays handed to the components.
     TI ai = nullptr;
@@ -249,11 +268,11 @@ struct Cache {
 };
 thread_local Cache t_cache;
 
-Workspace* Find(uint64_t signature)
+Workspace* Find(uint64_t key)
 {
     auto& items = t_cache.items;
     for (size_t k = 0; k < items.size(); ++k)
-        if (items[k]->shape.signature == signature) {
+        if (items[k]->shape.key == key) {
             std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k),
                         items.begin() + static_cast<std::ptrdiff_t>(k) + 1);
             return items.front().get();
@@ -261,17 +280,25 @@ Workspace* Find(uint64_t signature)
     return nullptr;
 }
 
-Workspace* Acquire(const TBlockPar* block)
+// The workspace of the block's circuit. With `verify`, the arrays' contents
+// are checked too and a changed circuit gets a fresh workspace; without, a
+// workspace for the same arrays is taken as it is.
+Workspace* Acquire(const TBlockPar* block, bool verify)
 {
     Shape shape;
-    if (!Describe(block, &shape))
+    if (!Describe(block, verify, &shape))
         return nullptr;
-    if (Workspace* ws = Find(shape.signature))
-        return ws;
+    Workspace* found = Find(shape.key);
+    if (found != nullptr && (!verify || found->shape.signature == shape.signature))
+        return found;
+    if (!verify && !Describe(block, true, &shape))
+        return nullptr;
+    auto& items = t_cache.items;
+    if (found != nullptr)
+        items.erase(items.begin());  // Find moved it to the front
     auto ws = std::make_unique<Workspace>(shape);
     if (!Prepare(*ws, block))
         return nullptr;
-    auto& items = t_cache.items;
     items.insert(items.begin(), std::move(ws));
     if (items.size() > kCacheSize)
         items.pop_back();
@@ -373,36 +400,51 @@ bool BuildJacobian(Workspace& ws, TBlockPar* block, bool full, Counts& counts)
 bool Factorise(Workspace& ws)
 {
     const int32_t b = ws.shape.b;
+    Eigen::MatrixXd& j = ws.jac;
     for (int32_t r = 0; r < b; ++r) {
-        const double largest = ws.jac.row(r).cwiseAbs().maxCoeff();
+        double largest = 0.0;
+        for (int32_t c = 0; c < b; ++c)
+            largest = std::max(largest, std::fabs(j(r, c)));
         if (!(largest > 0.0) || !std::isfinite(largest))
             return false;  // an equation no unknown acts on
         ws.rowScale[r] = 1.0 / largest;
     }
-    ws.jac = ws.rowScale.asDiagonal() * ws.jac;
     for (int32_t c = 0; c < b; ++c) {
-        const double largest = ws.jac.col(c).cwiseAbs().maxCoeff();
+        double largest = 0.0;
+        for (int32_t r = 0; r < b; ++r) {
+            j(r, c) *= ws.rowScale[r];
+            largest = std::max(largest, std::fabs(j(r, c)));
+        }
         if (!(largest > 0.0) || !std::isfinite(largest))
             return false;  // an unknown that acts on no equation
         ws.colScale[c] = 1.0 / largest;
+        for (int32_t r = 0; r < b; ++r)
+            j(r, c) *= ws.colScale[c];
     }
-    ws.jac = ws.jac * ws.colScale.asDiagonal();
-    ws.lu.compute(ws.jac);
-    const auto pivots = ws.lu.matrixLU().diagonal().cwiseAbs();
-    const double largest = pivots.maxCoeff();
-    const double smallest = pivots.minCoeff();
-    if (!std::isfinite(largest) || !(smallest > kPivotRatio * largest))
-        return false;
-    return true;
+    ws.lu.compute(j);
+    double largest = 0.0;
+    double smallest = HUGE_VAL;
+    for (int32_t k = 0; k < b; ++k) {
+        const double pivot = std::fabs(ws.lu.matrixLU()(k, k));
+        largest = std::max(largest, pivot);
+        smallest = std::min(smallest, pivot);
+    }
+    return std::isfinite(largest) && smallest > kPivotRatio * largest;
 }
 
 // d = -J^-1 f through the stored factorisation; false when not finite.
 bool SolveStep(Workspace& ws)
 {
-    ws.rhs = -(ws.rowScale.cwiseProduct(ws.f));
+    const int32_t b = ws.shape.b;
+    for (int32_t k = 0; k < b; ++k)
+        ws.rhs[k] = -ws.rowScale[k] * ws.f[k];
     ws.d = ws.lu.solve(ws.rhs);
-    ws.d = ws.d.cwiseProduct(ws.colScale);
-    return ws.d.allFinite();
+    bool finite = true;
+    for (int32_t k = 0; k < b; ++k) {
+        ws.d[k] *= ws.colScale[k];
+        finite = finite && std::isfinite(ws.d[k]);
+    }
+    return finite;
 }
 
 double ThermalVoltage(double ambientC)
@@ -448,14 +490,24 @@ double StepFraction(const Workspace& ws, const TBlockPar* block)
     return alpha;
 }
 
-bool Converged(const Workspace& ws, const TBlockPar* block)
+// The step's size in units of the convergence tolerance: converged at 1 or below.
+// Every unknown must satisfy |d| <= P (|x + d| + 1e-6), P the block's precision.
+double StepRatio(const Workspace& ws, const TBlockPar* block)
 {
     const double precision =
         std::isfinite(block->VPci) && block->VPci > 0.0 ? block->VPci : kDefaultPrecision;
+    double ratio = 0.0;
+    for (int32_t k = 0; k < ws.shape.b; ++k) {
+        const double next = block->Vm[k] + ws.d[k];
+        ratio = std::max(ratio, std::fabs(ws.d[k]) / (precision * (std::fabs(next) + kAbsoluteScale)));
+    }
+    return std::isfinite(ratio) ? ratio : HUGE_VAL;
+}
+
+void ApplyStep(Workspace& ws, TBlockPar* block)
+{
     for (int32_t k = 0; k < ws.shape.b; ++k)
-        if (!(std::fabs(ws.d[k]) <= precision * (std::fabs(block->Vm[k]) + kAbsoluteScale)))
-            return false;
-    return true;
+        block->Vm[k] += ws.d[k];
 }
 
 void Publish(const Counts& counts)
@@ -472,7 +524,11 @@ void Publish(const Counts& counts)
 // One iteration; true while not converged.
 bool Iterate(TBlockPar* block, Counts& counts)
 {
-    Workspace* found = Acquire(block);
+    // The circuit is checked in full when a point starts; within a point the
+    // caller keeps its arrays as they are.
+    Workspace* found = Acquire(block, false);
+    if (found != nullptr && (block->Ni <= 1 || block->Ni <= found->lastNi))
+        found = Acquire(block, true);
     if (found == nullptr) {
         ++counts.failures;
         return true;
@@ -486,8 +542,10 @@ bool Iterate(TBlockPar* block, Counts& counts)
             return true;
         }
 
-    if (block->Ni <= 1 || block->Ni <= ws.lastNi)
+    if (block->Ni <= 1 || block->Ni <= ws.lastNi) {
         ws.luValid = false;  // a new point: the last factorisation belongs to another one
+        ws.lastRatio = HUGE_VAL;
+    }
     ws.lastNi = block->Ni;
 
     for (int32_t k = 0; k < b; ++k) {
@@ -503,13 +561,21 @@ bool Iterate(TBlockPar* block, Counts& counts)
     for (int32_t k = 0; k < b; ++k)
         Scatter(ws, k, ws.v[k], ws.i[k], ws.f);
 
-    // Within a point, the factorisation of the previous iteration decides
-    // convergence for the price of one evaluation per branch.
-    if (ws.luValid && SolveStep(ws) && StepFraction(ws, block) == 1.0 && Converged(ws, block)) {
-        for (int32_t k = 0; k < b; ++k)
-            x[k] += ws.d[k];
-        ++counts.converged;
-        return false;
+    // Within a point, the factorisation of the previous iteration is tried
+    // first: it decides convergence for one evaluation per branch, and while it
+    // contracts fast its step is taken as it is (a chord step).
+    if (ws.luValid && SolveStep(ws) && StepFraction(ws, block) == 1.0) {
+        const double ratio = StepRatio(ws, block);
+        if (ratio <= 1.0) {
+            ApplyStep(ws, block);
+            ++counts.converged;
+            return false;
+        }
+        if (ratio < kChordContraction * ws.lastRatio) {
+            ApplyStep(ws, block);
+            ws.lastRatio = ratio;
+            return true;
+        }
     }
 
     const bool full = !ws.patternKnown || ws.jacobiansSinceFull + 1 >= kFullPassEvery ||
@@ -530,16 +596,15 @@ bool Iterate(TBlockPar* block, Counts& counts)
         ++counts.limited;
         ws.d *= alpha;
     }
-    for (int32_t k = 0; k < b; ++k) {
-        const double next = x[k] + ws.d[k];
-        if (!std::isfinite(next)) {
-            ++counts.failures;
-            return true;  // nothing applied yet beyond the finite entries' own values
-        }
-    }
     for (int32_t k = 0; k < b; ++k)
-        x[k] += ws.d[k];
-    if (alpha == 1.0 && Converged(ws, block)) {
+        if (!std::isfinite(x[k] + ws.d[k])) {
+            ++counts.failures;
+            return true;
+        }
+    const double ratio = StepRatio(ws, block);
+    ApplyStep(ws, block);
+    ws.lastRatio = ratio;
+    if (alpha == 1.0 && ratio <= 1.0) {
         ++counts.converged;
         return false;
     }
@@ -576,7 +641,7 @@ bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, 
     if (block == nullptr || ai == nullptr || iq == nullptr || ok == nullptr)
         return true;
     try {
-        Workspace* ws = Acquire(block);
+        Workspace* ws = Acquire(block, false);
         if (ws == nullptr || branch < 0 || branch >= ws->shape.b || line < 0 || line >= ws->shape.lines)
             return true;
         if ((*block->PR)[line].Indice != branch)
@@ -624,9 +689,9 @@ TA WorkspaceHints(const TBlockPar* block) noexcept
 {
     try {
         Shape shape;
-        if (!Describe(block, &shape))
+        if (!Describe(block, false, &shape))
             return nullptr;
-        Workspace* ws = Find(shape.signature);
+        Workspace* ws = Find(shape.key);
         return ws == nullptr ? nullptr : ws->ty;
     } catch (...) {
         return nullptr;

@@ -213,6 +213,7 @@ TEST_F(NewtonTest, BadBlocksAreRefused)
 
     circuit.Line(1).Indice = 0;  // two lines on branch 0, none on branch 1
     wrong = block;
+    wrong.Ni = 1;  // the structure is checked in full when a point starts
     wrong.Err = false;
     EXPECT_TRUE(quorvis::Newton(&wrong));
     EXPECT_TRUE(wrong.Err);
