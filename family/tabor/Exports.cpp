@@ -12,6 +12,11 @@ QIM_EXPORT bool ReadNumDB(int32_t Record, double* Numbers, int64_t HighIndex)
     return tabor::ReadNumDB(Record, Numbers, HighIndex);
 }
 
+QIM_EXPORT int32_t NumCountDB(int32_t Record)
+{
+    return tabor::NumCountDB(Record);
+}
+
 QIM_EXPORT bool ReadPCharDB(int32_t Record, int32_t Field, char16_t* Buffer)
 {
     return tabor::ReadPCharDB(Record, Field, Buffer);

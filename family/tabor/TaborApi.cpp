@@ -148,6 +148,14 @@ bool ReadNumDB(int32_t record, double* numbers, int64_t highIndex)
     });
 }
 
+int32_t NumCountDB(int32_t record)
+{
+    return Guarded("NumCountDB", int32_t{-1}, [&](State& state) {
+        const size_t count = FindRecord(state, record).numbers.size();
+        return static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
+    });
+}
+
 bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer)
 {
     return Guarded("ReadPCharDB", false, [&](State& state) {

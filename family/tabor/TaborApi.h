@@ -16,6 +16,9 @@ inline constexpr int64_t kMaxFields = 1 << 20;
 
 int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount);
 bool ReadNumDB(int32_t record, double* numbers, int64_t highIndex);
+// The number of numeric fields of one record (LoadDB reports the largest); -1 when
+// the record does not exist.
+int32_t NumCountDB(int32_t record);
 bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer);
 bool WriteNumDB(int32_t record, const double* numbers, int64_t highIndex);
 bool SaveDB(const char16_t* fileName);
