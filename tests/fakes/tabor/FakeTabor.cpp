@@ -17,6 +17,11 @@ QIM_EXPORT bool ReadNumDB(int32_t Record, double* Numbers, int64_t HighIndex)
 }
 #endif
 
+QIM_EXPORT int32_t NumCountDB(int32_t Record)
+{
+    return tabor::NumCountDB(Record);
+}
+
 #ifndef TABOR_WITHOUT_ReadPCharDB
 QIM_EXPORT bool ReadPCharDB(int32_t Record, int32_t Field, char16_t* Buffer)
 {
