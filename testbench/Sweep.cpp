@@ -1,0 +1,444 @@
+#include "testbench/Sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "model/SharedArray.h"
+#include "plugin/MathLibrary.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Mutex.h"
+#include "testbench/Topology.h"
+
+namespace qimtra {
+
+namespace {
+
+// Chart geometry (pixels) and scales.
+constexpr int32_t OrigineX = 218;       // x of Vce = 0 and Ib = 0 on HautTra, of Ib = 0 on BasTra
+constexpr int32_t OrigineY = 255;       // y of Ic = 0 on HautTra
+constexpr double EchelleVce = 329.0;    // pixels for VceMaxi
+constexpr double EchelleIc = 252.0;     // pixels for IcMaxi
+constexpr double EchelleIb = 132.0;     // pixels for IbMaxi
+constexpr double EchelleVbe = 200.0;    // pixels for VbeMaxi
+constexpr double VbeMaxi = 1.6;         // V
+constexpr int32_t DernierX = 547;       // last column of the power curve's search
+
+// Lines and branches of the complete test circuit.
+constexpr int32_t LigneSource = 0;      // voltage generator's source: RDonne[0] is Vce
+constexpr int32_t LigneSerie = 1;       // its series resistance
+constexpr int32_t LigneParallele = 2;   // current generator's parallel resistance
+constexpr int32_t LigneCourant = 3;     // its current source: RDonne[0] is Ib
+constexpr double ResistanceSerie = 1.0;
+constexpr double ResistanceParallele = 1e8;
+constexpr int32_t BrancheIcNpn = 4;     // the collector resistance
+constexpr int32_t BrancheIcPnp = 6;
+
+constexpr double PasTemps = 1e40;       // a time step long enough for a steady state
+constexpr int64_t IterationsMax = 1000000;
+
+// Characters FuncCompo may write; one more holds the terminator.
+constexpr int32_t CapaciteAno = LimiteFormat;
+
+std::u16string Texte(uint16_t index) { return std::u16string(ChargeTexte(index)); }
+
+template <class T>
+void Free(T*& a)
+{
+    SharedArray<T>::Release(a);
+}
+
+class Measurement {
+public:
+    Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink)
+        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), date_(DateCourante())
+    {
+        ano_.assign(static_cast<size_t>(CapaciteAno) + 1, u'\0');
+    }
+    ~Measurement()
+    {
+        Free(Ai);
+        Free(TX);
+        Free(TV);
+        Free(TP);
+        Free(TP2);
+        ReleaseTopology(BlkPar, topo_);
+    }
+    Measurement(const Measurement&) = delete;
+    Measurement& operator=(const Measurement&) = delete;
+
+    MeasureSummary Execute()
+    {
+        Run();
+        if (!s1.empty())
+            sink_.EnvoiTexte(s1);
+        return summary_;
+    }
+
+private:
+    void Run();
+    bool Prepare();
+    // Newton until convergence; false when the measurement ends.
+    bool SolvePoint(int32_t* iterations);
+    // One evaluation pass over every branch; false when the measurement ends.
+    bool Pass(uint16_t op, bool first);
+    void Trace(int32_t curve, int32_t iterations);
+    void FillBlock(int32_t Ni);
+
+    double Value(TI v, int32_t k) const { return SharedArray<double>::InRange(v, k) ? v[k] : 0.0; }
+    RComposant* Line(int32_t s) { return SharedArray<RComposant>::InRange(bench_.RTest, s) ? &bench_.RTest[s] : nullptr; }
+
+    TestBenchState& bench_;
+    TabDll* PD_;
+    PTPa* Parms_;
+    MeasureSink& sink_;
+    std::u16string date_;
+    CircuitTopology topo_;
+    MeasureSummary summary_;
+    std::u16string ano_;
+
+public:
+    TBlockPar BlkPar{};
+    std::u16string s1;
+    int32_t i5 = 0, i4 = 0, i2 = 0, i3 = 0;
+    int32_t j1 = 0, j2 = 0, j3 = 0, j4 = 0, j5 = 0;
+    bool Err = false;
+    double iq = 0.0;
+    double SaveVce = 0.0;
+    uint16_t TypOp = 5;
+    platform::MutexHandle hMutex = nullptr;
+    int16_t Ok = 0;
+    TI Ai = nullptr, TX = nullptr, TV = nullptr, TP = nullptr, TP2 = nullptr;
+};
+
+double Parametre(PTPa* Parms, int32_t k)
+{
+    if (Parms == nullptr || !SharedArray<double>::InRange(*Parms, k))
+        return std::numeric_limits<double>::quiet_NaN();
+    return (*Parms)[k];
+}
+
+void Measurement::FillBlock(int32_t Ni)
+{
+    BlkPar.Ni = Ni;
+    BlkPar.j = topo_.b - 1;
+    BlkPar.l = topo_.N;
+    BlkPar.JNbrComposant = bench_.LigneTest;
+    BlkPar.iB = 0;
+    BlkPar.T = PasTemps;
+    BlkPar.Auto = false;
+    BlkPar.VPci = Parametre(Parms_, 5);
+    BlkPar.Dxt = 0.0;
+    BlkPar.VTa = bench_.Tempe;
+    BlkPar.NumLg = CurrentLanguage();
+    BlkPar.Pa = &bench_.ATest;
+    BlkPar.PR = &bench_.RTest;
+    BlkPar.PD = PD_;
+    BlkPar.Parms = Parms_;
+    BlkPar.Vm = TV;
+    BlkPar.Par = TP;
+    BlkPar.Par2 = TP2;
+}
+
+bool Measurement::Prepare()
+{
+    // Generator values: a stiff voltage source, a nearly ideal current source at 0.
+    if (RComposant* l = Line(LigneSerie))
+        l->RDonne[0] = ResistanceSerie;
+    if (RComposant* l = Line(LigneParallele))
+        l->RDonne[0] = ResistanceParallele;
+    if (RComposant* l = Line(LigneCourant))
+        l->RDonne[0] = 0.0;
+
+    const TopologyOutcome topology =
+        BuildTopology(bench_.RTest, bench_.LigneTest, PD_ != nullptr ? *PD_ : nullptr, BlkPar, topo_, date_);
+    if (!topology.ok) {
+        if (topology.error)
+            sink_.EnvoiErreurNumerotee(*topology.error);
+        s1 = topology.s1;
+        return false;
+    }
+    const int32_t b = topo_.b;
+    try {
+        TV = SharedArray<double>::Create(b);
+        TX = SharedArray<double>::Create(b);
+        Ai = SharedArray<double>::Create(b);
+    } catch (const std::exception&) {
+        s1 = date_ + u" ! Error SetLength TV or Ti";
+        return false;
+    }
+    BlkPar.Vm = TV;
+    try {
+        TP2 = SharedArray<double>::Create(int64_t{bench_.NbCompoTest} + 1);
+    } catch (const std::exception&) {
+        s1 = date_ + u" ! Error SetLength TP2";
+        return false;
+    }
+    std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.Tempe);
+    try {
+        TP = SharedArray<double>::Create(b);
+    } catch (const std::exception&) {
+        s1 = date_ + u" ! Error SetLength TP";
+        return false;
+    }
+    BlkPar.Par = TP;
+    BlkPar.Par2 = TP2;
+
+    auto* mathLock = MathEntry<MathLockFn>("MathLock");
+    if (mathLock == nullptr) {
+        sink_.EnvoiErreurNumerotee(Erreur::MeasureMathLock);
+        return false;
+    }
+    hMutex = mathLock();
+    return true;
+}
+
+bool Measurement::SolvePoint(int32_t* iterations)
+{
+    const double limit = std::ceil(Parametre(Parms_, 3));
+    const int64_t imax = std::isfinite(limit) ? std::clamp<int64_t>(static_cast<int64_t>(std::max(limit, 0.0)), 0,
+                                                                     IterationsMax)
+                                              : 0;
+    // No iteration at all is no convergence.
+    BlkPar.Err = true;
+    *iterations = 0;
+    for (int64_t i = 1; i <= imax; ++i) {
+        BlkPar.Err = false;
+        FillBlock(static_cast<int32_t>(i));
+        if (platform::WaitMutex(hMutex)) {
+            auto* newton = MathEntry<NewtonFn>("Newton");
+            if (newton == nullptr) {
+                platform::ReleaseMutex(hMutex);
+                sink_.EnvoiErreurNumerotee(Erreur::MeasureNewton);
+                return false;
+            }
+            if (newton(&BlkPar))
+                BlkPar.Err = true;
+            platform::ReleaseMutex(hMutex);
+            ++*iterations;
+            ++summary_.newtonCalls;
+            if (!BlkPar.Err)
+                break;
+        } else {
+            // Without the mutex nothing was computed: the iteration did not converge.
+            BlkPar.Err = true;
+        }
+        if (sink_.TerminationRequested())
+            return false;
+    }
+    if (BlkPar.Err) {
+        s1 = u"! Error Point";
+        return false;
+    }
+    return true;
+}
+
+bool Measurement::Pass(uint16_t op, bool first)
+{
+    auto* funcCompo = MathEntry<FuncCompoFn>("FuncCompo");
+    if (funcCompo == nullptr) {
+        sink_.EnvoiErreurNumerotee(Erreur::MeasureFuncCompo);
+        return false;
+    }
+    const int32_t lines = std::min<int32_t>(int32_t{bench_.LigneTest} + 1,
+                                            static_cast<int32_t>(SharedArray<TGest>::Count(BlkPar.Gest)));
+    for (int32_t s = 0, j = 0; s < lines; ++s) {
+        if (BlkPar.Gest[s].ZeroPot)
+            continue;
+        TypOp = op;
+        ano_[0] = u'\0';
+        Err = true;  // a failed wait computes nothing
+        if (platform::WaitMutex(hMutex)) {
+            TBlockPar copy = BlkPar;
+            Err = funcCompo(&copy, TypOp, s, &Ai, &iq, j, true, ano_.data(), CapaciteAno, &Ok);
+            platform::ReleaseMutex(hMutex);
+        }
+        if (Err) {
+            s1 = date_ + Texte(68);
+            return false;
+        }
+        if (first)
+            TX[j] = TV[j];
+        switch (Ok) {
+        case 1:
+            Ai[j] = TV[j];
+            TX[j] = iq;
+            break;
+        case 2: TP[j] = Ai[j]; break;
+        case 3: TP[j] = TV[j]; break;
+        case 4: break;
+        default: s1 = date_ + Texte(69); return false;
+        }
+        ++j;
+    }
+    return true;
+}
+
+void Measurement::Trace(int32_t curve, int32_t iterations)
+{
+    const int32_t c = State().TypeTr == 1 ? BrancheIcNpn : BrancheIcPnp;
+    const double vce = Value(TX, 0);
+    const double vbe = std::fabs(Value(TX, 2));
+    const double ic = std::fabs(Value(Ai, c));
+    const double ib = std::fabs(Value(Ai, 2) + Value(Ai, 3));
+
+    PointTrace p;
+    p.curve = curve;
+    p.iterations = iterations;
+    i5 = RoundPixel(vce * EchelleVce / bench_.VceMaxi) + OrigineX;
+    i2 = std::clamp(RoundPixel(vbe * EchelleVbe / VbeMaxi), 0, static_cast<int32_t>(EchelleVbe));
+    i3 = std::max(0, OrigineY - RoundPixel(ic * EchelleIc / bench_.IcMaxi));
+    i4 = std::max(0, OrigineX - RoundPixel(ib * EchelleIb / bench_.IbMaxi));
+    if (vce == 0.0) {
+        j3 = i3;
+        j5 = i5;
+    }
+    if (vce == bench_.VceTyp) {
+        p.typical = true;
+        p.segments[p.segmentCount++] = {Image::BasTra, CouleurAqua, j4, j2, i4, i2};
+        p.segments[p.segmentCount++] = {Image::HautTra, CouleurBleue, j4, j1, i4, i3};
+        j2 = i2;
+        j1 = i3;
+        j4 = i4;
+    }
+    p.segments[p.segmentCount++] = {Image::HautTra, CouleurRouge, j5, j3, i5 + 1, i3};
+    j5 = i5;
+    j3 = i3;
+
+    p.i5 = i5, p.i4 = i4, p.i2 = i2, p.i3 = i3;
+    p.j1 = j1, p.j2 = j2, p.j3 = j3, p.j4 = j4, p.j5 = j5;
+    const RComposant* source = Line(LigneCourant);
+    p.ibSet = source != nullptr ? source->RDonne[0] : 0.0;
+    p.ib = ib;
+    p.vce = vce;
+    p.ic = ic;
+    p.vbe = vbe;
+    sink_.TracePoint(p);
+    ++summary_.points;
+}
+
+void Measurement::Run()
+{
+    s1 = date_ + u" " + Texte(58);
+    sink_.EnvoiTexte(s1);
+    s1.clear();
+    SaveVce = 0.0;
+    j2 = 0;
+    j1 = OrigineY;
+    j4 = OrigineX;
+    if (!Prepare())
+        return;
+    RComposant* source = Line(LigneSource);
+    RComposant* courant = Line(LigneCourant);
+    if (source == nullptr || courant == nullptr)
+        return;  // the topology has already refused such a circuit
+    double& V = source->RDonne[0];
+    double& Ib = courant->RDonne[0];
+    const double d = bench_.VceMaxi / EchelleVce;
+    const int64_t b = topo_.b;
+
+    for (int32_t curve = 0;; ++curve) {
+        V = 0.0;
+        bool extra = false;  // the point at VceTyp between two grid points is pending its return
+        for (;;) {
+            int32_t iterations = 0;
+            if (!SolvePoint(&iterations))
+                return;
+            if (!Pass(5, true) || !Pass(6, false))
+                return;
+            if (sink_.TerminationRequested())
+                return;
+            Trace(curve, iterations);
+
+            const double previous = V;
+            if (bench_.VceTyp > V && V + d > bench_.VceTyp) {
+                SaveVce = V;
+                extra = true;
+                V = bench_.VceTyp;
+            } else {
+                if (extra)
+                    V = SaveVce;
+                V = V + d;
+                SaveVce = 0.0;
+                extra = false;
+            }
+            // A step that does not move (no range, or no number) ends the curve.
+            if (!(V > previous) || !(V <= bench_.VceMaxi))
+                break;
+        }
+        ++summary_.curves;
+        const double previousIb = Ib;
+        Ib = Ib + bench_.PasIb;
+        std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.Tempe);
+        std::fill_n(TP, b, 0.0);
+        std::fill_n(TV, b, 0.0);
+        if (!(Ib > previousIb) || !(Ib <= bench_.IbMaxi))
+            break;
+    }
+    sink_.TraceHyperbole(
+        HyperbolePoints(bench_.DptTest != nullptr ? bench_.DptTest[35] : 0.0, bench_.IcMaxi, bench_.VceMaxi));
+    summary_.completed = true;
+}
+
+}  // namespace
+
+void MeasureSink::EnvoiErreurNumerotee(Erreur error) { ReportError(error); }
+
+int32_t RoundPixel(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double limit = 1e9;
+    return static_cast<int32_t>(std::nearbyint(std::clamp(value, -limit, limit)));
+}
+
+std::vector<HyperbolePoint> HyperbolePoints(double PMax, double IcMaxi, double VceMaxi)
+{
+    std::vector<HyperbolePoint> points;
+    if (PMax == 0.0)
+        return points;
+    for (int32_t y = OrigineY; y >= 0; --y) {
+        const double I = (OrigineY - y) * IcMaxi / EchelleIc;
+        for (int32_t x = OrigineX; x <= DernierX; ++x) {
+            const double V = (x - OrigineX) * VceMaxi / EchelleVce;
+            if (V * I >= PMax) {
+                points.push_back({x, y});
+                break;
+            }
+        }
+    }
+    return points;
+}
+
+std::u16string DateCourante() { return platform::FormatDate(std::time(nullptr)); }
+
+std::u16string LigneInformation(const std::u16string& s1, std::time_t now)
+{
+    return std::u16string(PrefixeInfo) + s1 + u" " + platform::FormatTime(now);
+}
+
+void EnvoiInformation(const std::u16string& s1)
+{
+    if (!s1.empty())
+        EnvoiErreur(LigneInformation(s1, std::time(nullptr)));
+}
+
+MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink)
+{
+    try {
+        Measurement m(bench, PD, Parms, sink);
+        return m.Execute();
+    } catch (const std::bad_alloc&) {
+        sink.EnvoiTexte(DateCourante() + u" ! Error SetLength TV or Ti");
+    } catch (const std::exception& e) {
+        ReportFault(u"TCalMesure", e.what());
+    } catch (...) {
+        ReportFault(u"TCalMesure", "unexpected exception");
+    }
+    return {};
+}
+
+}  // namespace qimtra
