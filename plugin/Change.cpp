@@ -1,0 +1,125 @@
+// Reloading a placed transistor from its stored record, optionally after moving
+// it to another stored transistor of the same type.
+#include <string>
+
+#include "model/Derivation.h"
+#include "model/SharedArray.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "plugin/PinLetters.h"
+#include "plugin/StoredRecord.h"
+#include "platform/Lock.h"
+#include "platform/Text.h"
+
+using namespace qimtra;
+
+namespace {
+
+constexpr bool kFailed = true;
+constexpr bool kUpdated = false;
+
+// True on failure, like the exports. Takes the lock itself.
+bool ReloadComponent(uint16_t i, PTAc* A, uint16_t NumLg)
+{
+    platform::LockGuard lock(LibraryLock());
+    SetCurrentLanguage(NumLg);
+    AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
+    platform::SetFieldText(component.RTypCompo, 10, u"Tra");
+    const PinPositions pins = FindPinLetters(component);
+    if (component.RPtr == nullptr) {
+        ReportFault(u"ChangeCompo", "component " + std::to_string(i) + " has no data block");
+        return kFailed;
+    }
+
+    DatabaseSession session;
+    if (!session.Load(Erreur::ChangeLoadDB))
+        return kFailed;
+    switch (ReadRecord(session, int64_t{component.RNumCompo} + 1, Erreur::ChangeReadNum)) {
+    case RecordRead::Done:
+        break;
+    case RecordRead::EntryMissing:
+        return kFailed;
+    case RecordRead::Refused:
+        session.Close(Erreur::ChangeCloseDB);
+        return kFailed;
+    }
+    if (!session.Close(Erreur::ChangeCloseDB))
+        return kFailed;
+
+    const ChampsRecord fields = RecordFields();
+    const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
+    if (!derived) {
+        EnvoiFixe(LigneExcept);
+        return kFailed;
+    }
+    WriteDataBlock(component.RPtr, fields, *derived);
+    component.RLgPtr = static_cast<uint16_t>(TailleDpt);
+    SetLeadNumbers(component, fields[0], pins);
+    return kUpdated;
+}
+
+// Moves the component to stored transistor N when the host's rules allow it.
+// True on failure.
+bool MoveComponent(uint16_t i, PTAc* A, TabDll* TBDll, bool Change, int32_t k, int32_t N)
+{
+    platform::LockGuard lock(LibraryLock());
+    AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
+    if (!Change || k == -1 || int32_t{component.RNumCompo} == N)
+        return kUpdated;
+    const TabLibDll& list = SharedArray<TabLibDll>::At(TBDll == nullptr ? nullptr : *TBDll, k);
+    if (list.Composant != component.RComposant)
+        return kUpdated;  // the chosen list belongs to another kind of component
+    if (N < 0 || N > 65535) {
+        ReportFault(u"NumChgCompo", "stored transistor " + std::to_string(N) + " outside 0..65535");
+        return kFailed;
+    }
+    if (component.RPtr == nullptr) {
+        ReportFault(u"NumChgCompo", "component " + std::to_string(i) + " has no data block");
+        return kFailed;
+    }
+
+    DatabaseSession session;
+    if (!session.Load(Erreur::NumChgLoadDB))
+        return kFailed;
+    switch (ReadRecord(session, int64_t{N} + 1, Erreur::NumChgReadNum)) {
+    case RecordRead::Done:
+        break;
+    case RecordRead::EntryMissing:
+        return kFailed;
+    case RecordRead::Refused:
+        session.Close(Erreur::NumChgCloseDB);
+        return kFailed;
+    }
+    // A transistor never changes between NPN and PNP this way.
+    if (component.RPtr[0] == State().NombresTr[0])
+        component.RNumCompo = static_cast<uint16_t>(N);
+    if (!session.Close(Erreur::NumChgCloseDB))
+        return kFailed;
+    return kUpdated;
+}
+
+}  // namespace
+
+QIM_EXPORT bool ChangeCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, PTPa*, uint16_t NumLg)
+{
+    return GuardExport(u"ChangeCompo", kFailed, [&] { return ReloadComponent(i, A, NumLg); });
+}
+
+QIM_EXPORT bool NumChgCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll* TBDll, PTPa*, bool Change,
+                            int32_t k, int32_t N)
+{
+    return GuardExport(u"NumChgCompo", kFailed, [&] {
+        // The move holds the lock and gives it up before the reload takes it anew.
+        if (MoveComponent(i, A, TBDll, Change, k, N) == kFailed)
+            return kFailed;
+        return ReloadComponent(i, A, CurrentLanguage());
+    });
+}
+
+QIM_EXPORT bool OpenCompo(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, uint16_t NumLg)
+{
+    return GuardExport(u"OpenCompo", kFailed, [&] { return ReloadComponent(i, A, NumLg); });
+}

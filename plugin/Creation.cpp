@@ -1,0 +1,123 @@
+#include "plugin/Creation.h"
+
+#include <string>
+
+#include "model/Derivation.h"
+#include "model/SharedArray.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/PinLetters.h"
+#include "plugin/StoredRecord.h"
+#include "platform/Text.h"
+
+namespace qimtra {
+
+namespace {
+
+struct FieldCheck {
+    int index;
+    const char16_t* line;
+};
+
+// Fields the device equations divide by, in the order they are checked.
+constexpr FieldCheck kFieldChecks[] = {
+    {25, LigneData25}, {38, LigneData38}, {30, LigneData30}, {41, LigneData41}, {42, LigneData42},
+};
+
+// The first failed check's line, or null when the record can be simulated. A
+// value that is not a number passes (it is not 0).
+const char16_t* FailedCheck(const ChampsRecord& fields, const DerivedValues& derived)
+{
+    for (const FieldCheck& check : kFieldChecks)
+        if (fields[static_cast<size_t>(check.index)] == 0.0)
+            return check.line;
+    if (derived.BetaF == 0.0)
+        return LigneBetaF;
+    if (derived.BetaR == 0.0)
+        return LigneBetaR;
+    return nullptr;
+}
+
+void ReportNoDataBlock(uint16_t i)
+{
+    std::u16string line(PrefixeErreur);
+    line += u"MakeCompo: component " + platform::FromUtf8(std::to_string(i)) + u" has no data block";
+    EnvoiErreur(line);
+}
+
+}  // namespace
+
+void ResetGeometry(AComposant& component)
+{
+    component.BX = 16;
+    component.BY = 16;
+    component.RNbBorn = 3;
+    constexpr uint16_t kPins[3][2] = {{8, 0}, {0, 8}, {8, 15}};
+    for (int p = 0; p < 3; ++p) {
+        component.RBorne[p].X = kPins[p][0];
+        component.RBorne[p].Y = kPins[p][1];
+        component.RBorne[p].Broche = 0;
+    }
+}
+
+bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, uint16_t)
+{
+    AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
+    if (Dpt == nullptr || component.RPtr == nullptr) {
+        ReportNoDataBlock(i);
+        return false;
+    }
+    ResetGeometry(component);
+    platform::SetFieldText(component.RTypCompo, 10, u"Tra");
+    const PinPositions pins = FindPinLetters(component);
+
+    DatabaseSession session;
+    if (!session.Load(Erreur::MakeLoadDB))
+        return false;
+    switch (ReadRecord(session, int64_t{component.RNumCompo} + 1, Erreur::MakeReadNum)) {
+    case RecordRead::Done:
+        break;
+    case RecordRead::EntryMissing:
+        return false;
+    case RecordRead::Refused:
+        session.Close(Erreur::MakeCloseDB);
+        return false;
+    }
+    if (!session.Close(Erreur::MakeCloseDB))
+        return false;
+
+    const ChampsRecord fields = RecordFields();
+    const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
+    if (!derived) {
+        EnvoiFixe(LigneExcept);
+        return false;
+    }
+    WriteDataBlock(Dpt, fields, *derived);
+    SetLeadNumbers(component, fields[0], pins);
+
+    if (const char16_t* failed = FailedCheck(fields, *derived)) {
+        EnvoiFixe(failed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qimtra
+
+using namespace qimtra;
+
+QIM_EXPORT void PointCompo(AComposant* A)
+{
+    GuardExport(u"PointCompo", [&] {
+        if (A != nullptr)
+            ResetGeometry(*A);
+    });
+}
+
+QIM_EXPORT bool MakeCompo(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
+                          uint16_t NumLg)
+{
+    return GuardExport(u"MakeCompo", false, [&] { return MakeCompoTr(H, i, A, TBDll, Parm, Dpt, NumLg); });
+}

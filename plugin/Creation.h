@@ -1,0 +1,22 @@
+// Creation of a placed transistor: its symbol geometry, its data block and its
+// lead numbers, checked for simulation.
+#pragma once
+
+#include <cstdint>
+
+#include "model/UtilTrU4.h"
+
+namespace qimtra {
+
+// The default geometry of the 16 x 16 symbol; no other byte changes.
+void ResetGeometry(AComposant& component);
+
+// The component builder behind MakeCompo, also called by the test bench. It
+// takes no lock (the caller must not run it beside another user of the
+// database). True when the component is ready for simulation. Throws
+// std::out_of_range for an `i` outside `A` and std::bad_alloc when memory runs
+// out; every other failure is reported to the host and gives false.
+bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
+                 uint16_t NumLg);
+
+}  // namespace qimtra

@@ -1,0 +1,157 @@
+#include "plugin/Description.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Lock.h"
+#include "platform/Module.h"
+#include "platform/Text.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr size_t kValueCount = 6;
+constexpr std::u16string_view kDefaultPins = u"EBCS";
+constexpr std::u16string_view kDefaultTolerance = u"0";
+
+// Four letters, E, B, C and S each exactly once, in either case.
+bool PinLettersValid(std::u16string_view pins)
+{
+    if (pins.size() != 4)
+        return false;
+    int seen[4] = {0, 0, 0, 0};
+    for (char16_t c : pins) {
+        switch (c) {
+        case u'E': case u'e': ++seen[0]; break;
+        case u'B': case u'b': ++seen[1]; break;
+        case u'C': case u'c': ++seen[2]; break;
+        case u'S': case u's': ++seen[3]; break;
+        default: return false;
+        }
+    }
+    return seen[0] == 1 && seen[1] == 1 && seen[2] == 1 && seen[3] == 1;
+}
+
+// A whole decimal number with an optional sign, from 0 to 100.
+bool ToleranceValid(std::u16string_view text)
+{
+    size_t k = 0;
+    if (k < text.size() && (text[k] == u'+' || text[k] == u'-'))
+        ++k;
+    if (k == text.size() || text.size() - k > 32)
+        return false;
+    std::string digits;
+    for (; k < text.size(); ++k) {
+        if (text[k] < u'0' || text[k] > u'9')
+            return false;
+        digits.push_back(static_cast<char>(text[k]));
+    }
+    long long value = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (result.ec != std::errc())
+        return false;  // too large to read
+    if (text[0] == u'-')
+        value = -value;
+    return value >= 0 && value <= 100;
+}
+
+}  // namespace
+
+void ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg)
+{
+    platform::LockGuard lock(LibraryLock());
+    SetCurrentLanguage(NumLg);
+    platform::BoundedText out(Buffer, Size);
+    out.Append(ChargeTexte(0));
+
+    DatabaseSession session;
+    if (!session.Load(Erreur::GetCompoLoadDB))
+        return;
+    if (platform::FindEntry(State().databaseLibrary, "ReadPCharDB") == nullptr) {
+        ReportError(Erreur::GetCompoReadPChar);
+        return;  // a missing reader ends the operation before CloseDB
+    }
+    for (int32_t r = 1; r <= session.Records(); ++r) {
+        const std::optional<std::u16string> name = session.ReadText(r, 1, Erreur::GetCompoReadPChar);
+        if (!name)
+            return;
+        const std::u16string_view shown = std::u16string_view(*name).substr(0, 255);
+        if (!(out.Append(u"I") && out.Append(shown) && out.Append(u";")))
+            break;  // the buffer is full: later items are dropped
+    }
+    lock.Release();
+    session.Close(Erreur::GetCompoCloseDB);
+}
+
+std::vector<std::u16string> CorrectValues(std::u16string_view typed)
+{
+    std::vector<std::u16string> values;
+    size_t start = 0;
+    for (size_t end = typed.find(u';'); end != std::u16string_view::npos; end = typed.find(u';', start)) {
+        values.emplace_back(typed.substr(start, end - start));
+        start = end + 1;
+    }
+    // A list cut short: the unterminated text is the value the user meant, and
+    // the values still missing take their defaults, so that the host always
+    // gets the six.
+    if (values.size() < kValueCount && start < typed.size())
+        values.emplace_back(typed.substr(start));
+    while (values.size() < kValueCount)
+        values.emplace_back(values.empty() ? kDefaultPins : kDefaultTolerance);
+
+    if (!PinLettersValid(values[0]))
+        values[0] = kDefaultPins;
+    for (size_t v = 1; v < kValueCount; ++v)
+        if (!ToleranceValid(values[v]))
+            values[v] = kDefaultTolerance;
+    return values;
+}
+
+}  // namespace qimtra
+
+using namespace qimtra;
+
+QIM_EXPORT void GetCompo(char16_t* Buffer, int32_t Size, uint16_t NumLg, uint16_t)
+{
+    GuardExport(u"GetCompo", [&] { ListStoredTransistors(Buffer, Size, NumLg); });
+}
+
+QIM_EXPORT void GetValCompo(char16_t* Buffer, int32_t Size, int32_t, uint16_t NumLg)
+{
+    GuardExport(u"GetValCompo", [&] {
+        platform::LockGuard lock(LibraryLock());
+        SetCurrentLanguage(NumLg);
+        platform::BoundedText out(Buffer, Size);
+        out.Append(ChargeTexte(59));
+        out.Append(u"stEBCS;");
+        out.Append(ChargeTexte(60));
+        for (uint16_t caption : {20, 22, 23, 24, 25}) {
+            out.Append(ChargeTexte(caption));
+            out.Append(u"ft0;");
+            out.Append(ChargeTexte(21));
+        }
+    });
+}
+
+QIM_EXPORT void CtlValCompo(char16_t* Buffer, int32_t Size, int32_t, uint16_t NumLg)
+{
+    GuardExport(u"CtlValCompo", [&] {
+        platform::LockGuard lock(LibraryLock());
+        SetCurrentLanguage(NumLg);
+        if (Buffer == nullptr || Size <= 0)
+            return;
+        const std::u16string typed(Buffer, platform::BoundedLength(Buffer, static_cast<size_t>(Size)));
+        const std::vector<std::u16string> values = CorrectValues(typed);
+        platform::BoundedText out(Buffer, Size);
+        for (const std::u16string& value : values) {
+            out.Append(value);
+            out.Append(u";");
+        }
+    });
+}

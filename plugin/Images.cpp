@@ -1,0 +1,85 @@
+// The bitmaps of the palette and of placed transistors.
+#include "model/SharedArray.h"
+#include "plugin/Creation.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "plugin/Resources.h"
+#include "plugin/StoredRecord.h"
+#include "platform/Lock.h"
+
+using namespace qimtra;
+
+namespace {
+
+BitmapHandle TypeImage(double type) { return LoadBitmapResource(IsNpn(type) ? "NPN" : "PNP"); }
+
+}  // namespace
+
+QIM_EXPORT void ImagCompo(int32_t Num, BitmapHandle* Bmp, uint16_t)
+{
+    GuardExport(u"ImagCompo", [&] {
+        if (Bmp == nullptr)
+            return;
+        if (Num == 0) {
+            *Bmp = LoadBitmapResource("LTRAN");
+            return;
+        }
+        platform::LockGuard lock(LibraryLock());
+        DatabaseSession session;
+        if (!session.Load(Erreur::ImagLoadDB))
+            return;
+        switch (ReadRecord(session, Num, Erreur::ImagReadNum)) {
+        case RecordRead::Done:
+            *Bmp = TypeImage(State().NombresTr[0]);
+            break;
+        case RecordRead::EntryMissing:
+            return;
+        case RecordRead::Refused:
+            break;
+        }
+        lock.Release();
+        session.Close(Erreur::ImagCloseDB);
+    });
+}
+
+QIM_EXPORT void DonneCompo(BitmapHandle* Bmp, AComposant* A, bool Defaut)
+{
+    GuardExport(u"DonneCompo", [&] {
+        if (Bmp == nullptr || A == nullptr) {
+            ReportFault(u"DonneCompo", Bmp == nullptr ? "no bitmap variable" : "no component");
+            return;
+        }
+        platform::LockGuard lock(LibraryLock());
+        DatabaseSession session;
+        if (!session.Load(Erreur::DonneLoadDB))
+            return;
+        switch (ReadRecord(session, int64_t{A->RNumCompo} + 1, Erreur::DonneReadNum)) {
+        case RecordRead::Done:
+            break;
+        case RecordRead::EntryMissing:
+            return;
+        case RecordRead::Refused:
+            session.Close(Erreur::DonneCloseDB);
+            return;
+        }
+        *Bmp = TypeImage(State().NombresTr[0]);
+        if (!session.Close(Erreur::DonneCloseDB))
+            return;
+        if (Defaut)
+            ResetGeometry(*A);
+    });
+}
+
+QIM_EXPORT void SupImage(BitmapHandle* Bmp)
+{
+    GuardExport(u"SupImage", [&] {
+        platform::LockGuard lock(LibraryLock());
+        if (Bmp == nullptr)
+            return;
+        platform::DeleteBitmap(*Bmp);
+        *Bmp = nullptr;
+    });
+}

@@ -1,0 +1,155 @@
+// Text for the host to print or show: the listing of the component kind and
+// the one-line summary of a placed transistor.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Derivation.h"
+#include "model/SharedArray.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/Description.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/GeneralNumber.h"
+#include "plugin/Identity.h"
+#include "plugin/MathLibrary.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "plugin/StoredRecord.h"
+#include "platform/Lock.h"
+#include "platform/Text.h"
+
+using namespace qimtra;
+
+namespace {
+
+constexpr int32_t kListingCapacity = 300000;
+constexpr int32_t kLinesPerPage = 60;
+constexpr double kPageStart = -1.0;
+constexpr double kWithinPage = 1.0e37;
+
+// The print lines: the heading, then one stored transistor's name per line.
+// Items are ";"-terminated; an unterminated tail (a listing cut at its
+// capacity) is no item.
+std::vector<std::u16string> PrintLines(std::u16string_view listing)
+{
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    for (size_t end = listing.find(u';'); end != std::u16string_view::npos; end = listing.find(u';', start)) {
+        std::u16string_view item = listing.substr(start, end - start);
+        if (!item.empty())
+            item.remove_prefix(1);  // the code letter
+        if (lines.empty())
+            lines.push_back(u"Components QimTra: " + std::u16string(item) + u":");
+        else
+            lines.emplace_back(item);
+        start = end + 1;
+    }
+    if (lines.empty())
+        lines.push_back(u"Components QimTra: :");
+    return lines;
+}
+
+std::u16string IdentityLine()
+{
+    std::string line;
+    for (std::string_view part : {IdModuleName, IdAuthor, IdVersion, IdWebAddress, IdDescription}) {
+        if (!line.empty())
+            line += ' ';
+        line += part;
+    }
+    return platform::FromUtf8(line);
+}
+
+}  // namespace
+
+QIM_EXPORT bool PrintCompo(uint64_t, char16_t* Buffer, int32_t Size, int32_t Line, uint16_t NumLg, uint64_t,
+                           double* PosX, double* PosY, bool* Fin)
+{
+    return GuardExport(u"PrintCompo", false, [&] {
+        SetCurrentLanguage(NumLg);
+        if (Line < 0) {
+            // No line comes before the first: nothing to print here.
+            if (Fin != nullptr)
+                *Fin = true;
+            return false;
+        }
+        std::vector<char16_t> listing(kListingCapacity, u'\0');
+        ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage());
+        const std::vector<std::u16string> lines =
+            PrintLines(platform::FieldText(listing.data(), listing.size()));
+        const auto count = static_cast<int64_t>(lines.size());
+
+        if (Line > count) {
+            if (Fin != nullptr)
+                *Fin = true;
+            return false;
+        }
+        double x = 0.0;
+        if (Line < count) {
+            platform::CopyBounded(Buffer, Size, lines[static_cast<size_t>(Line)]);
+            x = Line % kLinesPerPage == 0 ? kPageStart : kWithinPage;
+        } else {
+            platform::CopyBounded(Buffer, Size, IdentityLine());
+        }
+        if (PosX != nullptr)
+            *PosX = x;
+        if (PosY != nullptr)
+            *PosY = -1.0;
+        if (Fin != nullptr)
+            *Fin = false;
+        return false;
+    });
+}
+
+QIM_EXPORT void InfoCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, PTPa*, char16_t* Buffer,
+                          int32_t Size, uint16_t NumLg)
+{
+    GuardExport(u"InfoCompo", [&] {
+        platform::LockGuard lock(LibraryLock());
+        auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
+        if (format == nullptr) {
+            ReportError(Erreur::InfoFloatToStr);
+            return;
+        }
+        SetCurrentLanguage(NumLg);
+        const AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
+        const int64_t record = int64_t{component.RNumCompo} + 1;
+
+        DatabaseSession session;
+        if (!session.Load(Erreur::InfoLoadDB))
+            return;
+        switch (ReadRecord(session, record, Erreur::InfoReadNum)) {
+        case RecordRead::Done:
+            break;
+        case RecordRead::EntryMissing:
+            return;
+        case RecordRead::Refused:
+            session.Close(Erreur::InfoCloseDB);
+            return;
+        }
+        const std::optional<std::u16string> name =
+            session.ReadText(static_cast<int32_t>(record), 1, Erreur::InfoReadPChar);
+        if (!name)
+            return;
+        if (!session.Close(Erreur::InfoCloseDB))
+            return;
+
+        const ChampsRecord fields = RecordFields();
+        const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
+        if (!derived) {
+            EnvoiFixe(LigneExcept);
+            return;
+        }
+        std::u16string summary = IsNpn(fields[0]) ? u"NPN " : u"PNP ";
+        summary += std::u16string_view(*name).substr(0, 255);
+        summary += u";Is0=";
+        summary += FormatQim(format, derived->IS0);
+        summary += u"A;BF=";
+        summary += GeneralDecimal(derived->BetaF);
+        summary += u";BR=";
+        summary += GeneralDecimal(derived->BetaR);
+        summary += u";";
+        platform::CopyBounded(Buffer, Size, summary);
+    });
+}

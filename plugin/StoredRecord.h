@@ -1,0 +1,41 @@
+// What the component services share about a stored transistor: reading its
+// numbers for a placed component and filling the component's data block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/Derivation.h"
+#include "model/TransistorFields.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/Errors.h"
+
+namespace qimtra {
+
+using ChampsRecord = std::array<double, NombreChamps>;
+
+// Entries of the data block after the record's fields.
+inline constexpr int IndexBetaF = 43;
+inline constexpr int IndexBetaR = 44;
+inline constexpr int IndexIS0 = 45;
+
+enum class RecordRead {
+    Done,          // NombresTr holds the record
+    EntryMissing,  // ReadNumDB is absent: reported with `missing`; the database stays open
+    Refused,       // no such record, or too few fields: reported; the caller closes
+};
+
+// Reads record `record` (from 1) of a loaded session into NombresTr.
+RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing);
+
+// Fields 0..42 of the record just read.
+ChampsRecord RecordFields();
+
+// Dpt[0..42] = the fields, Dpt[43..45] = BetaF, BetaR, IS0.
+void WriteDataBlock(double* Dpt, const ChampsRecord& fields, const DerivedValues& derived);
+
+// The type field compared exactly: 1 is an NPN; every other value counts as PNP
+// where one of the two must be chosen.
+inline bool IsNpn(double type) { return type == 1.0; }
+
+}  // namespace qimtra

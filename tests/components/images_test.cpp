@@ -1,0 +1,187 @@
+#include <cstring>
+
+#include "plugin/Exports.h"
+#include "plugin/ModuleState.h"
+#include "plugin/Resources.h"
+#include "tests/components/ComponentFixture.h"
+
+using namespace comptest;
+
+namespace {
+
+// Placeholder the host's variable holds before a call; never dereferenced.
+BitmapHandle const kUnset = reinterpret_cast<BitmapHandle>(uintptr_t{0x1000});
+
+bool SameImage(BitmapHandle bitmap, const char* resource)
+{
+    BitmapHandle reference = qimtra::LoadBitmapResource(resource);
+    const bool same = bitmap != nullptr && bitmap != kUnset && reference != nullptr &&
+                      bitmap->width == reference->width && bitmap->height == reference->height &&
+                      std::memcmp(bitmap->pixels, reference->pixels,
+                                  sizeof(uint32_t) * reference->width * reference->height) == 0;
+    platform::DeleteBitmap(reference);
+    return same;
+}
+
+class Images : public ComponentTest {
+protected:
+    void TearDown() override
+    {
+        for (BitmapHandle& bitmap : handed_)
+            SupImage(&bitmap);
+        ComponentTest::TearDown();
+    }
+    // Keeps a handle the library handed out, for SupImage at the end.
+    BitmapHandle Keep(BitmapHandle bitmap)
+    {
+        if (bitmap != nullptr && bitmap != kUnset)
+            handed_.push_back(bitmap);
+        return bitmap;
+    }
+    BitmapHandle Imag(int32_t num)
+    {
+        BitmapHandle bitmap = kUnset;
+        ImagCompo(num, &bitmap, 0);
+        return Keep(bitmap);
+    }
+    BitmapHandle Donne(AComposant& component, bool defaut)
+    {
+        BitmapHandle bitmap = kUnset;
+        DonneCompo(&bitmap, &component, defaut);
+        return Keep(bitmap);
+    }
+    std::vector<BitmapHandle> handed_;
+};
+
+}  // namespace
+
+TEST(Bitmaps, TheThreeImagesAreSixteenSquareAndDistinct)
+{
+    for (const char* name : {"LTRAN", "NPN", "PNP", "PLUGIN"}) {
+        BitmapHandle bitmap = qimtra::LoadBitmapResource(name);
+        ASSERT_NE(bitmap, nullptr) << name;
+        EXPECT_EQ(bitmap->width, 16);
+        EXPECT_EQ(bitmap->height, 16);
+        platform::DeleteBitmap(bitmap);
+    }
+    BitmapHandle npn = qimtra::LoadBitmapResource("NPN");
+    EXPECT_FALSE(SameImage(npn, "PNP"));
+    EXPECT_FALSE(SameImage(npn, "LTRAN"));
+    platform::DeleteBitmap(npn);
+}
+
+TEST_F(Images, ImagCompoGivesTheFamilyImageWithoutTheDatabase)
+{
+    OpenWith({Npn("T")}, FakeTabor("LoadDB"));
+    BitmapHandle family = Imag(0);
+    EXPECT_TRUE(SameImage(family, "LTRAN"));
+    EXPECT_TRUE(Lines().empty()) << "the database was not opened";
+    BitmapHandle again = Imag(0);
+    EXPECT_NE(again, family) << "every call loads a new handle";
+}
+
+TEST_F(Images, ImagCompoGivesTheImageOfTheRecordsType)
+{
+    OpenWith({Npn("N"), Pnp("P"), With(Npn("X"), 0, 1.5), With(Npn("Z"), 0, 0)});
+    EXPECT_TRUE(SameImage(Imag(1), "NPN"));
+    EXPECT_TRUE(SameImage(Imag(2), "PNP"));
+    EXPECT_TRUE(SameImage(Imag(3), "PNP"));
+    EXPECT_TRUE(SameImage(Imag(4), "PNP"));
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(Images, ImagCompoRefusesARecordBeyondTheDatabase)
+{
+    OpenWith({Npn("N")});
+    for (int32_t num : {2, -1, 1 << 30}) {
+        SCOPED_TRACE(num);
+        ClearLines();
+        EXPECT_EQ(Imag(num), kUnset);
+        EXPECT_EQ(Lines().size(), 1u);
+        EXPECT_TRUE(host->window.AllBuffersReturned());
+    }
+    ImagCompo(1, nullptr, 0);  // no variable: nothing happens
+}
+
+TEST_F(Images, ImagCompoReportsMissingDatabaseEntries)
+{
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"LoadDB", "0101;QimTra.dll; LoadDB=nil, error = 53", false},
+        {"ReadNumDB", "0101;QimTra.dll; ReadNumDB=nil, error = 54", false},
+        {"CloseDB", "0101;QimTra.dll; CloseDB=nil, error = 55", true},
+    };
+    for (const auto& [entry, line, set] : cases) {
+        SCOPED_TRACE(entry);
+        OpenWith({Npn("N")}, FakeTabor(entry));
+        BitmapHandle bitmap = Imag(1);
+        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+        if (set)
+            EXPECT_TRUE(SameImage(bitmap, "NPN"));
+        else
+            EXPECT_EQ(bitmap, kUnset);
+    }
+}
+
+TEST_F(Images, DonneCompoGivesTheImageAndResetsTheGeometryOnRequest)
+{
+    OpenWith({Npn("N"), Pnp("P")});
+    AComposant& c = Place(1);
+    c.BX = 40;
+    c.RBorne[2].Y = 3;
+    c.RBorne[1].Broche = 2;
+    const AComposant before = c;
+    EXPECT_TRUE(SameImage(Donne(c, false), "PNP"));
+    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0) << "Defaut false leaves the component untouched";
+
+    c.RNumCompo = 0;
+    EXPECT_TRUE(SameImage(Donne(c, true), "NPN"));
+    EXPECT_EQ(c.BX, 16);
+    EXPECT_EQ(c.RBorne[2].Y, 15);
+    EXPECT_EQ(c.RBorne[1].Broche, 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(Images, DonneCompoReportsMissingEntriesAndBadRecords)
+{
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"LoadDB", "0101;QimTra.dll; LoadDB=nil, error = 56", false},
+        {"ReadNumDB", "0101;QimTra.dll; ReadNumDB=nil, error = 57", false},
+        {"CloseDB", "0101;QimTra.dll; CloseDB=nil, error = 58", true},
+    };
+    for (const auto& [entry, line, set] : cases) {
+        SCOPED_TRACE(entry);
+        OpenWith({Npn("N")}, FakeTabor(entry));
+        AComposant& c = Place(0);
+        c.BX = 40;
+        BitmapHandle bitmap = Donne(c, true);
+        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+        EXPECT_EQ(c.BX, 40) << "the geometry is not reset";
+        if (set)
+            EXPECT_TRUE(SameImage(bitmap, "NPN"));
+        else
+            EXPECT_EQ(bitmap, kUnset);
+    }
+
+    OpenWith({Npn("N")});
+    AComposant& c = Place(5);
+    c.BX = 40;
+    EXPECT_EQ(Donne(c, true), kUnset);
+    EXPECT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(c.BX, 40);
+    ClearLines();
+    BitmapHandle bitmap = kUnset;
+    DonneCompo(&bitmap, nullptr, true);
+    EXPECT_EQ(bitmap, kUnset);
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST(SupImage, DeletesTheBitmapAndClearsTheVariable)
+{
+    BitmapHandle bitmap = qimtra::LoadBitmapResource("NPN");
+    ASSERT_NE(bitmap, nullptr);
+    SupImage(&bitmap);
+    EXPECT_EQ(bitmap, nullptr);
+    SupImage(&bitmap);  // a handle of 0 stays 0
+    EXPECT_EQ(bitmap, nullptr);
+    SupImage(nullptr);
+}
