@@ -87,4 +87,39 @@ void BM_NewtonSweepPoint(benchmark::State& state)
 }
 BENCHMARK(BM_NewtonSweepPoint)->Arg(3)->Arg(4)->Arg(6)->Arg(7)->Arg(9)->Unit(benchmark::kMicrosecond);
 
+// The test bench's arrangement with an Ebers-Moll-like fake transistor: six
+// curves of Ib (0 to 50 uA) of 330 Vce points (0 to 20 V), each curve from zero.
+void BM_TransistorSweep(benchmark::State& state)
+{
+    quorvis::ForgetWorkspaces();
+    quorvis_test::SolverCircuit circuit(quorvis_test::kTransistorBenchNodes,
+                                        quorvis_test::TransistorBench(quorvis_test::TransistorValues{}, 0.0, 0.0));
+    if (circuit.LoopsFailed()) {
+        state.SkipWithError("no loop matrix");
+        return;
+    }
+    circuit.Block().VPci = 1e-6;
+    const QuorvisCounterBlock before = quorvis::ReadSolverCounters();
+    int64_t points = 0;
+    int64_t failed = 0;
+    for (auto _ : state) {
+        for (int curve = 0; curve <= 5; ++curve) {
+            circuit.Line(2).RDonne[0] = 10e-6 * curve;
+            for (int k = 0; k < circuit.Branches(); ++k)
+                circuit.Unknown(k) = 0.0;
+            for (int step = 0; step < 330; ++step) {
+                circuit.Line(0).RDonne[0] = 20.0 * step / 329;
+                if (circuit.Solve(100) < 0)
+                    ++failed;
+            }
+            points += 330;
+        }
+    }
+    if (failed > 0)
+        state.SkipWithError("a point did not converge");
+    Report(state, before, quorvis::ReadSolverCounters(), static_cast<double>(points));
+    state.SetItemsProcessed(points);
+}
+BENCHMARK(BM_TransistorSweep)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

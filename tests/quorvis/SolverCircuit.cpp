@@ -117,6 +117,43 @@ bool FakeFailsBeyond(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, 
     return Finish(op, v, v / line.RDonne[0], ai, iq, k, ok, 4);
 }
 
+bool FakeCore(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq, TI* vm, int32_t k,
+              TI*, TI*, double, double ta, double, bool, char16_t*, int32_t, TA* ty, int16_t* ok, PTPa*, int32_t)
+{
+    const RComposant& line = LineOf(r, i);
+    const int be = static_cast<int>(line.RDonne[1]);
+    const int bc = static_cast<int>(line.RDonne[2]);
+    const double ut = FakeThermalVoltage(ta);
+    const double eF = std::exp(std::min((*vm)[be] / ut, 700.0));
+    const double eR = std::exp(std::min((*vm)[bc] / ut, 700.0));
+    (*ty)[be][1] = 0.8;
+    (*ty)[bc][1] = 0.8;
+    return Finish(op, (*vm)[k], line.RDonne[0] * (eF - eR), ai, iq, k, ok, 4);
+}
+
+bool FakeCapacitor(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq, TI* vm,
+                   int32_t k, TI* par, TI*, double, double, double t, bool, char16_t*, int32_t, TA* ty, int16_t* ok,
+                   PTPa*, int32_t)
+{
+    const RComposant& line = LineOf(r, i);
+    const double v = (*vm)[k];
+    (*ty)[k][1] = 0.8 * line.RDonne[1];
+    return Finish(op, v, line.RDonne[0] * (v - (*par)[k]) / t, ai, iq, k, ok, 3);
+}
+
+std::vector<BranchSpec> TransistorBench(const TransistorValues& x, double vce, double ib)
+{
+    // Nodes: 1 source side of the 1 ohm, 2 collector, 3 base, 4 C', 5 B', 6 E'.
+    return {
+        {1, 0, FakeVoltageSource, vce},     {1, 2, FakeResistor, 1.0},
+        {0, 3, FakeCurrentSource, ib},      {3, 0, FakeResistor, 1e8},
+        {2, 4, FakeResistor, x.rc},         {3, 5, FakeResistor, x.rb},
+        {6, 0, FakeResistor, x.re},         {4, 6, FakeCore, x.is, 9.0, 8.0},
+        {5, 4, FakeDiode, x.is / x.br, 1.0}, {5, 6, FakeDiode, x.is / x.bf, 1.0},
+        {5, 4, FakeCapacitor, 1e-12, 1.0},  {5, 6, FakeCapacitor, 2e-12, 1.0},
+    };
+}
+
 SolverCircuit::SolverCircuit(int nodes, std::vector<BranchSpec> branches, bool groundLine)
     : nodes_(nodes), specs_(std::move(branches))
 {
@@ -134,6 +171,7 @@ SolverCircuit::SolverCircuit(int nodes, std::vector<BranchSpec> branches, bool g
         if (s < b) {
             line.RDonne[0] = specs_[static_cast<size_t>(s)].value0;
             line.RDonne[1] = specs_[static_cast<size_t>(s)].value1;
+            line.RDonne[2] = specs_[static_cast<size_t>(s)].value2;
         }
     }
     // Incidence: row j has -1 at its pin 0 node and +1 at its pin 1 node.

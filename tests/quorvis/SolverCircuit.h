@@ -40,6 +40,16 @@ bool FakeNaNBeyond(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*,
 bool FakeFailsBeyond(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*,
                      TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
 
+// Transport core between collector (pin 0) and emitter (pin 1): IS = RDonne[0],
+// I = IS (exp(Vbe / Ut) - exp(Vbc / Ut)) with Vbe the voltage unknown of branch
+// RDonne[1] and Vbc that of branch RDonne[2]; writes their hints 0.8 x 1.
+bool FakeCore(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*, TI*,
+              double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
+// Capacitance RDonne[0] against the previous voltage Par[k] over the time step
+// T; hint 0.8 x RDonne[1].
+bool FakeCapacitor(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*, TI*,
+                   double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
+
 // Thermal voltage the fake diode uses: k T / q at `celsius`.
 double FakeThermalVoltage(double celsius);
 
@@ -49,7 +59,18 @@ struct BranchSpec {
     TCalCompo entry;
     double value0 = 0.0;
     double value1 = 0.0;
+    double value2 = 0.0;
 };
+
+// An NPN in the test bench's arrangement: Vce source (branch 0) with 1 ohm
+// (branch 1), base current source (2) with 1e8 ohm (3), series resistances RC
+// (4), RB (5), RE (6), the core (7), base-collector (8) and base-emitter (9)
+// junctions with IS / BR and IS / BF, and their capacitances (10, 11).
+struct TransistorValues {
+    double is = 1e-15, bf = 100.0, br = 2.0, rc = 10.0, rb = 100.0, re = 1.0;
+};
+std::vector<BranchSpec> TransistorBench(const TransistorValues& values, double vce, double ib);
+constexpr int kTransistorBenchNodes = 6;
 
 class SolverCircuit {
 public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
@@ -264,6 +265,50 @@ TEST_F(NewtonTest, FuncCompoReportsTheComponentFailure)
     double iq = 0.0;
     int16_t ok = 0;
     EXPECT_TRUE(quorvis::FuncCompo(&copy, 5, 1, &circuit.Currents(), &iq, 1, true, nullptr, 0, &ok));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewtonTest, TransistorBenchSweepConvergesInFewIterations)
+{
+    // The test bench's way: curves of Vce from 0 to 20 V in 329 steps, each
+    // point started from the last, each curve from zero.
+    const quorvis_test::TransistorValues values;
+    SolverCircuit circuit(quorvis_test::kTransistorBenchNodes, quorvis_test::TransistorBench(values, 0.0, 0.0));
+    ASSERT_FALSE(circuit.LoopsFailed());
+    circuit.Block().VPci = 1e-6;
+    quorvis::ResetSolverCounters();
+    int points = 0;
+    for (double ib : {0.0, 10e-6, 20e-6, 40e-6}) {
+        circuit.Line(2).RDonne[0] = ib;
+        for (int k = 0; k < circuit.Branches(); ++k)
+            circuit.Unknown(k) = 0.0;
+        for (int step = 0; step <= 329; ++step) {
+            const double vce = 20.0 * step / 329;
+            circuit.Line(0).RDonne[0] = vce;
+            bool finite = true;
+            ASSERT_GT(circuit.Solve(100, &finite), 0) << "Ib " << ib << " Vce " << vce;
+            ASSERT_TRUE(finite);
+            ++points;
+            if (ib > 0.0 && vce > 1.0) {
+                // Forward active: the collector current (through the 1 ohm,
+                // branch 1) is BF times the base current that reaches the
+                // transistor (the source less the 1e8 ohm's share).
+                const double ic = circuit.Unknown(1) / 1.0;
+                const double ibIn = ib - circuit.Unknown(3) / 1e8;
+                EXPECT_NEAR(ic, values.bf * ibIn, 1e-6 * values.bf * ibIn) << "Vce " << vce;
+            }
+        }
+    }
+    const QuorvisCounterBlock counters = quorvis::ReadSolverCounters();
+    const double perPoint = static_cast<double>(counters.Iterations) / points;
+    EXPECT_LE(perPoint, 3.5) << "mean Newton iterations per point";
+    EXPECT_EQ(counters.Singular, 0u);
+    EXPECT_EQ(counters.Failures, 0u);
+    std::printf("%d points: %.2f iterations, %.1f evaluations per point\n", points, perPoint,
+                static_cast<double>(counters.Evaluations) / points);
 }
 
 }  // namespace
