@@ -1,7 +1,6 @@
 #include "plugin/GeneralNumber.h"
 
 #include <charconv>
-#include <cmath>
 #include <system_error>
 
 #include "platform/LocaleFormat.h"
@@ -9,40 +8,14 @@
 
 namespace qimtra {
 
-namespace {
-
-constexpr int kMaxDigits = 15;
-
-std::string General(double value, int digits)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
-    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
-}
-
-double Read(const std::string& text)
-{
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-}  // namespace
-
 std::u16string GeneralDecimal(double value)
 {
-    std::string shortest = General(value, kMaxDigits);
-    if (std::isfinite(value)) {
-        const double target = Read(shortest);
-        for (int digits = 1; digits < kMaxDigits; ++digits) {
-            const std::string candidate = General(value, digits);
-            if (Read(candidate) == target) {
-                shortest = candidate;
-                break;
-            }
-        }
-    }
-    std::u16string out = platform::FromUtf8(shortest);
+    // The general form rounds to 15 significant digits and drops trailing
+    // zeros: no shorter text stands for the same 15-digit value.
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    std::u16string out =
+        platform::FromUtf8(result.ec == std::errc() ? std::string_view(text, result.ptr - text) : "");
     const char16_t separator = platform::DecimalSeparator();
     for (char16_t& c : out)
         if (c == u'.')

@@ -5,9 +5,8 @@
 
 namespace qimtra {
 
-// The shortest general form (fixed or exponent, as printf's %g chooses) with at
-// most 15 significant digits that reads back to the value rounded to 15
-// digits, with the locale's decimal separator.
+// The shortest general form with at most 15 significant digits (fixed or
+// exponent, as printf's %.15g chooses), with the locale's decimal separator.
 std::u16string GeneralDecimal(double value);
 
 }  // namespace qimtra

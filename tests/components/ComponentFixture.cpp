@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "family/tabor/Database.h"
 #include "plugin/Exports.h"
 #include "platform/Export.h"
 #include "platform/Text.h"
@@ -45,33 +46,17 @@ Stored With(Stored base, int index, double value)
     return base;
 }
 
-namespace {
-
-std::string NumberText(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value > 0 ? "inf" : "-inf";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-}  // namespace
-
 std::string WriteDatabase(const std::vector<Stored>& records)
 {
+    // The file is written by the database library's own writer, so that it is
+    // always in the format that the library reads.
+    tabor::Database database;
+    for (const Stored& record : records)
+        database.records.push_back(
+            tabor::Record{platform::FromUtf8(record.name), platform::FromUtf8(record.text), record.numbers});
     const std::string folder = qimtest::TemporaryDatabaseFolder();
-    std::ofstream file(std::filesystem::path(folder) / "DBTrans.xml", std::ios::trunc);
-    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database version=\"1\">\n";
-    for (const Stored& record : records) {
-        file << "  <record>\n    <name>" << record.name << "</name>\n    <text>" << record.text << "</text>\n";
-        for (size_t k = 0; k < record.numbers.size(); ++k)
-            file << "    <f i=\"" << k << "\">" << NumberText(record.numbers[k]) << "</f>\n";
-        file << "  </record>\n";
-    }
-    file << "</database>\n";
+    std::ofstream file(std::filesystem::path(folder) / "DBTrans.xml", std::ios::trunc | std::ios::binary);
+    file << tabor::SerializeDatabase(database);
     return folder;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "model/UtilTrU4.h"
+#include "platform/Text.h"
 #include "tests/support/HostHarness.h"
 
 namespace comptest {

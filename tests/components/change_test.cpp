@@ -17,13 +17,14 @@ protected:
     {
         OpenWith({Npn("N1"), With(Npn("N2"), 29, 5e-8), Pnp("P3")}, tabor);
     }
-    // Component 0 created from record n + 1, then its data block scribbled over.
+    // Component 0 created from record n + 1, then its data block scribbled over
+    // but for the type.
     AComposant& Created(uint16_t n)
     {
         AComposant& c = Place(n);
         EXPECT_TRUE(Make());
         std::memcpy(made_, Dpt(), sizeof made_);
-        for (int k = 0; k < 46; ++k)
+        for (int k = 1; k < 46; ++k)
             Dpt()[k] = kScribble;
         ClearLines();
         return c;
@@ -38,7 +39,7 @@ protected:
     }
     bool Scribbled() const
     {
-        for (int k = 0; k < 46; ++k)
+        for (int k = 1; k < 46; ++k)
             if (host->DataBlock(0)[k] != kScribble)
                 return false;
         return true;

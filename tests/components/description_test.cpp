@@ -44,7 +44,7 @@ TEST_F(ComponentTest, GetCompoListsTheStoredTransistors)
     EXPECT_EQ(Listed(4000, 12), "PTransistor;I2N2222;IBC547;");
     EXPECT_EQ(qimtra::CurrentLanguage(), 12);
     EXPECT_EQ(Listed(4000, 25), "PТранзистор;I2N2222;IBC547;");
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(Lines().empty()) << (Lines().empty() ? "" : Lines()[0]);
 }
 
 TEST_F(ComponentTest, GetCompoListsTheSampleDatabase)

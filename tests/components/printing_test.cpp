@@ -112,8 +112,9 @@ TEST_F(ComponentTest, PrintCompoStartsAPageEverySixtyLines)
         SCOPED_TRACE(line);
         const Printed p = Print(line);
         EXPECT_EQ(p.posX, posX);
-        if (line > 0)
+        if (line > 0) {
             EXPECT_EQ(p.text, "T" + std::to_string(line));
+        }
     }
     EXPECT_EQ(Print(131).text, kIdentity);
     EXPECT_TRUE(Print(132).fin);
@@ -250,6 +251,10 @@ TEST(GeneralDecimal, GivesTheShortestFormWithAtMostFifteenDigits)
 {
     const std::pair<double, std::string> cases[] = {
         {100.0, "100"},
+        {100000.0, "100000"},
+        {1e15, "1e+15"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
         {0.1 + 0.2, "0.3"},  // 0.30000000000000004 has 17 digits
         {216.39694377624153, "216.396943776242"},
         {5.241431185122454, "5.24143118512245"},
