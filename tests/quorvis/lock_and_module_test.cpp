@@ -45,10 +45,11 @@ TEST(MathLock, OneHandleForEveryThreadAndItExcludes)
     EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
+// Loads a library for the test. It stays loaded: its math mutex, like the real
+// library's, lives as long as the process.
 class Module {
 public:
     explicit Module(const std::string& path) : handle_(platform::LoadModule(path, &error_)) {}
-    ~Module() { platform::UnloadModule(handle_); }
     platform::ModuleHandle Handle() const { return handle_; }
     const std::string& Error() const { return error_; }
 
