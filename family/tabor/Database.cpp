@@ -1,9 +1,11 @@
 #include "family/tabor/Database.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,9 +25,16 @@ constexpr const char* kNameName = "name";
 constexpr const char* kTextName = "text";
 constexpr const char* kNumbersName = "numbers";
 
+// XML white space, looked up: the number reader tests every character of a file.
+constexpr std::array<bool, 256> kSpace = [] {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kSpace[static_cast<unsigned char>(c)];
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -37,36 +46,39 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-// Collects the first fault met while walking the document, with its position.
+// The first fault met while reading a file. The parser rewrites its buffer in place,
+// so the fault keeps its byte offset and is placed in lines and columns afterwards,
+// in the untouched text.
 class Checker {
 public:
-    Checker(std::string_view bytes, std::string_view label, std::string* error)
-        : bytes_(bytes), label_(label), error_(error)
-    {
-    }
+    bool Fail(const pugi::xml_node& node, const std::string& what) { return FailAt(OffsetOf(node), what); }
 
-    bool Fail(const pugi::xml_node& node, const std::string& what)
+    bool FailAt(size_t offset, const std::string& what)
     {
-        *error_ = At(PositionOf(bytes_, OffsetOf(node))) + what;
+        offset_ = offset;
+        what_ = what;
         return false;
     }
 
-    // A fault at `offset` characters into the text of the text node `node`.
+    // A fault `offset` bytes into the (decoded) text of the text node `node`.
     bool FailInText(const pugi::xml_node& node, std::string_view text, size_t offset, const std::string& what)
     {
-        TextPosition where = PositionOf(bytes_, OffsetOf(node));
-        const TextPosition inText = PositionOf(text, offset);
-        if (inText.line > 1) {
-            where.line += inText.line - 1;
-            where.column = inText.column;
-        } else {
-            where.column += inText.column - 1;
-        }
-        *error_ = At(where) + what;
-        return false;
+        inText_ = PositionOf(text, offset);
+        return Fail(node, what);
     }
 
-    std::string At(size_t offset) const { return At(PositionOf(bytes_, offset)); }
+    std::string Describe(std::string_view original, std::string_view label) const
+    {
+        TextPosition where = PositionOf(original, offset_);
+        if (inText_.line > 1) {
+            where.line += inText_.line - 1;
+            where.column = inText_.column;
+        } else {
+            where.column += inText_.column - 1;
+        }
+        return "\"" + std::string(label) + "\" line " + std::to_string(where.line) + ", column " +
+               std::to_string(where.column) + ": " + what_;
+    }
 
 private:
     static size_t OffsetOf(const pugi::xml_node& node)
@@ -75,15 +87,9 @@ private:
         return offset >= 0 ? static_cast<size_t>(offset) : 0;
     }
 
-    std::string At(const TextPosition& where) const
-    {
-        return "\"" + std::string(label_) + "\" line " + std::to_string(where.line) + ", column " +
-               std::to_string(where.column) + ": ";
-    }
-
-    std::string_view bytes_;
-    std::string_view label_;
-    std::string* error_;
+    size_t offset_ = 0;
+    TextPosition inText_;
+    std::string what_;
 };
 
 // The text of an element: its one text child, or nothing. Returns false when the
@@ -214,18 +220,16 @@ TextPosition PositionOf(std::string_view text, size_t offset)
     return where;
 }
 
-bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out, std::string* error)
+namespace {
+
+// Parses a file's bytes in place (`data` is rewritten).
+bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
 {
-    out->records.clear();
-    Checker checker(bytes, label, error);
     pugi::xml_document document;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
-    if (!parsed) {
-        *error = checker.At(static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0))) + parsed.description();
-        return false;
-    }
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+    if (!parsed)
+        return checker.FailAt(static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0)), parsed.description());
     const pugi::xml_node root = document.document_element();
     // The parser accepts several top-level elements; a file has exactly one.
     for (pugi::xml_node node = root.next_sibling(); node; node = node.next_sibling())
@@ -261,9 +265,14 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
     return true;
 }
 
-bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+// A whole file in an uninitialised buffer (a large file is read once, not cleared first).
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+bool ReadWholeFile(const std::string& path, FileBytes* bytes, std::string* error)
 {
-    out->records.clear();
     auto reason = [&](const char* what) {
         *error = std::string(what) + " \"" + path + "\": " + std::strerror(errno);
         return false;
@@ -282,13 +291,17 @@ bool LoadDatabase(const std::string& path, Database* out, std::string* error)
         *error = "\"" + path + "\" is not a regular file";
         return false;
     }
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t capacity = static_cast<size_t>(info.st_size) + 1;
+    std::unique_ptr<char[]> data(new char[capacity]);
     size_t done = 0;
     while (true) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() + 65536);  // the file grew while being read
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (done == capacity) {  // the file grew while being read
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), data.get(), done);
+            data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd, data.get() + done, capacity - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -298,8 +311,43 @@ bool LoadDatabase(const std::string& path, Database* out, std::string* error)
             break;
         done += static_cast<size_t>(n);
     }
-    bytes.resize(done);
-    return ParseDatabase(bytes, path, out, error);
+    bytes->data = std::move(data);
+    bytes->size = done;
+    return true;
+}
+
+}  // namespace
+
+bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out, std::string* error)
+{
+    out->records.clear();
+    std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    Checker checker;
+    if (ParseInPlace(copy.get(), bytes.size(), out, checker))
+        return true;
+    *error = checker.Describe(bytes, label);
+    return false;
+}
+
+bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+{
+    out->records.clear();
+    FileBytes bytes;
+    if (!ReadWholeFile(path, &bytes, error))
+        return false;
+    Checker checker;
+    if (ParseInPlace(bytes.data.get(), bytes.size, out, checker))
+        return true;
+    // The fault is placed in the file as it is on disk; should it have gone meanwhile,
+    // the parser's rewritten buffer gives nearly the same lines and columns.
+    FileBytes original;
+    std::string ignored;
+    if (ReadWholeFile(path, &original, &ignored))
+        *error = checker.Describe(std::string_view(original.data.get(), original.size), path);
+    else
+        *error = checker.Describe(std::string_view(bytes.data.get(), bytes.size), path);
+    return false;
 }
 
 namespace {

@@ -153,6 +153,25 @@ TEST_F(EntryPoints, ReadNumbersCopiesAndPadsWithZeros)
     }
 }
 
+TEST_F(EntryPoints, FieldCountOfOneRecord)
+{
+    EXPECT_EQ(tabor::NumCountDB(1), -1);
+    EXPECT_NE(LastError().find("NumCountDB: no database is loaded"), std::string::npos);
+    ASSERT_EQ(Load(), 3);
+    EXPECT_EQ(tabor::NumCountDB(1), 43);
+    EXPECT_EQ(tabor::NumCountDB(2), 5);
+    EXPECT_EQ(tabor::NumCountDB(3), 43);
+    EXPECT_EQ(LastError(), "");
+    for (int32_t record : {0, 4, -1}) {
+        EXPECT_EQ(tabor::NumCountDB(record), -1);
+        EXPECT_NE(LastError().find("NumCountDB: record " + std::to_string(record) + " does not exist"),
+                  std::string::npos);
+    }
+    const std::vector<double> longer(50, 1.0);
+    ASSERT_TRUE(tabor::WriteNumDB(2, longer.data(), 49));
+    EXPECT_EQ(tabor::NumCountDB(2), 50);
+}
+
 TEST_F(EntryPoints, ReadNumbersRefusesBadArgumentsAndLeavesTheBuffer)
 {
     ASSERT_EQ(Load(), 3);

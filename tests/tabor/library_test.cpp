@@ -20,8 +20,8 @@ using CloseDBFn = void();
 using ErrorDBFn = int32_t(char16_t*, int32_t);
 using SetFolderDBFn = void(const char16_t*);
 
-const std::vector<std::string> kEntries = {"LoadDB", "ReadNumDB", "ReadPCharDB", "WriteNumDB",
-                                           "SaveDB", "CloseDB",   "ErrorDB",     "SetFolderDB"};
+const std::vector<std::string> kEntries = {"LoadDB", "ReadNumDB", "NumCountDB", "ReadPCharDB", "WriteNumDB",
+                                           "SaveDB", "CloseDB",   "ErrorDB",    "SetFolderDB"};
 
 class Module {
 public:
