@@ -1,0 +1,98 @@
+// The built libQimTra.so itself, loaded the way a host loads it: its
+// registration entries are found by name and work through their C signatures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin/Exports.h"
+#include "platform/Module.h"
+#include "tests/support/HostHarness.h"
+
+namespace {
+
+struct CTool;
+struct CToolSlots {
+    int32_t (*QueryInterface)(CTool*, const void*, void**);
+    uint32_t (*AddRef)(CTool*);
+    uint32_t (*Release)(CTool*);
+    void (*DoClick)(CTool*, HostWindow*, uint16_t, PTAc*, TabDll*, PTPa*, const char16_t*);
+    const char16_t* (*Caption)(CTool*);
+    BitmapHandle (*Bitmap)(CTool*);
+};
+struct CTool {
+    const CToolSlots* vtable;
+};
+using CreateFn = CTool**(CTool** Result);
+using IdentityFn = decltype(Identity);
+using GetTypOpFn = decltype(GetTypOp);
+using AreaCompoFn = decltype(AreaCompo);
+using RInCompoFn = decltype(RInCompo);
+
+class PluginLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        module = platform::LoadModule(qimtest::BinaryPath("libQimTra.so"), &error);
+        ASSERT_NE(module, 0u) << error;
+    }
+    platform::ModuleHandle module = 0;
+};
+
+}  // namespace
+
+TEST_F(PluginLibrary, RegistersThroughEntriesFoundByName)
+{
+    qimtest::HostHarness host;
+    auto* electro = platform::FindEntryAs<PElectroFn>(module, "PElectro");
+    auto* identity = platform::FindEntryAs<IdentityFn>(module, "Identity");
+    auto* create = platform::FindEntryAs<CreateFn>(module, "CreatePlugin");
+    auto* typOp = platform::FindEntryAs<GetTypOpFn>(module, "GetTypOp");
+    auto* area = platform::FindEntryAs<AreaCompoFn>(module, "AreaCompo");
+    auto* rIn = platform::FindEntryAs<RInCompoFn>(module, "RInCompo");
+    ASSERT_NE(electro, nullptr);
+    ASSERT_NE(identity, nullptr);
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(typOp, nullptr);
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(rIn, nullptr);
+    // Not this program's copy of the plug-in's code, but the library's own.
+    EXPECT_NE(reinterpret_cast<void*>(electro), reinterpret_cast<void*>(&PElectro));
+
+    electro(&host.owner, &host.window, 9, &host.table);
+
+    uint8_t texts[5][256] = {};
+    identity(texts[0], 6, texts[1], 255, texts[2], 255, texts[3], 255, texts[4], 255);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(texts[0] + 1), texts[0][0]), "Compos");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(texts[2] + 1), texts[2][0]), "V16.0");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(texts[4] + 1), texts[4][0]), "QimTra");
+    EXPECT_EQ(typOp(), 3);
+    EXPECT_EQ(area(1, 2, 3, 4), 536);
+    EXPECT_EQ(rIn(4, 3, 2, 1), 10);
+
+    CTool* tool = nullptr;
+    EXPECT_EQ(create(&tool), &tool);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(std::u16string(tool->vtable->Caption(tool)), u"Transistor");
+    BitmapHandle bitmap = tool->vtable->Bitmap(tool);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 16);
+    EXPECT_EQ(bitmap->height, 16);
+
+    // The library sends to the window PElectro gave it.
+    host.window.leaveAnswer = 0;
+    tool->vtable->DoClick(tool, &host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
+    EXPECT_TRUE(host.window.AllBuffersReturned());
+    EXPECT_EQ(tool->vtable->Release(tool), 0u);
+}
+
+TEST_F(PluginLibrary, ExportsEntryPointsOnlyNotItsInnerCode)
+{
+    // qimtra::State() and qimtra::ChargeTexte(unsigned short) stay hidden inside the library.
+    EXPECT_EQ(platform::FindEntry(module, "_ZN6qimtra5StateEv"), nullptr);
+    EXPECT_EQ(platform::FindEntry(module, "_ZN6qimtra11ChargeTexteEt"), nullptr);
+    EXPECT_NE(platform::FindEntry(module, "PElectro"), nullptr);
+    EXPECT_EQ(platform::FindEntry(module, "NoSuchEntry"), nullptr);
+    EXPECT_EQ(platform::FindEntry(0, "PElectro"), nullptr);
+}

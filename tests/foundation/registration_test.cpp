@@ -1,0 +1,340 @@
+// Registration with the host: the PElectro scan of the library table, the
+// identity texts and constants, the tool object and its six slots, DoClick's
+// leave, and the help request.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/SharedArray.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "plugin/ToolObject.h"
+#include "tests/support/HostHarness.h"
+#include "tests/support/RecordingWindow.h"
+
+using namespace qimtra;
+using qimtest::RecordingWindow;
+
+namespace {
+
+struct Entry {
+    std::u16string name;  // up to 17 units; 17 leaves no terminator
+    uint64_t handle;
+};
+
+// A library table made the way the host makes it; the padding after each name is
+// filled with non-zero bytes so that a reader running past 17 units would see them.
+class Table {
+public:
+    explicit Table(const std::vector<Entry>& entries)
+    {
+        table = SharedArray<TabLibDll>::Create(static_cast<int64_t>(entries.size()));
+        for (size_t k = 0; k < entries.size(); ++k) {
+            std::memset(table[k].pad34, 'x', sizeof(table[k].pad34));
+            std::memcpy(table[k].Name, entries[k].name.data(),
+                        std::min<size_t>(entries[k].name.size(), 17) * sizeof(char16_t));
+            table[k].Handle = entries[k].handle;
+        }
+    }
+    ~Table() { SharedArray<TabLibDll>::Release(table); }
+    TabDll table = nullptr;
+};
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        State().mathLibrary = 0xBAD1;
+        State().databaseLibrary = 0xBAD2;
+        State().libraryTable = nullptr;
+    }
+    RecordingWindow window;
+    RecordingWindow owner;
+};
+
+struct ScanCase {
+    const char* what;
+    std::vector<Entry> entries;
+    uint64_t math;
+    uint64_t database;
+};
+
+}  // namespace
+
+TEST_F(Registration, PElectroScansTheTableByLowerCaseNames)
+{
+    const std::u16string seventeen = u"abcdefquorvis.dll";  // 17 units, no terminator
+    ASSERT_EQ(seventeen.size(), 17u);
+    const ScanCase cases[] = {
+        {"plain names", {{u"qimtra.dll", 1}, {u"quorvis.dll", 2}, {u"tabor.dll", 3}}, 2, 3},
+        {"names in capitals", {{u"QUORVIS.DLL", 5}, {u"Tabor.Dll", 6}}, 5, 6},
+        {"entry 0 with Handle 0 ends the scan at once", {{u"quorvis.dll", 0}, {u"tabor.dll", 7}}, 0, 0},
+        {"the scan stops at the first Handle 0", {{u"tabor.dll", 8}, {u"kp17.dll", 0}, {u"quorvis.dll", 9}}, 0, 8},
+        {"a later match replaces an earlier one", {{u"tabor.dll", 10}, {u"tabor.dll", 11}, {u"quorvis.dll", 12}}, 12, 11},
+        {"a 17-unit name is read as 17 units", {{seventeen, 13}, {u"quorvis.dll", 14}}, 14, 0},
+        {"units after the terminator do not count", {{std::u16string(u"tabor.dll\0\0\0\0\0\0\0x", 17), 15}}, 0, 15},
+        {"a name that only begins like one", {{u"tabor.dll2", 16}, {u"quorvis", 17}}, 0, 0},
+        {"an empty table", {}, 0, 0},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        State().mathLibrary = 0xBAD1;
+        State().databaseLibrary = 0xBAD2;
+        Table table(c.entries);
+        PElectro(&owner, &window, 9, &table.table);
+        EXPECT_EQ(State().mathLibrary, c.math);
+        EXPECT_EQ(State().databaseLibrary, c.database);
+    }
+}
+
+TEST_F(Registration, PElectroStoresTheWindowsAndTheLanguageEvenWithoutHandles)
+{
+    Table table({{u"quorvis.dll", 0}, {u"tabor.dll", 3}});
+    PElectro(&owner, &window, 57, &table.table);
+    EXPECT_EQ(State().mathLibrary, 0u);
+    EXPECT_EQ(State().databaseLibrary, 0u);
+    EXPECT_EQ(State().ownerWindow, &owner);
+    EXPECT_EQ(State().hostWindow, &window);
+    EXPECT_EQ(CurrentLanguage(), 57);
+
+    PElectro(&window, &owner, 12, nullptr);  // a null table: nothing to scan
+    EXPECT_EQ(State().ownerWindow, &window);
+    EXPECT_EQ(State().hostWindow, &owner);
+    EXPECT_EQ(CurrentLanguage(), 12);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(owner.messages.empty());
+}
+
+TEST(Identity, EachTextIsCutToItsCapacity)
+{
+    const std::string description = "Composant Transistor";
+    for (uint8_t capacity : {0, 1, 6, 19, 20, 21, 255}) {
+        SCOPED_TRACE(capacity);
+        uint8_t s[5][257];
+        std::memset(s, 0xCC, sizeof(s));
+        Identity(s[0], capacity, s[1], capacity, s[2], capacity, s[3], capacity, s[4], capacity);
+        const size_t n = std::min<size_t>(description.size(), capacity);
+        EXPECT_EQ(s[0][0], n);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s[0] + 1), s[0][0]), description.substr(0, n));
+        const std::string version = "V16.0", module = "QimTra";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s[2] + 1), s[2][0]),
+                  version.substr(0, std::min<size_t>(version.size(), capacity)));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s[4] + 1), s[4][0]),
+                  module.substr(0, std::min<size_t>(module.size(), capacity)));
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_LE(s[k][0], capacity);
+            // Not one byte past the length byte and the capacity.
+            for (size_t b = 1 + static_cast<size_t>(capacity); b < sizeof(s[k]); ++b)
+                ASSERT_EQ(s[k][b], 0xCC) << "output " << k + 1 << ", byte " << b;
+        }
+    }
+    const uint8_t full[] = {6, 'C', 'o', 'm', 'p', 'o', 's'};
+    uint8_t s1[7] = {};
+    Identity(s1, 6, nullptr, 10, nullptr, 10, nullptr, 10, nullptr, 10);  // null outputs are skipped
+    EXPECT_EQ(std::memcmp(s1, full, sizeof(full)), 0);
+}
+
+TEST(Identity, TheKindConstantsIgnoreTheirArguments)
+{
+    EXPECT_EQ(GetTypOp(), 3);
+    for (uint64_t a : {uint64_t{0}, uint64_t{1}, UINT64_MAX}) {
+        EXPECT_EQ(AreaCompo(a, ~a, a, 7), 536);
+        EXPECT_EQ(RInCompo(a, 7, ~a, a), 10);
+    }
+}
+
+namespace {
+
+// The tool object as a host written in C calls it: a table of six slots.
+struct CTool;
+struct CToolSlots {
+    int32_t (*QueryInterface)(CTool* self, const void* iid, void** object);
+    uint32_t (*AddRef)(CTool* self);
+    uint32_t (*Release)(CTool* self);
+    void (*DoClick)(CTool* self, HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm,
+                    const char16_t* LPElNam);
+    const char16_t* (*Caption)(CTool* self);
+    BitmapHandle (*Bitmap)(CTool* self);
+};
+struct CTool {
+    const CToolSlots* vtable;
+};
+
+CTool* AsC(IUtilTr* tool) { return reinterpret_cast<CTool*>(tool); }
+
+}  // namespace
+
+TEST(CreatePlugin, HandsOutAToolWithCaptionAndBitmap)
+{
+    const uint32_t live = TUtilTr::LiveObjects();
+    IUtilTr* tool = nullptr;
+    EXPECT_EQ(CreatePlugin(&tool), &tool);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live + 1);
+    EXPECT_EQ(std::u16string(tool->Caption()), u"Transistor");
+    BitmapHandle bitmap = tool->Bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 16);
+    EXPECT_EQ(bitmap->height, 16);
+    EXPECT_EQ(tool->Release(), 0u);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live);
+}
+
+TEST(CreatePlugin, ReleasesTheReferenceTheVariableHeld)
+{
+    const uint32_t live = TUtilTr::LiveObjects();
+    IUtilTr* variable = nullptr;
+    CreatePlugin(&variable);
+    IUtilTr* first = variable;
+    EXPECT_EQ(first->AddRef(), 2u);  // one more holder besides the variable
+    CreatePlugin(&variable);
+    ASSERT_NE(variable, first);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live + 2);
+    // The variable's reference to the first object was given back: one is left.
+    EXPECT_EQ(first->Release(), 0u);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live + 1);
+    CreatePlugin(&variable);  // the only reference of the second object goes: it is freed
+    EXPECT_EQ(TUtilTr::LiveObjects(), live + 1);
+    variable->Release();
+    EXPECT_EQ(TUtilTr::LiveObjects(), live);
+    EXPECT_EQ(CreatePlugin(nullptr), nullptr);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live);
+}
+
+TEST(CreatePlugin, TheSixSlotsInOrderThroughACTable)
+{
+    qimtest::HostHarness host;
+    PElectro(&host.owner, &host.window, 9, &host.table);
+    const uint32_t live = TUtilTr::LiveObjects();
+    IUtilTr* variable = nullptr;
+    CreatePlugin(&variable);
+    CTool* tool = AsC(variable);
+
+    void* object = &object;
+    EXPECT_EQ(tool->vtable->QueryInterface(tool, nullptr, &object), static_cast<int32_t>(0x80004002u));
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(tool->vtable->AddRef(tool), 2u);
+    EXPECT_EQ(tool->vtable->Release(tool), 1u);
+    host.window.leaveAnswer = 0;
+    tool->vtable->DoClick(tool, &host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
+    EXPECT_EQ(std::u16string(tool->vtable->Caption(tool)), u"Transistor");
+    EXPECT_EQ(tool->vtable->Bitmap(tool), variable->Bitmap());
+    EXPECT_NE(tool->vtable->Bitmap(tool), nullptr);
+    EXPECT_EQ(tool->vtable->Release(tool), 0u);
+    EXPECT_EQ(TUtilTr::LiveObjects(), live);
+}
+
+TEST(DoClick, ARefusedLeaveSendsError1AndNothingElse)
+{
+    for (intptr_t answer : {0, 2, -1}) {
+        SCOPED_TRACE(answer);
+        qimtest::HostHarness host;
+        PElectro(&host.owner, &host.window, 9, &host.table);
+        IUtilTr* tool = nullptr;
+        CreatePlugin(&tool);
+        host.window.leaveAnswer = answer;
+        RecordingWindow newOwner;
+        tool->DoClick(&newOwner, 3, &host.components, &host.table, &host.parameters, u"unused");
+        const auto& m = host.window.messages;
+        ASSERT_EQ(m.size(), 4u);
+        EXPECT_EQ(m[0].msg, WM_USER);
+        EXPECT_EQ(m[0].wParam, 4u);
+        EXPECT_EQ(m[0].lParam, 0);
+        EXPECT_EQ(m[1].msg, WM_USER + 5);
+        EXPECT_EQ(m[2].msg, WM_USER + 4);
+        EXPECT_EQ(m[2].text, u"0101;QimTra.dll; r1<>1, error = 1");
+        EXPECT_EQ(m[3].msg, WM_USER + 6);
+        EXPECT_TRUE(host.window.AllBuffersReturned());
+        // The addresses of the host's variables and the owner are recorded all the same.
+        EXPECT_EQ(State().ownerWindow, &newOwner);
+        EXPECT_EQ(State().libraryTable, &host.table);
+        EXPECT_EQ(State().parameterBlock, &host.parameters);
+        EXPECT_TRUE(newOwner.messages.empty());
+        tool->Release();
+    }
+}
+
+TEST(DoClick, AGrantedLeaveIsFollowedByTheClosingMessage)
+{
+    static int argc = 1;
+    static char name[] = "foundation_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+    if (QCoreApplication::instance() == nullptr)
+        application = std::make_unique<QApplication>(argc, argv);
+    // Whatever modal window the tool opens is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    closer.start(20);
+
+    qimtest::HostHarness host;
+    PElectro(&host.owner, &host.window, 9, &host.table);
+    IUtilTr* tool = nullptr;
+    CreatePlugin(&tool);
+    host.window.leaveAnswer = 1;
+    tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    const auto& m = host.window.messages;
+    ASSERT_GE(m.size(), 2u);
+    EXPECT_EQ(m.front().msg, WM_USER);
+    EXPECT_EQ(m.front().lParam, 0);
+    EXPECT_EQ(m.back().msg, WM_USER);
+    EXPECT_EQ(m.back().wParam, 4u);
+    EXPECT_EQ(m.back().lParam, 1);
+    for (const std::string& line : host.window.LinesUtf8())
+        EXPECT_EQ(line.find(", error = 1"), std::string::npos) << line;
+    tool->Release();
+}
+
+TEST_F(Registration, AideHoteNamesTheLibrarysOwnEntryFromIndex1)
+{
+    struct HelpCase {
+        const char* what;
+        std::vector<Entry> entries;
+        intptr_t index;  // -1: nothing is sent
+    };
+    const HelpCase cases[] = {
+        {"entry 0 is not examined", {{u"qimtra.dll", 1}, {u"quorvis.dll", 2}, {u"qimtra.dll", 3}}, 2},
+        {"names compared in lower case", {{u"host", 1}, {u"QimTra.DLL", 2}}, 1},
+        {"the first match counts", {{u"host", 1}, {u"qimtra.dll", 2}, {u"qimtra.dll", 3}}, 1},
+        {"no own entry after entry 0", {{u"qimtra.dll", 1}, {u"tabor.dll", 2}}, -1},
+        {"a one-entry table", {{u"qimtra.dll", 1}}, -1},
+        {"an empty table", {}, -1},
+    };
+    PElectro(&owner, &window, 9, nullptr);
+    for (const HelpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table table(c.entries);
+        State().libraryTable = &table.table;
+        window.Clear();
+        AideHote(3);
+        if (c.index < 0) {
+            EXPECT_TRUE(window.messages.empty());
+        } else {
+            ASSERT_EQ(window.messages.size(), 1u);
+            EXPECT_EQ(window.messages[0].msg, WM_USER + 10);
+            EXPECT_EQ(window.messages[0].wParam, 3u);
+            EXPECT_EQ(window.messages[0].lParam, c.index);
+        }
+    }
+    State().libraryTable = nullptr;
+    window.Clear();
+    AideHote(2);
+    EXPECT_TRUE(window.messages.empty());
+}
