@@ -66,6 +66,9 @@ std::u16string_view ChargeTexte(uint16_t Index)
         language = 9;
         SetCurrentLanguage(language);
     }
+    // Indexes run from 0 to 999; a larger one would name a text of another language.
+    if (Index > 999)
+        return {};
     return Table().Find(language * 1000u + Index);
 }
 

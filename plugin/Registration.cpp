@@ -32,6 +32,10 @@ QIM_EXPORT void PElectro(HostWindow* H, HostWindow* HWnd, uint16_t NumLg, TabDll
     GuardExport(u"PElectro", [&] {
         platform::LockGuard guard(LibraryLock());
         ModuleState& state = State();
+        // The handles come from this table alone: one from an earlier table may
+        // belong to a library the host has unloaded since.
+        state.mathLibrary = 0;
+        state.databaseLibrary = 0;
         if (TBDll != nullptr) {
             const int64_t count = SharedArray<TabLibDll>::Count(*TBDll);
             for (int64_t k = 0; k < count && (*TBDll)[k].Handle != 0; ++k) {
