@@ -14,6 +14,9 @@ namespace {
 constexpr std::array kCommands{
     Command{"list", "", "print the stored transistors: number and name", &ListCommand},
     Command{"about", "", "print what the plug-in registered and the library table", &AboutCommand},
+    Command{"info", "NUMBER", "place stored transistor NUMBER and print its summary and lead numbers",
+            &InfoCommand},
+    Command{"print", "", "print the plug-in's listing of the stored transistors", &PrintCommand},
 };
 
 }  // namespace

@@ -34,5 +34,7 @@ int CommandUsage(const Command& command);
 
 int ListCommand(Host& host, const CommandArgs& args);
 int AboutCommand(Host& host, const CommandArgs& args);
+int InfoCommand(Host& host, const CommandArgs& args);
+int PrintCommand(Host& host, const CommandArgs& args);
 
 }  // namespace qimhost

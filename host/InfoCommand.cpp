@@ -1,0 +1,128 @@
+// qimhost info N: places stored transistor N as a host does (kind code, record
+// number, default values, a data block of the size the plug-in asked for,
+// MakeCompo) and prints the plug-in's summary of it and its lead numbers.
+// qimhost print: the plug-in's printable listing (PrintCompo), line by line.
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/Commands.h"
+#include "plugin/Exports.h"
+#include "platform/Text.h"
+
+namespace qimhost {
+
+namespace {
+
+using InfoCompoFn = decltype(InfoCompo);
+using PrintCompoFn = decltype(PrintCompo);
+
+constexpr int32_t kLineCapacity = 1000;
+
+int Missing(Host& host, const char* entry)
+{
+    std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry(entry).c_str());
+    return ExitFailure;
+}
+
+// A record number as the list command shows it: 1 to 65536.
+bool ParseRecord(const std::string& text, int32_t* record)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), *record);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && *record >= 1 &&
+           *record <= 65536;
+}
+
+// Counts the plug-in's error lines while a command runs.
+class ErrorCount {
+public:
+    explicit ErrorCount(Host& host) : host_(host)
+    {
+        host_.Messages().onLine = [this](std::u16string_view line) {
+            if (line.substr(0, 5) == u"0101;")
+                ++count_;
+        };
+    }
+    ~ErrorCount() { host_.Messages().onLine = nullptr; }
+    size_t Count() const { return count_; }
+
+private:
+    Host& host_;
+    size_t count_ = 0;
+};
+
+}  // namespace
+
+int InfoCommand(Host& host, const CommandArgs& args)
+{
+    int32_t record = 0;
+    if (args.size() != 1 || !ParseRecord(args[0], &record))
+        return CommandUsage(*FindCommand("info"));
+    auto* makeCompo = host.PluginEntry<MakeCompoFn>("MakeCompo");
+    if (makeCompo == nullptr)
+        return Missing(host, "MakeCompo");
+    auto* infoCompo = host.PluginEntry<InfoCompoFn>("InfoCompo");
+    if (infoCompo == nullptr)
+        return Missing(host, "InfoCompo");
+
+    ErrorCount errors(host);
+    host.ResizeComponents(1);
+    AComposant& component = host.Components()[0];
+    component.RComposant = KindQimTra;
+    component.RNumCompo = static_cast<uint16_t>(record - 1);
+    component.RangCompo = 0;
+    platform::SetFieldText(component.ADonne[0], 16, u"EBCS");
+    for (int v = 1; v <= 5; ++v)
+        platform::SetFieldText(component.ADonne[v], 16, u"0");
+    const int32_t blockSize = host.Registered().dataBlockSize;
+    double* Dpt = host.NewDataBlock(blockSize);
+    component.RPtr = Dpt;
+    component.RLgPtr = static_cast<uint16_t>(blockSize);
+
+    const bool ready = makeCompo(host.Owner(), 0, &host.Components(), &host.Table(), &host.Parameters(), Dpt,
+                                 host.Language());
+    std::vector<char16_t> summary(kLineCapacity, u'\0');
+    infoCompo(host.Owner(), 0, 0, &host.Components(), &host.Table(), &host.Parameters(), summary.data(),
+              kLineCapacity, host.Language());
+
+    const AComposant& placed = host.Components()[0];
+    std::printf("Record %d: %s\n", record,
+                summary[0] == u'\0' ? "(no summary)" : platform::ToUtf8(summary.data()).c_str());
+    std::printf("MakeCompo: %s\n", ready ? "ready for simulation" : "not ready");
+    const bool npn = Dpt[0] == 1.0;
+    const bool pnp = Dpt[0] == 2.0;
+    const char* roles[3] = {npn ? "collector" : pnp ? "emitter" : "?", "base",
+                            npn ? "emitter" : pnp ? "collector" : "?"};
+    std::printf("Leads:");
+    for (int p = 0; p < 3; ++p)
+        std::printf("%s pin %d (%s) = %u", p == 0 ? "" : ",", p, roles[p], placed.RBorne[p].Broche);
+    std::printf("\n");
+    std::fflush(stdout);
+    return ready && summary[0] != u'\0' && errors.Count() == 0 ? ExitOk : ExitFailure;
+}
+
+int PrintCommand(Host& host, const CommandArgs& args)
+{
+    if (!args.empty())
+        return CommandUsage(*FindCommand("print"));
+    auto* printCompo = host.PluginEntry<PrintCompoFn>("PrintCompo");
+    if (printCompo == nullptr)
+        return Missing(host, "PrintCompo");
+
+    ErrorCount errors(host);
+    std::vector<char16_t> line(kLineCapacity, u'\0');
+    for (int32_t n = 0; n < (1 << 20); ++n) {
+        double posX = 0, posY = 0;
+        bool fin = false;
+        line[0] = u'\0';
+        printCompo(0, line.data(), kLineCapacity, n, host.Language(), 0, &posX, &posY, &fin);
+        if (fin)
+            break;
+        std::printf("%s\n", platform::ToUtf8(line.data()).c_str());
+    }
+    std::fflush(stdout);
+    return errors.Count() == 0 ? ExitOk : ExitFailure;
+}
+
+}  // namespace qimhost

@@ -1,0 +1,83 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/components/ComponentFixture.h"
+
+using namespace comptest;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+// Runs qimhost of this build on the database in `folder`; stdout is kept, the
+// plug-in's lines on stderr are dropped.
+Outcome Qimhost(const std::string& folder, const std::string& arguments)
+{
+    const std::string command =
+        "'" + qimtest::BinaryPath("qimhost") + "' --db '" + folder + "' " + arguments + " 2>/dev/null";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        run.out.append(chunk, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class HostCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(qimtest::BinaryPath("qimhost")))
+            GTEST_SKIP() << "qimhost is not built";
+        folder_ = WriteDatabase({Npn("2N2222A"), Pnp("2N2907A"), With(Npn("NOGAIN"), 30, 0)});
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string folder_;
+};
+
+}  // namespace
+
+TEST_F(HostCommands, InfoPlacesTheRecordAndPrintsItsSummaryAndLeads)
+{
+    const Outcome pnp = Qimhost(folder_, "info 2");
+    EXPECT_EQ(pnp.status, 0) << pnp.out;
+    EXPECT_EQ(pnp.out.rfind("Record 2: PNP 2N2907A;Is0=", 0), 0u) << pnp.out;
+    EXPECT_NE(pnp.out.find("A;BF=216.396943776242;BR=5.24143118512245;\n"), std::string::npos) << pnp.out;
+    EXPECT_NE(pnp.out.find("MakeCompo: ready for simulation\n"), std::string::npos);
+    EXPECT_NE(pnp.out.find("Leads: pin 0 (emitter) = 1, pin 1 (base) = 2, pin 2 (collector) = 3\n"),
+              std::string::npos)
+        << pnp.out;
+
+    const Outcome refused = Qimhost(folder_, "info 3");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("MakeCompo: not ready"), std::string::npos) << refused.out;
+
+    EXPECT_EQ(Qimhost(folder_, "info 4").status, 1);
+    EXPECT_EQ(Qimhost(folder_, "info 0").status, 2);
+    EXPECT_EQ(Qimhost(folder_, "info").status, 2);
+}
+
+TEST_F(HostCommands, PrintListsTheHeadingTheNamesAndTheIdentity)
+{
+    const Outcome run = Qimhost(folder_, "print");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "Components QimTra: Transistor:\n2N2222A\n2N2907A\nNOGAIN\n"
+              "QimTra QimTra developers V16.0 https://qimtra.example/ Composant Transistor\n");
+}
