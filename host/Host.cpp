@@ -67,7 +67,7 @@ Host::Host(HostOptions options) : options_(std::move(options))
 Host::~Host()
 {
     if (tool_ != nullptr)
-        tool_->slots->Release(tool_);
+        tool_->vtable->Release(tool_);
     SharedArray<TabLibDll>::Release(table_);
     SharedArray<AComposant>::Release(components_);
     SharedArray<RComposant>::Release(lines_);
@@ -164,9 +164,9 @@ bool Host::Register(std::string* error)
         *error = "CreatePlugin gave no tool object";
         return false;
     }
-    const char16_t* caption = tool_->slots->Caption(tool_);
+    const char16_t* caption = tool_->vtable->Caption(tool_);
     registration_.caption = caption != nullptr ? std::u16string(caption, platform::BoundedLength(caption, 256)) : u"";
-    if (BitmapHandle bitmap = tool_->slots->Bitmap(tool_)) {
+    if (BitmapHandle bitmap = tool_->vtable->Bitmap(tool_)) {
         registration_.bitmapWidth = bitmap->width;
         registration_.bitmapHeight = bitmap->height;
     }
@@ -211,7 +211,7 @@ double* Host::NewDataBlock(int32_t bytes)
 void Host::ClickTool()
 {
     if (tool_ != nullptr)
-        tool_->slots->DoClick(tool_, &owner_, 0, &components_, &table_, &parameters_, nullptr);
+        tool_->vtable->DoClick(tool_, &owner_, 0, &components_, &table_, &parameters_, nullptr);
 }
 
 }  // namespace qimhost

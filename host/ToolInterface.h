@@ -22,7 +22,7 @@ struct ToolSlots {
 };
 
 struct ToolObject {
-    const ToolSlots* slots;
+    const ToolSlots* vtable;
 };
 
 // The host's interface variable; CreatePlugin takes its address.
