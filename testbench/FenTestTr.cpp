@@ -1,5 +1,7 @@
 #include "testbench/FenTestTr.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -7,11 +9,22 @@
 #include <QPushButton>
 
 #include "plugin/ExportGuard.h"
+#include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Mutex.h"
+#include "testbench/BenchText.h"
+#include "testbench/CalMesure.h"
+#include "testbench/Sweep.h"
+#include "testbench/TestBench.h"
 #include "ui_FenTestTr.h"
 
 namespace qimtra {
+
+// INTEGRATION: weak until the circuit builder lands in TestBench.cpp.
+[[gnu::weak]] bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
+                                    uint16_t NumLg);
 
 namespace {
 
@@ -20,6 +33,30 @@ TFenTestTr* openWindow = nullptr;
 QString Q(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Releases the math library's mutex on every way out.
+class MutexHeld {
+public:
+    explicit MutexHeld(platform::MutexHandle mutex) : mutex_(mutex) {}
+    ~MutexHeld() { platform::ReleaseMutex(mutex_); }
+    MutexHeld(const MutexHeld&) = delete;
+    MutexHeld& operator=(const MutexHeld&) = delete;
+
+private:
+    platform::MutexHandle mutex_;
+};
+
+void SettingRefused(std::u16string_view name, const QString& text, std::u16string_view why)
+{
+    std::u16string line(PrefixeErreur);
+    line += u"Afficher: the setting ";
+    line += name;
+    line += u" \"";
+    line += text.toStdU16String();
+    line += u"\" ";
+    line += why;
+    EnvoiErreur(line);
 }
 
 }  // namespace
@@ -40,6 +77,9 @@ TFenTestTr::TFenTestTr(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenTestTr
         grey.setColor(QPalette::Base, QColor(0xA0, 0xA0, 0xA4));
         edit->setPalette(grey);
     }
+    // The mask's separator is the one the settings are read with.
+    const QChar separator(platform::DecimalSeparator());
+    ui_->IncIb->setInputMask(QStringLiteral("0") + separator + QStringLiteral("0000e#0;0"));
     connect(ui_->Afficher, &QPushButton::clicked, this, [this] { AfficherClick(); });
     connect(ui_->HautTra, &TImage::MouseMove, this,
             [this](Qt::KeyboardModifiers shift, int x, int y) { HautTraMouseMove(shift, x, y); });
@@ -48,12 +88,23 @@ TFenTestTr::TFenTestTr(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenTestTr
 
 TFenTestTr::~TFenTestTr()
 {
+    // A thread still running is stopped and waited for; the calls it is
+    // waiting on are let through without touching the window.
+    if (calMesure_ != nullptr) {
+        calMesure_->Detach();
+        calMesure_->RequestTermination();
+        while (calMesure_ != nullptr && !calMesure_->wait(10))
+            QCoreApplication::processEvents();
+    }
+    if (!ferme_)
+        ReleaseTestCircuit(BenchState());
+    Sablier(false);
     if (openWindow == this)
         openWindow = nullptr;
     delete ui_;
 }
 
-bool TFenTestTr::Mesure() const { return false; }
+bool TFenTestTr::Mesure() const { return calMesure_ != nullptr && !calMesure_->isFinished(); }
 
 bool TFenTestTr::event(QEvent* event)
 {
@@ -75,6 +126,7 @@ void TFenTestTr::keyPressEvent(QKeyEvent* event)
 void TFenTestTr::FormActivate()
 {
     GuardExport(u"TFenTestTr.FormActivate", [&] {
+        // While a measurement runs its circuit and settings stay as they are.
         if (Mesure())
             return;
         ui_->HautTra->ChargeBitmap("HAUTRA");
@@ -89,12 +141,128 @@ void TFenTestTr::FormActivate()
         ui_->Label1->setText(Q(ChargeTexte(13)));
         ui_->Label2->setText(Q(ChargeTexte(11)));
         ui_->LVce->setText(Q(ChargeTexte(12)));
+
+        TestBenchState& bench = BenchState();
+        if (&BuildTestCircuit == nullptr)
+            return;
+        if (!BuildTestCircuit(bench, state.ownerWindow, state.libraryTable, state.parameterBlock, state.NumTr,
+                              CurrentLanguage()))
+            return;
+        const BenchDefaults defaults = ComputeDefaults(bench.DptTest);
+        bench.IcMaxi = defaults.IcMaxi;
+        auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
+        if (format == nullptr) {
+            ReportError(Erreur::BenchFloatToStr);
+            return;
+        }
+        auto text = [&](double value) { return Q(FormatQim(format, value)); };
+        ui_->Vce->setText(text(defaults.Vce));
+        ui_->Tempera->setText(text(defaults.Tempera));
+        ui_->IcMx->setText(text(defaults.IcMaxi));
+        ui_->IbMax->setText(text(defaults.IbMax));
+        ui_->IncIb->setText(Q(TexteIncIb(defaults.IncIb)));
+        bench.VceMaxi = defaults.VceMaxi;
+        ui_->VceMx->setText(text(defaults.VceMaxi));
+        ui_->LUA->setText(QStringLiteral("UA=") + Q(TexteCourt(defaults.UA)));
+        ui_->LUB->setText(QStringLiteral("UB=") + Q(TexteCourt(defaults.UB)));
+        ui_->PMax->setText(QStringLiteral("P=") + text(defaults.PMax) + QStringLiteral("W"));
     });
 }
 
-void TFenTestTr::AfficherClick() {}
+void TFenTestTr::AfficherClick()
+{
+    GuardExport(u"TFenTestTr.AfficherClick", [&] {
+        QPushButton* button = ui_->Afficher;
+        if (!button->isChecked()) {
+            if (calMesure_ != nullptr)
+                calMesure_->RequestTermination();
+            Sablier(false);
+            return;
+        }
+        // A thread that was asked to stop may still be ending.
+        if (Mesure()) {
+            button->setChecked(false);
+            return;
+        }
+        auto* read = MathEntry<StrQimToFloatFn>("StrQimToFloat");
+        if (read == nullptr) {
+            ReportError(Erreur::BenchStrToFloat);
+            button->setChecked(false);
+            return;
+        }
+        ui_->HautTra->ChargeBitmap("HAUTRA");
+        ui_->BasTra->ChargeBitmap("BASTRA");
 
-void TFenTestTr::HautTraMouseMove(Qt::KeyboardModifiers, int, int) {}
+        struct Setting {
+            QLineEdit* edit;
+            std::u16string_view name;
+            double value;
+        };
+        Setting settings[] = {{ui_->Tempera, u"Tempera", 0}, {ui_->IbMax, u"IbMax", 0}, {ui_->Vce, u"Vce", 0},
+                              {ui_->IcMx, u"IcMx", 0},       {ui_->VceMx, u"VceMx", 0}};
+        for (Setting& s : settings) {
+            s.value = read(s.edit->text().toStdU16String().c_str());
+            if (!std::isfinite(s.value)) {
+                SettingRefused(s.name, s.edit->text(), u"is not a number");
+                button->setChecked(false);
+                return;
+            }
+        }
+        double pasIb = 0;
+        if (!LitNombreLocal(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
+            SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
+            button->setChecked(false);
+            return;
+        }
+        TestBenchState& bench = BenchState();
+        bench.Tempe = settings[0].value;
+        bench.PasIb = pasIb;
+        bench.IbMaxi = settings[1].value;
+        bench.VceTyp = settings[2].value;
+        bench.IcMaxi = settings[3].value;
+        bench.VceMaxi = settings[4].value;
+
+        Sablier(true);
+        const ModuleState& state = State();
+        auto* thread = new TCalMesure(this, state.libraryTable, state.parameterBlock);
+        calMesure_ = thread;
+        thread->start(QThread::NormalPriority);
+    });
+}
+
+void TFenTestTr::HautTraMouseMove(Qt::KeyboardModifiers, int x, int y)
+{
+    GuardExport(u"TFenTestTr.HautTraMouseMove", [&] {
+        auto* lock = MathEntry<MathLockFn>("MathLock");
+        if (lock == nullptr) {
+            ReportError(Erreur::BenchMathLock);
+            return;
+        }
+        const platform::MutexHandle mutex = lock();
+        if (!platform::WaitMutex(mutex))
+            return;
+        MutexHeld held(mutex);
+        auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
+        if (format == nullptr) {
+            ReportError(Erreur::BenchMouseFloatToStr);
+            return;
+        }
+        const TestBenchState& bench = BenchState();
+        auto reading = [&](const QString& prefix, double value, const QString& unit) {
+            return value == 0 ? prefix + QStringLiteral("0") + unit
+                              : prefix + Q(FormatQim(format, value)) + unit;
+        };
+        if (x > 217)
+            ui_->xVceIb->setText(reading(QStringLiteral("Vce="), (x - 218) * bench.VceMaxi / 329,
+                                         QStringLiteral("V")));
+        else
+            ui_->xVceIb->setText(reading(QStringLiteral("Ib="), (218 - x) * bench.IbMaxi / 132,
+                                         QStringLiteral("A")));
+        if (y < 256)
+            ui_->yIc->setText(reading(QStringLiteral("Ic="), (255 - y) * bench.IcMaxi / 252,
+                                      QStringLiteral("A")));
+    });
+}
 
 bool TFenTestTr::FormHelp()
 {
@@ -104,7 +272,13 @@ bool TFenTestTr::FormHelp()
 
 bool TFenTestTr::FormCloseQuery() { return !ui_->Afficher->isChecked() && !Mesure(); }
 
-void TFenTestTr::FormClose() {}
+void TFenTestTr::FormClose()
+{
+    GuardExport(u"TFenTestTr.FormClose", [&] {
+        ReleaseTestCircuit(BenchState());
+        ferme_ = true;
+    });
+}
 
 void TFenTestTr::closeEvent(QCloseEvent* event)
 {
@@ -112,24 +286,65 @@ void TFenTestTr::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    FormClose();
     QDialog::closeEvent(event);
 }
 
 void TFenTestTr::done(int result)
 {
-    // Escape and accept() must respect the close rule too.
+    // Escape, the close box and accept() all obey the close rule.
     if (!FormCloseQuery())
         return;
     FormClose();
     QDialog::done(result);
 }
 
-void TFenTestTr::TracePoint(const PointTrace&) {}
-void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>&) {}
-void TFenTestTr::EnvoiTexte(const std::u16string&) {}
-void TFenTestTr::FinMesure() {}
+void TFenTestTr::TracePoint(const PointTrace& point)
+{
+    GuardExport(u"TFenTestTr.TracePoint", [&] {
+        for (int32_t k = 0; k < point.segmentCount && k < static_cast<int32_t>(point.segments.size()); ++k) {
+            const Segment& s = point.segments[static_cast<size_t>(k)];
+            TImage* image = s.image == Image::HautTra ? ui_->HautTra : ui_->BasTra;
+            image->Ligne(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), CouleurBGR(s.colour));
+        }
+    });
+}
 
-void TFenTestTr::Sablier(bool) {}
+void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>& points)
+{
+    GuardExport(u"TFenTestTr.TraceHyperbole", [&] {
+        if (points.empty())
+            return;
+        TImage* image = ui_->HautTra;
+        image->MoveTo(points.front().x, points.front().y);
+        const QRgb black = CouleurBGR(CouleurNoire);
+        for (const HyperbolePoint& p : points)
+            image->LineTo(p.x, p.y, black);
+    });
+}
+
+void TFenTestTr::EnvoiTexte(const std::u16string& s1)
+{
+    GuardExport(u"TFenTestTr.EnvoiTexte", [&] { EnvoiInformation(s1); });
+}
+
+void TFenTestTr::FinMesure()
+{
+    GuardExport(u"TFenTestTr.FinMesure", [&] {
+        EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
+        ui_->Afficher->setChecked(false);
+        Sablier(false);
+    });
+}
+
+void TFenTestTr::Sablier(bool on)
+{
+    if (on == sablier_)
+        return;
+    sablier_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
 
 }  // namespace qimtra

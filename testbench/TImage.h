@@ -31,7 +31,7 @@ public:
     // A line from `from` to `to` (end pixel excluded).
     void Ligne(QPoint from, QPoint to, QRgb colour);
 
-    const QImage& Image() const { return image_; }
+    const QImage& Picture() const { return image_; }
 
 signals:
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);

@@ -1,0 +1,63 @@
+#include "testbench/CalMesure.h"
+
+#include <exception>
+
+#include "plugin/Messages.h"
+#include "testbench/FenTestTr.h"
+
+namespace qimtra {
+
+TCalMesure::TCalMesure(TFenTestTr* window, TabDll* PD, PTPa* Parms)
+    : window_(window), PD_(PD), Parms_(Parms)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+template <class Call>
+void TCalMesure::Synchronize(Call&& call)
+{
+    // The worker holds no lock of the math library here: the sweep takes the
+    // mutex only around single solver calls.
+    TFenTestTr* window = window_;
+    if (window == nullptr || detached_.load())
+        return;
+    QMetaObject::invokeMethod(
+        window,
+        [&] {
+            if (!detached_.load())
+                call(*window);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TCalMesure::run()
+{
+    try {
+        summary_ = RunMeasurement(BenchState(), PD_, Parms_, *this);
+    } catch (const std::exception& fault) {
+        try { ReportFault(u"TCalMesure.Execute", fault.what()); } catch (...) {}
+    } catch (...) {
+        try { ReportFault(u"TCalMesure.Execute", "unexpected fault"); } catch (...) {}
+    }
+    try {
+        Synchronize([](TFenTestTr& window) { window.FinMesure(); });
+    } catch (...) {
+    }
+}
+
+void TCalMesure::TracePoint(const PointTrace& point)
+{
+    Synchronize([&](TFenTestTr& window) { window.TracePoint(point); });
+}
+
+void TCalMesure::TraceHyperbole(const std::vector<HyperbolePoint>& points)
+{
+    Synchronize([&](TFenTestTr& window) { window.TraceHyperbole(points); });
+}
+
+void TCalMesure::EnvoiTexte(const std::u16string& s1)
+{
+    Synchronize([&](TFenTestTr& window) { window.EnvoiTexte(s1); });
+}
+
+}  // namespace qimtra
