@@ -33,6 +33,11 @@ bool ReloadComponent(uint16_t i, PTAc* A, uint16_t NumLg)
         ReportFault(u"ChangeCompo", "component " + std::to_string(i) + " has no data block");
         return kFailed;
     }
+    if (BlockTooShort(component)) {
+        ReportFault(u"ChangeCompo",
+                    "component " + std::to_string(i) + " has a data block too short for its 46 values");
+        return kFailed;
+    }
 
     DatabaseSession session;
     if (!session.Load(Erreur::ChangeLoadDB))

@@ -40,10 +40,10 @@ const char16_t* FailedCheck(const ChampsRecord& fields, const DerivedValues& der
     return nullptr;
 }
 
-void ReportNoDataBlock(uint16_t i)
+void ReportBadDataBlock(uint16_t i, const char16_t* what)
 {
     std::u16string line(PrefixeErreur);
-    line += u"MakeCompo: component " + platform::FromUtf8(std::to_string(i)) + u" has no data block";
+    line += u"MakeCompo: component " + platform::FromUtf8(std::to_string(i)) + what;
     EnvoiErreur(line);
 }
 
@@ -66,7 +66,11 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
 {
     AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
     if (Dpt == nullptr || component.RPtr == nullptr) {
-        ReportNoDataBlock(i);
+        ReportBadDataBlock(i, u" has no data block");
+        return false;
+    }
+    if (BlockTooShort(component)) {
+        ReportBadDataBlock(i, u" has a data block too short for its 46 values");
         return false;
     }
     ResetGeometry(component);

@@ -147,6 +147,10 @@ TEST_F(Change, ChangeCompoFailuresChangeOnlyTheTypeText)
 TEST_F(Change, ChangeCompoRefusesBadComponents)
 {
     OpenThree();
+    Place(0).RLgPtr = 8;
+    EXPECT_TRUE(ChangeNow());
+    EXPECT_EQ(Lines().size(), 1u);
+    ClearLines();
     Place(0).RPtr = nullptr;
     EXPECT_TRUE(ChangeNow());
     EXPECT_EQ(Lines().size(), 1u);

@@ -284,6 +284,9 @@ TEST_F(ComponentTest, MakeCompoRefusesBadInputWithAReport)
     expectRefused("null data block", "MakeCompo", [&] {
         return MakeCompo(nullptr, 0, &host->components, &host->table, &host->parameters, nullptr, 9);
     });
+    Component().RLgPtr = 360;
+    expectRefused("block recorded too short", "too short", [&] { return Make(); });
+    Component().RLgPtr = 0;
     Component().RPtr = nullptr;
     expectRefused("component without block", "MakeCompo", [&] { return Make(); });
     expectRefused("index outside the components", "MakeCompo", [&] {
