@@ -1,0 +1,179 @@
+// The device equations of the transistor's own lines: the junctions, the
+// transport core and the junction capacitances. The small functions below are
+// the formulas, each with its units; CalEquaTr evaluates one line with them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/UtilTrU4.h"
+
+namespace qimtra {
+
+// Constants of the equations. k and q are held in single precision; so are TK,
+// Ut and Vbi. A single-precision value enters a formula as its exact double.
+inline constexpr float BoltzmannK = 1.38e-23f;     // J/K
+inline constexpr float ChargeQ32 = 1.6e-19f;       // C
+inline constexpr double ZeroCelsius_K = 273.15;
+inline constexpr double ExponentBound = 700.0;     // keeps exp(x / n) finite for n >= 1
+inline constexpr double HintFactor = 0.8;
+inline constexpr double BreakdownSlope_A_per_V = 1000.0;
+
+// Kinds of line, RDonne[0].
+inline constexpr double KindJunction = 1.0;
+inline constexpr double KindCapacitance = 2.0;
+inline constexpr double KindCore = 3.0;
+
+// TK = TempC + 273.15, in single precision.
+inline float AbsoluteTemperature_K(double tempC_degC) { return static_cast<float>(tempC_degC + ZeroCelsius_K); }
+
+// Ut = k TK / q in volts, in single precision.
+inline float ThermalVoltage_V(float TK_K)
+{
+    return static_cast<float>(static_cast<double>(BoltzmannK) * TK_K / static_cast<double>(ChargeQ32));
+}
+
+// x = V / Ut, bounded above by 700; nothing bounds it below.
+inline double BoundedExponent(double V_V, double Ut_V)
+{
+    const double x = V_V / Ut_V;
+    return x > ExponentBound ? ExponentBound : x;
+}
+
+// W = the integer nearest to typeCode - 1 (ties to even) is 0: the NPN
+// arrangement of the lines; any other W (and a NaN) the PNP arrangement.
+inline bool NpnArrangement(double typeCode)
+{
+    const double w = typeCode - 1.0;
+    return w >= -0.5 && w <= 0.5;
+}
+
+// Diode and leakage current of a junction, A: IS / gain (e^(x/n) - 1) + ISl e^(x/nl).
+// The leakage term has no subtracted 1.
+inline double JunctionCurrent_A(double x, double IS_A, double gain, double n, double ISleak_A, double nLeak)
+{
+    return IS_A / gain * (std::exp(x / n) - 1.0) + ISleak_A * std::exp(x / nLeak);
+}
+
+// Straight continuation beyond breakdown (V <= -BV), A, added to the junction current.
+inline double BreakdownCurrent_A(double V_V, double BV_V) { return BreakdownSlope_A_per_V * (V_V + BV_V); }
+
+// Avalanche multiplication for -BV < V < 0: M = 1 / (1 - |V / BV|^exponent).
+inline double AvalancheMultiplication(double V_V, double BV_V, double exponent)
+{
+    return 1.0 / (1.0 - std::pow(std::fabs(V_V / BV_V), exponent));
+}
+
+// Current that the multiplication M takes from the junction, A, with xbe the
+// bounded exponent of the base-emitter junction and IS, n, gain of the B-C line.
+inline double AvalancheCurrent_A(double M, double xbe, double IS_A, double n, double gain)
+{
+    return (M - 1.0) * (IS_A * (std::exp(xbe / n) - 1.0) + IS_A * (gain + 1.0) / gain);
+}
+
+// The core's data from Dpt: IS Dpt[45], n Dpt[30], the Early voltages Dpt[26]
+// (dividing Vbc) and Dpt[27] (dividing Vbe), the knee currents Dpt[41] and Dpt[42].
+struct CoreData {
+    double IS_A, n, VEarlyBc_V, VEarlyBe_V, IKneeBe_A, IKneeBc_A;
+};
+inline CoreData CoreDataOf(const double* Dpt) { return {Dpt[45], Dpt[30], Dpt[26], Dpt[27], Dpt[41], Dpt[42]}; }
+
+struct CoreTerms {
+    double q1, q2, qb;  // base charge terms
+    double eF, eR;      // e^(xbe/n), e^(xbc/n)
+    double current_A;   // collector side to emitter side (NPN), emitter to collector (PNP)
+};
+
+// Transport current with base-charge modulation: IS / qb (eF - eR), where
+// qb = q1 + sqrt(q1^2 + q2), q1 = (Vbc / VA + Vbe / VB + 1) / 2 and
+// q2 = IS eF / IKF + IS eR / IKR. xbe and xbc are the exponents of Vbe and Vbc.
+inline CoreTerms CoreCurrent(double Vbe_V, double Vbc_V, double xbe, double xbc, const CoreData& d)
+{
+    CoreTerms t;
+    t.q1 = (Vbc_V / d.VEarlyBc_V + Vbe_V / d.VEarlyBe_V + 1.0) / 2.0;
+    t.eF = std::exp(xbe / d.n);
+    t.eR = std::exp(xbc / d.n);
+    t.q2 = d.IS_A * t.eF / d.IKneeBe_A + d.IS_A * t.eR / d.IKneeBc_A;
+    t.qb = t.q1 + std::sqrt(t.q1 * t.q1 + t.q2);
+    t.current_A = d.IS_A / t.qb * (t.eF - t.eR);
+    return t;
+}
+
+// Diffusion capacitance, F: (q / 2) (chargeFactor / Ut) e^(x / n).
+inline double DiffusionCapacitance_F(double x, double Ut_V, double chargeFactor, double n)
+{
+    return static_cast<double>(ChargeQ32) / 2.0 * (chargeFactor / Ut_V) * std::exp(x / n);
+}
+
+// Intrinsic concentration at TK: constant TK^1.5 e^(-Eg q / (2 k TK)).
+inline double IntrinsicConcentration(double constant, double TK_K, double Eg_eV)
+{
+    return constant * std::pow(TK_K, 1.5) *
+           std::exp(-Eg_eV * static_cast<double>(ChargeQ32) / (2.0 * static_cast<double>(BoltzmannK) * TK_K));
+}
+
+// Built-in voltage, V, in single precision: Ut ln(dopingProduct / Ni^2).
+inline float BuiltInVoltage_V(double Ut_V, double dopingProduct, double Ni)
+{
+    return static_cast<float>(Ut_V * std::log(dopingProduct / (Ni * Ni)));
+}
+
+// Depletion capacitance in reverse bias, F: Cj0 / (1 - V / Vbi)^m.
+inline double DepletionCapacitance_F(double V_V, double Vbi_V, double Cj0_F, double m)
+{
+    return Cj0_F / std::pow(1.0 - V_V / Vbi_V, m);
+}
+
+// The rule of the capacitance line's protected computations: a quantity whose
+// computation faults (overflow, division by zero, invalid operation, all of
+// which leave a value that is not finite) is taken as 0.
+inline double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// A neighbouring junction line as the caller resolved it: its branch index (-1
+// when it has no branch), its voltage (0 then) and its hint row (null then).
+struct JunctionBranch {
+    int32_t branch = -1;
+    double V_V = 0.0;
+    double* hints = nullptr;
+};
+
+// Everything one evaluation reads, resolved and range-checked by the caller.
+struct LineInputs {
+    const double* RDonne;  // the line's ten values
+    double V_V;            // its branch voltage Vm[i1]
+    double* hints;         // its hint row TY[i1], at least two entries (null in CalOpera)
+    double VPrec_V;        // its voltage at the previous time point, Par[i1]
+    double TempC_degC;     // the owner's temperature, Par2[AffiCompo]
+    double T_s;            // the time step
+    const double* Dpt;     // the owner's data block
+    JunctionBranch be;     // core: the B-E junction; B-C junction: the B-E junction for avalanche
+    JunctionBranch bc;     // core: the B-C junction
+};
+
+// The lines besides its own that a line's evaluation reads: the core both
+// junctions, a junction with a breakdown voltage the base-emitter junction.
+// An index may fall outside R (the caller checks).
+struct NeighbourLines {
+    bool hasBe = false, hasBc = false;
+    int64_t be = 0, bc = 0;
+};
+NeighbourLines NeighboursOf(const RComposant& line, int64_t i);
+
+// What names a line in a fault report.
+struct LineName {
+    const char16_t* where;      // the entry, e.g. u"CalCompo"
+    const AComposant* owner;    // the owning component
+    int32_t line;               // index in R
+    int32_t branch;             // i1
+    int32_t component;          // AffiCompo
+};
+
+// Evaluates one line of the component's own kind. False: the line's current in
+// A is in iq. True: a guard failed, or the current would not be a finite number
+// (an exp overflow with an emission coefficient below 1, a negative square-root
+// argument, a zero base charge, an input that is not finite); the line has been
+// sent to the host and iq is unchanged. Hints written before a failure stay.
+// Allocates nothing unless it reports.
+bool CalEquaTr(const LineInputs& in, double& iq, const LineName& name);
+
+}  // namespace qimtra

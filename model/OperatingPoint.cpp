@@ -1,0 +1,156 @@
+#include "model/OperatingPoint.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "model/CallContract.h"
+#include "model/DeviceEquations.h"
+#include "model/FloatFaults.h"
+#include "plugin/Errors.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Lock.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr char16_t kWhere[] = u"CalOpera";
+
+// A quantity computed under the fault rule of the capacitance line: a fault
+// inside it gives `fallback`, and no fault of it reaches the caller's scope.
+template <class Computation>
+double Protected(Computation&& compute, double fallback)
+{
+    FloatFaultScope faults;
+    const double value = compute();
+    return faults.Faulted() || !std::isfinite(value) ? fallback : value;
+}
+
+double Bounded(double V_V) { return V_V > NominalForward_V ? NominalForward_V : V_V; }
+
+[[gnu::cold]] void ReportFault(const ResolvedLine& rl, const char* kind, const char* quantity)
+{
+    ReportCall(kWhere, ComponentName(*rl.owner) + ", " + kind + " (line " + std::to_string(rl.name.line) +
+                           "): arithmetic fault in the " + quantity + " (V = " + NumberText(rl.inputs.V_V) +
+                           " V, temperature " + NumberText(rl.inputs.TempC_degC) + " degC)");
+}
+
+}  // namespace
+
+void InitialiseOpera(TOpera& Res)
+{
+    std::memset(&Res, 0, sizeof Res);
+    Res.Index1 = -1;
+    Res.Index2 = -1;
+}
+
+bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
+{
+    const LineInputs& in = rl.inputs;
+    const double* R = in.RDonne;
+    FloatFaultScope faults;
+    const float TK = AbsoluteTemperature_K(in.TempC_degC);
+    const float Ut = ThermalVoltage_V(TK);
+    const double V = in.V_V;
+    const double Vx = V < 0.0 ? V : NominalForward_V;
+    const double x = Vx / Ut;
+    const bool inputsFinite = std::isfinite(V) && std::isfinite(in.TempC_degC);
+    const double kind = R[0];
+
+    if (kind == KindJunction) {
+        if (R[4] == 0.0)
+            return ReportError(Erreur::OpRDonne4), true;
+        double I = JunctionCurrent_A(x, R[1], R[6], R[4], R[8], R[7]);
+        const double BV = R[2];
+        bool neighbourFinite = true;
+        if (BV != 0.0 && V < 0.0) {
+            if (R[3] == 0.0)
+                return ReportError(Erreur::OpRDonne3), true;
+            if (V <= -BV) {
+                I += BreakdownCurrent_A(V, BV);
+            } else {
+                const double M = AvalancheMultiplication(V, BV, R[3]);
+                const double xbe = Bounded(in.be.V_V) / Ut;
+                neighbourFinite = std::isfinite(in.be.V_V);
+                I -= AvalancheCurrent_A(M, xbe, R[1], R[4], R[6]);
+            }
+        }
+        double r = I == 0.0 ? SmallestResistance_Ohm : Vx / I;
+        if (std::fabs(r) < SmallestResistance_Ohm)
+            r = std::copysign(SmallestResistance_Ohm, r);
+        if (faults.Faulted() || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite || !neighbourFinite) {
+            ReportFault(rl, "junction", "equivalent resistance");
+            return true;
+        }
+        Res.ROpera = r;
+        return false;
+    }
+    if (kind == KindCore) {
+        if (in.Dpt[30] == 0.0)
+            return ReportError(Erreur::OpDpt30), true;
+        const double Vbe = Bounded(in.be.V_V);
+        const double Vbc = Bounded(in.bc.V_V);
+        const double I = CoreCurrent(Vbe, Vbc, Vbe / Ut, Vbc / Ut, CoreDataOf(in.Dpt)).current_A;
+        const double r = I == 0.0 ? SmallestResistance_Ohm : (Vbe - Vbc) / I;
+        if (faults.Faulted() || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite ||
+            !std::isfinite(in.be.V_V) || !std::isfinite(in.bc.V_V)) {
+            ReportFault(rl, "transport core", "equivalent resistance");
+            return true;
+        }
+        Res.ROpera = r;
+        return false;
+    }
+    if (kind == KindCapacitance) {
+        if (R[5] == 0.0)
+            return ReportError(Erreur::OpRDonne5), true;
+        const double Cd =
+            x > 0.0 ? Protected([&] { return DiffusionCapacitance_F(x, Ut, R[2], R[5]); }, 0.0) : 0.0;
+        const double Ni = IntrinsicConcentration(R[7], TK, R[6]);
+        if (R[8] == 0.0)
+            return ReportError(Erreur::OpRDonne8), true;
+        if (Ni == 0.0)
+            return ReportError(Erreur::OpNi), true;
+        const float Vbi = BuiltInVoltage_V(Ut, R[8], Ni);
+        const double Cj = Vbi > 0.0f && V < 0.0
+                              ? Protected([&] { return DepletionCapacitance_F(V, Vbi, R[3], R[1]); }, 0.0)
+                              : 0.0;
+        const double C = Protected([&] { return Cd + Cj + R[4]; }, R[4]);
+        if (faults.Faulted() || !std::isfinite(C) || !inputsFinite) {
+            ReportFault(rl, "capacitance", "equivalent capacitance");
+            return true;
+        }
+        Res.COpera = C;
+        return false;
+    }
+    ReportError(Erreur::OpKind);
+    return true;
+}
+
+}  // namespace qimtra
+
+using namespace qimtra;
+
+QIM_EXPORT bool CalOpera(PTAc* A, PTRc* R, TI* Vm, uintptr_t, uint16_t NumLg, uintptr_t, int32_t i, uintptr_t,
+                         TOpera* Res, int32_t i1, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                         uintptr_t, TI* Par2)
+{
+    return GuardExport(u"CalOpera", true, [&] {
+        platform::LockGuard guard(LibraryLock());
+        SetCurrentLanguage(NumLg);
+        if (Res == nullptr) {
+            ReportCall(kWhere, "no result record Res");
+            return true;
+        }
+        InitialiseOpera(*Res);
+        const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), nullptr, nullptr, false,
+                           false};
+        ResolvedLine rl;
+        if (!ResolveLine(c, i, i1, rl))
+            return true;
+        return CalOperaTr(rl, *Res);
+    });
+}

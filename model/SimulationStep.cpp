@@ -1,0 +1,181 @@
+#include "model/SimulationStep.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "model/CallContract.h"
+#include "model/DeviceEquations.h"
+#include "model/LineResolution.h"
+#include "model/SharedArray.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Exports.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Text.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr char16_t kWhere[] = u"CalCompo";
+
+bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, int32_t i1, double Ta, char16_t* Ano,
+                int32_t N, double* iq, int16_t* Ok)
+{
+    const double kind = rl.line->RDonne[0];
+    const double V = Vm[i1];
+    const AComposant& owner = *rl.owner;
+    if (kind == KindCore) {
+        const double* Dpt = rl.inputs.Dpt;
+        const double P = std::fabs(V * current);
+        const double temperature = Ta + P * Dpt[24];
+        if (!std::isfinite(temperature)) {
+            ReportCall(kWhere, ComponentName(owner) + ", transport core (line " + std::to_string(rl.name.line) +
+                                   "): temperature Ta + P x Dpt[24] is not a finite number (Ta = " +
+                                   NumberText(Ta) + ", P = " + NumberText(P) + " W, Dpt[24] = " +
+                                   NumberText(Dpt[24]) + ")");
+            return true;
+        }
+        Ai[i1] = current;
+        *iq = current;
+        if (Dpt[35] != 0.0 && P > Dpt[35])
+            AppendRating(Ano, N, owner, TextPower, P);
+        if (Dpt[33] != 0.0 && std::fabs(V) > Dpt[33])
+            AppendRating(Ano, N, owner, TextCoreVoltage, V);
+        if (Dpt[31] != 0.0 && std::fabs(current) > Dpt[31])
+            AppendRating(Ano, N, owner, TextCurrent, current);
+        Par2[rl.affi] = temperature;
+        if (Dpt[23] != 0.0 && temperature > Dpt[23])
+            AppendRating(Ano, N, owner, TextTemperature, temperature);
+    } else {
+        Ai[i1] = current;
+        *iq = current;
+        const double limit = rl.line->RDonne[5];
+        if (kind == KindJunction && limit != 0.0 && std::fabs(V) > limit)
+            AppendRating(Ano, N, owner, TextJunctionVoltage, V);
+    }
+    *Ok = kind == KindCapacitance ? OkKeepsVoltage : OkKeepsNothing;
+    return false;
+}
+
+bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1, TI* Par,
+              TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok)
+{
+    if (iq == nullptr || (Op == OpEndOfPoint && Ok == nullptr)) {
+        ReportCall(kWhere, iq == nullptr ? "no iq variable" : "no Ok variable");
+        return true;
+    }
+    if (Op == OpEndOfPoint && N < 0) {
+        ReportCall(kWhere, "negative text capacity N = " + std::to_string(N));
+        return true;
+    }
+    const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), ArrayOf(Par), ArrayOf(TY),
+                       true, true};
+    ResolvedLine rl;
+    if (!ResolveLine(c, i, i1, rl))
+        return true;
+    const TI ai = ArrayOf(Ai);
+    const TI vi = ArrayOf(Vi);
+    if (!SharedArray<double>::InRange(ai, i1)) {
+        ReportOutside(kWhere, CallArray::Ai, i1, SharedArray<double>::Count(ai));
+        return true;
+    }
+    if (Op != OpEndOfPoint && !SharedArray<double>::InRange(vi, i1)) {
+        ReportOutside(kWhere, CallArray::Vi, i1, SharedArray<double>::Count(vi));
+        return true;
+    }
+    rl.inputs.T_s = T;
+
+    double current = 0.0;
+    if (CalEquaTr(rl.inputs, current, rl.name))
+        return true;
+    if (Op == OpEndOfPoint)
+        return EndOfPoint(rl, current, c.Vm, ai, c.Par2, i1, Ta, Ano, N, iq, Ok);
+    vi[i1] = c.Vm[i1];
+    ai[i1] = current;
+    *iq = Op == OpEvaluateVoltage ? c.Vm[i1] : current;
+    return false;
+}
+
+}  // namespace
+
+std::u16string_view FormatRatingValue(double value, char16_t separator, char16_t (&out)[32])
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
+    size_t n = 0;
+    const char* p = text;
+    for (; p != end && *p != 'e'; ++p)
+        out[n++] = *p == '.' ? separator : static_cast<char16_t>(*p);
+    if (p != end) {
+        out[n++] = u'e';
+        ++p;
+        if (p != end && (*p == '-' || *p == '+')) {
+            if (*p == '-')
+                out[n++] = u'-';
+            ++p;
+        }
+        while (p + 1 < end && *p == '0')
+            ++p;
+        for (; p != end; ++p)
+            out[n++] = static_cast<char16_t>(*p);
+    }
+    return std::u16string_view(out, n);
+}
+
+void AppendRating(char16_t* Ano, int32_t N, const AComposant& owner, uint16_t checkText, double value)
+{
+    platform::BoundedText text = platform::BoundedText::Continue(Ano, N);
+    if (!text.Writable())
+        return;
+    text.Append(ChargeTexte(TextTransistor));
+    text.Append(platform::FieldText(owner.RTypCompo, 10));
+    char rank[8];
+    const auto end = std::to_chars(rank, rank + sizeof rank, owner.RangCompo).ptr;
+    char16_t rank16[8];
+    size_t n = 0;
+    for (const char* p = rank; p != end; ++p)
+        rank16[n++] = static_cast<char16_t>(*p);
+    text.Append(std::u16string_view(rank16, n));
+    text.Append(ChargeTexte(checkText));
+    char16_t number[32];
+    text.Append(FormatRatingValue(value, platform::DecimalSeparator(), number));
+    text.Append(u";");
+}
+
+}  // namespace qimtra
+
+using namespace qimtra;
+
+QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll*, int32_t i, TI* Ai, TI* Vi,
+                         double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double, double Ta, double T, bool,
+                         char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, PTPa*, int32_t)
+{
+    return GuardExport(u"CalCompo", true, [&] {
+        SetCurrentLanguage(NumLg);
+        switch (Op) {
+        case OpEvaluateVoltage:
+        case OpEvaluate:
+        case OpEndOfPoint:
+            return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+        case 3:
+        case 4:
+            if (iq == nullptr) {
+                ReportCall(u"CalCompo", "no iq variable");
+                return true;
+            }
+            *iq = 0.0;
+            return false;
+        case OpKeepCode:
+            if (Ok == nullptr) {
+                ReportCall(u"CalCompo", "no Ok variable");
+                return true;
+            }
+            *Ok = OkKeepsNothing;
+            return false;
+        default:
+            return false;
+        }
+    });
+}
