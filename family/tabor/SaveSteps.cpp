@@ -1,6 +1,7 @@
 #include "family/tabor/SaveSteps.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -107,9 +108,18 @@ bool PosixSaveSteps::Remove(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view data, SaveSteps& steps,
+bool WriteFileAtomically(const std::string& requested, std::string_view data, SaveSteps& steps,
                          std::string* error)
 {
+    // Through a symbolic link the linked file is replaced, not the link.
+    std::string target = requested;
+    struct stat link {};
+    if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
     std::string temp;
     errno = 0;
     FILE* file = steps.Create(target, &temp);

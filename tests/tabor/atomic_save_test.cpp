@@ -178,3 +178,18 @@ TEST(AtomicSave, AMissingFolderFailsWithoutCreatingAnything)
         << error;
     EXPECT_TRUE(folder.Entries().empty());
 }
+
+TEST(AtomicSave, ThroughASymbolicLinkTheLinkedFileIsReplaced)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.File("real"));
+    const std::string real = folder.File("real/DBTrans.xml");
+    WriteFile(real, kOldContent);
+    std::filesystem::create_symlink(real, folder.File("DBTrans.xml"));
+    tabor::PosixSaveSteps steps;
+    std::string error;
+    ASSERT_TRUE(tabor::WriteFileAtomically(folder.File("DBTrans.xml"), "new content", steps, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("DBTrans.xml")));
+    EXPECT_EQ(ReadFile(real), "new content");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DBTrans.xml", "real"}));
+}
