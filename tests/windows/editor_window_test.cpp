@@ -1,0 +1,262 @@
+#include <cmath>
+#include <filesystem>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/UtilTrU2.h"
+#include "editor/UtilTrU3.h"
+#include "plugin/Exports.h"
+#include "plugin/MathLibrary.h"
+#include "plugin/ModuleState.h"
+#include "tests/windows/WindowTestSupport.h"
+
+using namespace qimtra;
+using qimtest::HostHarness;
+
+namespace {
+
+const char* const kSliders[12] = {"DNTckB", "NB0TckB", "LETckB", "DPTckB", "PE0TckB", "WBTckB",
+                                  "WETckB", "LCTckB",  "PC0TckB", "LBTckB", "WcTckB", "STckB"};
+const char* const kEdits[12] = {"EdDN", "EdNB0", "EdLE", "EdDP", "EdPE0", "EdWB",
+                                "EdWE", "EdLC",  "EdPC0", "EdLB", "EdWc", "EdS0"};
+
+bool IsRed(QWidget* w) { return w->palette().color(QPalette::Window) == QColor(Qt::red); }
+
+std::u16string FormatByMathLibrary(double value)
+{
+    auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
+    return format == nullptr ? std::u16string(u"?") : FormatQim(format, value);
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qimtest::Application();
+        PElectro(&host.owner, &host.window, 9, &host.table);
+        State().libraryTable = &host.table;
+        State().ParEd.fill(0.0);
+    }
+    void TearDown() override { qimtest::StopModalWatchers(); }
+    void Open()
+    {
+        editor = std::make_unique<TFenPTrU2>();
+        editor->show();
+        QApplication::processEvents();
+        host.window.Clear();
+    }
+    QSlider* Slider(int k) { return editor->findChild<QSlider*>(kSliders[k]); }
+    QLineEdit* Edit(const char* name) { return editor->findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) { return editor->findChild<QPushButton*>(name); }
+    QProgressBar* Bar(const char* name) { return editor->findChild<QProgressBar*>(name); }
+    QWidget* Widget(const char* name) { return editor->findChild<QWidget*>(name); }
+    // References set as an import would, then shown through a reset.
+    void SetReferences(const ValeursEd& references)
+    {
+        Editeur().ParRef = references;
+        editor->ReinitEd();
+        host.window.Clear();
+    }
+    static ValeursEd Sample()
+    {
+        const double ni = qimtest::NiByHand(4.7e21, 1.12);
+        return {0.002, ni * ni / 1e23, 1e-6, 2e-4, ni * ni / 2e25, 8e-7, 5e-7, 1.41e-5, ni * ni / 5e21, 8.4e-6, 1e-5, 3.7e-8};
+    }
+
+    HostHarness host;
+    std::unique_ptr<TFenPTrU2> editor;
+};
+
+}  // namespace
+
+TEST_F(EditorWindow, RightAfterOpeningAllIsZeroAndRed)
+{
+    State().ParEd.fill(7.0);  // values left from before: the new window starts from zero references
+    Open();
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(Slider(k)->value(), 50) << kSliders[k];
+        EXPECT_EQ(Edit(kEdits[k])->text(), QStringLiteral("0.00e+00")) << kEdits[k];
+        EXPECT_FALSE(Edit(kEdits[k])->isEnabled());
+        EXPECT_EQ(State().ParEd[k], 0.0);
+    }
+    for (const char* name : {"LBetaF", "LBetaR", "LIS0", "VBetaF", "VBetaR", "VIS0"})
+        EXPECT_TRUE(IsRed(Widget(name))) << name;
+    for (const char* name : {"PBetaF", "PBetaR", "PIS0"})
+        EXPECT_EQ(Bar(name)->value(), 0) << name;
+    EXPECT_EQ(Edit("VBetaF")->text().toStdU16String(), FormatByMathLibrary(0));
+    EXPECT_EQ(Editeur().BetaF, 0);
+    EXPECT_EQ(Editeur().BetaR, 0);
+    EXPECT_EQ(Editeur().IS0, 0);
+    for (const char* name : {"Import", "Quitter"})
+        EXPECT_TRUE(Button(name)->isEnabled()) << name;
+    for (const char* name : {"Donnee", "Tester", "Exporter", "Reinit"})
+        EXPECT_FALSE(Button(name)->isEnabled()) << name;
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Transistor parameters"));
+    EXPECT_EQ(Button("Donnee")->text(), QStringLiteral("->&Data"));
+    EXPECT_EQ(Button("Tester")->text(), QStringLiteral("&Evaluate"));
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(EditorWindow, BarsAtZeroFiftyAndHundredScaleTheirOwnValue)
+{
+    Open();
+    ValeursEd ref = Sample();
+    ref[iS] *= 1000;  // IS0 inside its bar
+    SetReferences(ref);
+    struct Case { int bar; int position; double factor; };
+    const Case cases[] = {{iLE, 100, 2.0}, {iLE, 0, 0.0}, {iLE, 50, 1.0}, {iS, 100, 2.0}, {iS, 75, 1.5}};
+    for (const Case& c : cases) {
+        Slider(c.bar)->setValue(c.position);
+        for (int k = 0; k < 12; ++k) {
+            const double expected = k == c.bar ? ref[k] * c.factor : ref[k];
+            EXPECT_NEAR(State().ParEd[k], expected, 1e-15 * std::fabs(expected)) << kSliders[k];
+        }
+        EXPECT_EQ(Edit(kEdits[c.bar])->text().toStdU16String(), TexteValeur(ref[c.bar] * c.factor));
+        Slider(c.bar)->setValue(50);
+    }
+    // S doubled doubles IS0, worked out by hand.
+    Slider(iS)->setValue(100);
+    const double x = ref[iWB] / ref[iLB];
+    const double is0 = 1.6e-19 * 2 * ref[iS] * ref[iDN] * ref[iNB0] / (ref[iLB] * std::sinh(x));
+    EXPECT_NEAR(Editeur().IS0, is0, 1e-9 * is0);
+    EXPECT_EQ(Edit("VIS0")->text().toStdU16String(), FormatByMathLibrary(Editeur().IS0));
+    EXPECT_EQ(Bar("PIS0")->value(), static_cast<int>(std::lround((std::log10(is0) + 12) * 100)));
+    EXPECT_FALSE(IsRed(Widget("LIS0")));
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(EditorWindow, DNAtZeroFaultsBothGainsAndEmptiesTheCurrent)
+{
+    Open();
+    SetReferences(Sample());
+    EXPECT_FALSE(IsRed(Widget("LBetaF")));
+    EXPECT_GT(Bar("PBetaF")->value(), 0);
+    Slider(iDN)->setValue(0);
+    EXPECT_EQ(State().ParEd[iDN], 0.0);
+    EXPECT_TRUE(IsRed(Widget("LBetaF")) && IsRed(Widget("VBetaF")));
+    EXPECT_TRUE(IsRed(Widget("LBetaR")) && IsRed(Widget("VBetaR")));
+    EXPECT_FALSE(IsRed(Widget("LIS0")) || IsRed(Widget("VIS0")));
+    EXPECT_EQ(Editeur().BetaF, 0);
+    EXPECT_EQ(Editeur().IS0, 0);
+    EXPECT_EQ(Bar("PBetaF")->value(), 0);
+    EXPECT_EQ(Bar("PIS0")->value(), 0);
+}
+
+TEST_F(EditorWindow, ResultBarsFollowTheResults)
+{
+    Open();
+    ValeursEd ref = Sample();
+    ref[iS] *= 1000;  // IS0 inside its bar
+    SetReferences(ref);
+    const double betaF = Editeur().BetaF, betaR = Editeur().BetaR, is0 = Editeur().IS0;
+    ASSERT_GT(betaF, 0);
+    EXPECT_EQ(Bar("PBetaF")->value(), std::min(1000, static_cast<int>(std::lround(betaF))));
+    EXPECT_EQ(Bar("PBetaR")->value(), static_cast<int>(std::lround((std::log10(betaR) + 3) * 100)));
+    EXPECT_EQ(Bar("PIS0")->value(), static_cast<int>(std::lround((std::log10(is0) + 12) * 100)));
+
+    // A forward gain far beyond an int: PE0 = 0 leaves only cosh(WB/LB) - 1 ~ 5e-15.
+    ASSERT_GT(Bar("PIS0")->value(), 0);
+    ASSERT_GT(Bar("PBetaR")->value(), 0);
+    ValeursEd huge = ref;
+    huge[iPE0] = 0;
+    huge[iLB] = 1;
+    huge[iWB] = 1e-7;
+    SetReferences(huge);
+    EXPECT_GT(Editeur().BetaF, 1e13);
+    EXPECT_EQ(Bar("PBetaF")->value(), 1000);
+    EXPECT_FALSE(IsRed(Widget("LBetaF")));
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(EditorWindow, DonneeThenReinitKeepsTheMovedValuesReinitAloneRestores)
+{
+    Open();
+    const ValeursEd ref = Sample();
+    SetReferences(ref);
+    Slider(iWB)->setValue(80);
+    const double moved = ref[iWB] * 80 / 50;
+    editor->ReinitClick();  // alone: back to the references
+    EXPECT_EQ(State().ParEd[iWB], ref[iWB]);
+    EXPECT_EQ(Slider(iWB)->value(), 50);
+
+    Slider(iWB)->setValue(80);
+    Slider(iDP)->setValue(10);
+    Button("Donnee")->setEnabled(true);
+    Button("Reinit")->setEnabled(true);
+    QTest::mouseClick(Button("Donnee"), Qt::LeftButton);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(Slider(k)->value(), 50) << kSliders[k];
+    EXPECT_DOUBLE_EQ(State().ParEd[iWB], moved);
+    EXPECT_DOUBLE_EQ(State().ParEd[iDP], ref[iDP] * 10 / 50);
+    QTest::mouseClick(Button("Reinit"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(State().ParEd[iWB], moved);
+    EXPECT_DOUBLE_EQ(State().ParEd[iDP], ref[iDP] * 10 / 50);
+    EXPECT_DOUBLE_EQ(State().ParEd[iLE], ref[iLE]);
+    EXPECT_EQ(Edit("EdWB")->text().toStdU16String(), TexteValeur(moved));
+}
+
+TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
+{
+    Open();
+    ValeursEd ref = Sample();
+    ref[iLC] = 0;  // only the reverse gain faults
+    SetReferences(ref);
+    ASSERT_TRUE(IsRed(Widget("LBetaR")));
+    ASSERT_FALSE(IsRed(Widget("LBetaF")));
+    Button("Exporter")->setEnabled(true);
+    int dialogs = 0;
+    qimtest::WhenModal<QDialog>([](QDialog* d) { d->reject(); }, &dialogs);
+    QTest::mouseClick(Button("Exporter"), Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(dialogs, 0);  // not even the file dialog opened
+}
+
+TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
+{
+    auto libraries = qimtest::DefaultLibraries();
+    for (auto& spec : libraries)
+        if (spec.name == u"quorvis.dll")
+            spec.file = "libfake_quorvis_no_FloatToStrQim.so";
+    HostHarness fake(libraries);
+    PElectro(&fake.owner, &fake.window, 9, &fake.table);
+    Open();
+    const QString before = Edit("VBetaF")->text();
+    Editeur().ParRef = Sample();
+    fake.window.Clear();
+    Slider(iDN)->setValue(60);
+    Slider(iDN)->setValue(61);
+    const auto lines = fake.window.LinesUtf8();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines)
+        EXPECT_EQ(line, "0101;QimTra.dll;FloatToStrQim=nil, error = 12");
+    EXPECT_EQ(Edit("VBetaF")->text(), before);  // texts and bars keep their state
+    EXPECT_EQ(Bar("PBetaF")->value(), 0);
+    EXPECT_GT(Editeur().BetaF, 0);  // the results themselves are stored
+    EXPECT_TRUE(fake.window.AllBuffersReturned());
+}
+
+TEST_F(EditorWindow, HelpAsksTheHostForTopicTwo)
+{
+    // The library's own entry is searched from entry 1.
+    HostHarness ordered({{u"quorvis.dll", "libquorvis.so", qimtest::KindQuorvis},
+                         {u"qimtra.dll", "", qimtest::KindQimTra},
+                         {u"tabor.dll", "libtabor.so", qimtest::KindTabor}});
+    PElectro(&ordered.owner, &ordered.window, 9, &ordered.table);
+    State().libraryTable = &ordered.table;
+    Open();
+    ordered.window.Clear();
+    QTest::keyClick(editor.get(), Qt::Key_F1);
+    ASSERT_EQ(ordered.window.messages.size(), 1u);
+    const auto& help = ordered.window.messages.back();
+    EXPECT_EQ(help.msg, WM_USER + 10);
+    EXPECT_EQ(help.wParam, 2u);
+    EXPECT_EQ(help.lParam, 1);
+}

@@ -1,0 +1,344 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/UtilTrU2.h"
+#include "editor/UtilTrU3.h"
+#include "plugin/Exports.h"
+#include "plugin/ModuleState.h"
+#include "platform/Text.h"
+#include "tests/windows/WindowTestSupport.h"
+
+using namespace qimtra;
+using qimtest::HostHarness;
+
+namespace {
+
+// The working values of a stored record, worked out by hand from its fields.
+std::array<double, 12> ByHand(const std::vector<double>& f)
+{
+    const double C = f[36] == 0 ? 4.7e21 : f[36];
+    const double Eg = f[37] == 0 ? 1.12 : f[37];
+    const double ni = qimtest::NiByHand(C, Eg);
+    auto doping = [&](int k) { return f[k] == 0 ? 1e23 : f[k]; };
+    // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
+    return {f[1], ni * ni / doping(2), f[3], f[5], ni * ni / doping(8), f[4],
+            f[7], f[6], ni * ni / doping(9), f[16], f[17], f[29]};
+}
+
+void ExpectValues(const std::array<double, 12>& actual, const std::array<double, 12>& expected, double tolerance)
+{
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(actual[k], expected[k], tolerance * std::fabs(expected[k])) << "working value " << k;
+}
+
+class Selector : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qimtest::Application();
+        folder = qimtest::TemporaryDatabaseFolder();
+        file = folder + "/DBTrans.xml";
+        PElectro(&host.owner, &host.window, 9, &host.table);
+        State().libraryTable = &host.table;
+        State().databaseFile = u"DBTrans.xml";
+        before = qimtest::ReadDatabase(host, file);
+        ASSERT_EQ(before.size(), 10u);
+    }
+    void TearDown() override
+    {
+        qimtest::StopModalWatchers();
+        qimtest::MakeFolderWritable(folder);
+        std::filesystem::remove_all(folder);
+    }
+    std::unique_ptr<TFenPTrU3> Show(const std::string& path)
+    {
+        auto selector = std::make_unique<TFenPTrU3>(platform::FromUtf8(path));
+        selector->show();
+        QApplication::processEvents();
+        return selector;
+    }
+    static QTableWidget* Grid(TFenPTrU3& s) { return s.findChild<QTableWidget*>("DBGrid2"); }
+    static QPushButton* Button(TFenPTrU3& s, const char* name) { return s.findChild<QPushButton*>(name); }
+
+    HostHarness host;
+    std::string folder, file;
+    std::vector<qimtest::StoredRecord> before;
+};
+
+}  // namespace
+
+TEST_F(Selector, ListsNamesAndTextsAndPicksTheClickedRow)
+{
+    auto selector = Show(file);
+    QTableWidget* grid = Grid(*selector);
+    ASSERT_EQ(grid->rowCount(), 10);
+    ASSERT_EQ(grid->columnCount(), 2);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(grid->item(r, 0)->text().toStdU16String(), before[r].name);
+        EXPECT_EQ(grid->item(r, 1)->text().toStdU16String(), before[r].text);
+    }
+    EXPECT_EQ(grid->columnWidth(0), 64);
+    EXPECT_EQ(grid->rowHeight(0), 24);
+    EXPECT_EQ(Button(*selector, "Valider")->text(), QStringLiteral("&Ok"));
+    EXPECT_EQ(Button(*selector, "Quitter")->text(), QStringLiteral("&Quit"));
+    EXPECT_EQ(State().NumTr, 1);
+    grid->setCurrentCell(2, 1);
+    EXPECT_EQ(State().NumTr, 3);
+    grid->setCurrentCell(7, 0);
+    EXPECT_EQ(State().NumTr, 8);
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, ImportReadsTheChosenRecordIntoTheWorkingValues)
+{
+    auto selector = Show(file);
+    Grid(*selector)->setCurrentCell(3, 0);  // a PNP
+    State().ModeExport = false;
+    State().Abandon = true;
+    QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+    EXPECT_FALSE(selector->isVisible());
+    EXPECT_EQ(selector->result(), QDialog::Accepted);
+    EXPECT_FALSE(State().Abandon);
+    EXPECT_EQ(State().NumTr, 4);
+    EXPECT_EQ(State().NomTr, before[3].name);
+    EXPECT_EQ(State().TypeTr, 2);
+    EXPECT_EQ(State().databaseFile, platform::FromUtf8(file));
+    ExpectValues(State().ParEd, ByHand(before[3].numbers), 1e-12);
+    EXPECT_EQ(qimtest::ReadDatabase(host, file).at(3).numbers, before[3].numbers);
+
+    auto again = Show(file);  // Valider at once: record 1
+    QTest::mouseClick(Button(*again, "Valider"), Qt::LeftButton);
+    EXPECT_EQ(State().NomTr, before[0].name);
+    EXPECT_EQ(State().TypeTr, 1);
+    ExpectValues(State().ParEd, ByHand(before[0].numbers), 1e-12);
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, ExportWritesTheWorkingValuesAndImportGivesThemBack)
+{
+    std::array<double, 12> edited = ByHand(before[4].numbers);
+    for (int k = 0; k < 12; ++k)
+        edited[k] *= 1.0 + 0.05 * (k + 1);
+    State().ParEd = edited;
+    State().ModeExport = true;
+    auto selector = Show(file);
+    Grid(*selector)->setCurrentCell(4, 0);
+    QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+    ASSERT_FALSE(selector->isVisible());
+    EXPECT_FALSE(State().Abandon);
+
+    const auto after = qimtest::ReadDatabase(host, file);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t r = 0; r < after.size(); ++r) {
+        EXPECT_EQ(after[r].name, before[r].name);
+        EXPECT_EQ(after[r].text, before[r].text);
+        if (r != 4) {
+            EXPECT_EQ(after[r].numbers, before[r].numbers) << "record " << r + 1;
+        }
+    }
+    const std::vector<double>& f = after[4].numbers;
+    const std::vector<double>& old = before[4].numbers;
+    ASSERT_EQ(f.size(), old.size());
+    const double ni = qimtest::NiByHand(old[36], old[37]);
+    // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S into their fields
+    const std::pair<int, double> stored[] = {
+        {1, edited[0]}, {2, ni * ni / edited[1]}, {3, edited[2]}, {5, edited[3]}, {8, ni * ni / edited[4]},
+        {4, edited[5]}, {7, edited[6]}, {6, edited[7]}, {9, ni * ni / edited[8]}, {16, edited[9]},
+        {17, edited[10]}, {29, edited[11]}};
+    std::vector<bool> touched(f.size(), false);
+    for (auto [field, value] : stored) {
+        EXPECT_NEAR(f[field], value, 1e-12 * std::fabs(value)) << "field " << field;
+        touched[field] = true;
+    }
+    for (size_t k = 0; k < f.size(); ++k)
+        if (!touched[k])
+            EXPECT_EQ(f[k], old[k]) << "field " << k;
+
+    State().ParEd.fill(0);
+    State().ModeExport = false;
+    auto importer = Show(file);
+    Grid(*importer)->setCurrentCell(4, 0);
+    QTest::mouseClick(Button(*importer, "Valider"), Qt::LeftButton);
+    ExpectValues(State().ParEd, edited, 1e-12);
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, QuitterChangesNothing)
+{
+    State().ParEd.fill(3.0);
+    State().NomTr = u"before";
+    State().Abandon = false;
+    auto selector = Show(file);
+    Grid(*selector)->setCurrentCell(5, 0);
+    QTest::mouseClick(Button(*selector, "Quitter"), Qt::LeftButton);
+    EXPECT_TRUE(State().Abandon);
+    EXPECT_EQ(State().NomTr, u"before");
+    EXPECT_EQ(State().ParEd[0], 3.0);
+    EXPECT_EQ(State().databaseFile, u"DBTrans.xml");
+    State().Abandon = false;
+    auto other = Show(file);
+    QTest::keyClick(other.get(), Qt::Key_Escape);  // the same as Quitter
+    EXPECT_TRUE(State().Abandon);
+}
+
+TEST_F(Selector, AnUnreadableFileIsReportedAndTheWindowStaysUsable)
+{
+    const std::string bad = folder + "/DBTransBad.xml";
+    std::ofstream(bad) << "<database version=\"1\"><record><name>x</name>";  // cut short
+    const std::string bytes = qimtest::FileBytes(bad);
+    State().ParEd.fill(3.0);
+    State().Abandon = true;
+    auto selector = Show(bad);
+    EXPECT_EQ(Grid(*selector)->rowCount(), 0);
+    auto lines = host.window.LinesUtf8();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("DBTransBad.xml"), std::string::npos) << lines[0];
+    host.window.Clear();
+    for (bool exportMode : {false, true}) {
+        State().ModeExport = exportMode;
+        QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+        EXPECT_TRUE(selector->isVisible());
+        EXPECT_TRUE(State().Abandon);
+        EXPECT_EQ(State().ParEd[0], 3.0);
+        EXPECT_FALSE(host.window.Lines().empty());
+        host.window.Clear();
+    }
+    EXPECT_EQ(qimtest::FileBytes(bad), bytes);
+    QTest::mouseClick(Button(*selector, "Quitter"), Qt::LeftButton);
+    EXPECT_FALSE(selector->isVisible());
+}
+
+TEST_F(Selector, AFileThatCannotBeSavedIsReportedAndLeftWhole)
+{
+    const std::string bytes = qimtest::FileBytes(file);
+    if (!qimtest::MakeFolderUnwritable(folder))
+        GTEST_SKIP() << "this system cannot make a folder refuse new files";
+    State().ParEd = ByHand(before[0].numbers);
+    State().NomTr = u"before";
+    State().ModeExport = true;
+    State().Abandon = true;
+    auto selector = Show(file);
+    ASSERT_EQ(Grid(*selector)->rowCount(), 10);
+    QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+    qimtest::MakeFolderWritable(folder);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(State().Abandon);
+    EXPECT_EQ(State().NomTr, u"before");
+    const auto lines = host.window.LinesUtf8();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not saved"), std::string::npos) << lines[0];
+    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+}
+
+TEST_F(Selector, ARecordTooShortIsRefusedInBothModes)
+{
+    // Record 2 keeps only its first 30 numeric fields.
+    std::string xml = qimtest::FileBytes(file);
+    const size_t second = xml.find("<numbers>", xml.find("<numbers>") + 1);
+    const size_t end = xml.find("</numbers>", second);
+    std::string block = xml.substr(second, end - second);
+    block = std::regex_replace(block, std::regex("\\n *(3[0-9]|4[0-2]): [^\\n]*"), "");
+    xml.replace(second, end - second, block);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << xml;
+    const std::string bytes = qimtest::FileBytes(file);
+    ASSERT_EQ(qimtest::ReadDatabase(host, file).size(), 10u);
+
+    State().ParEd.fill(3.0);
+    for (bool exportMode : {false, true}) {
+        State().ModeExport = exportMode;
+        State().Abandon = true;
+        auto selector = Show(file);
+        Grid(*selector)->setCurrentCell(1, 0);
+        host.window.Clear();
+        QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+        EXPECT_TRUE(selector->isVisible());
+        EXPECT_TRUE(State().Abandon);
+        const auto lines = host.window.LinesUtf8();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("record 2 has 30 numeric fields"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(State().ParEd[0], 3.0);
+    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+}
+
+TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
+{
+    struct Case { const char* fake; bool exportMode; const char* line; };
+    const Case cases[] = {
+        {"libfake_tabor_no_LoadDB.so", false, "0101;QimTra.dll; LoadDB=nil, error = 73"},
+        {"libfake_tabor_no_ReadPCharDB.so", false, "0101;QimTra.dll; ReadPCharDB=nil, error = 74"},
+        {"libfake_tabor_no_CloseDB.so", false, "0101;QimTra.dll; CloseDB=nil, error = 75"},
+        {"libfake_tabor_no_ReadNumDB.so", false, "0101;QimTra.dll; ReadNumDB=nil, error = 71"},
+        {"libfake_tabor_no_WriteNumDB.so", true, "0101;QimTra.dll; WriteNumDB=nil, error = 76"},
+        {"libfake_tabor_no_SaveDB.so", true, "0101;QimTra.dll; SaveDB=nil, error = 77"},
+    };
+    const std::string bytes = qimtest::FileBytes(file);
+    for (const Case& c : cases) {
+        auto libraries = qimtest::DefaultLibraries();
+        for (auto& spec : libraries)
+            if (spec.name == u"tabor.dll")
+                spec.file = c.fake;
+        HostHarness fake(libraries);
+        PElectro(&fake.owner, &fake.window, 9, &fake.table);
+        State().ParEd = ByHand(before[0].numbers);
+        State().ModeExport = c.exportMode;
+        auto selector = Show(file);
+        QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+        const auto lines = fake.window.LinesUtf8();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.fake;
+        EXPECT_TRUE(fake.window.AllBuffersReturned());
+    }
+    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+}
+
+TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
+{
+    // A second file beside the default one: the editor must edit the one picked.
+    const std::string picked = folder + "/DBTransCopy.xml";
+    std::filesystem::copy_file(file, picked);
+    TFenPTrU2 editor;
+    editor.show();
+    QApplication::processEvents();
+    int dialogs = 0;
+    qimtest::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Select DBTrans transistors file"));
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(picked));
+        static_cast<QDialog*>(d)->accept();
+        qimtest::WhenModal<TFenPTrU3>([&](TFenPTrU3* s) {
+            EXPECT_EQ(s->Fichier(), platform::FromUtf8(picked));
+            s->findChild<QTableWidget*>("DBGrid2")->setCurrentCell(6, 0);
+            s->ValiderClick();
+        }, &dialogs);
+    }, &dialogs);
+    editor.ImportClick();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(State().databaseFile, platform::FromUtf8(picked));
+    EXPECT_EQ(editor.findChild<QLabel*>("Composant")->text().toStdU16String(), before[6].name);
+    for (const char* name : {"Tester", "Exporter", "Reinit", "Donnee"})
+        EXPECT_TRUE(editor.findChild<QPushButton*>(name)->isEnabled()) << name;
+    ExpectValues(State().ParEd, ByHand(before[6].numbers), 1e-12);
+    EXPECT_EQ(Editeur().ParRef, State().ParEd);
+
+    // Quitter in the selector of a second import leaves everything as it was.
+    const auto values = State().ParEd;
+    qimtest::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
+        static_cast<QDialog*>(d)->accept();
+        qimtest::WhenModal<TFenPTrU3>([&](TFenPTrU3* s) { s->QuitterClick(); });
+    });
+    editor.ImportClick();
+    EXPECT_EQ(State().databaseFile, platform::FromUtf8(picked));
+    EXPECT_EQ(State().ParEd, values);
+    EXPECT_EQ(editor.findChild<QLabel*>("Composant")->text().toStdU16String(), before[6].name);
+}
