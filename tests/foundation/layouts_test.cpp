@@ -33,9 +33,11 @@ void CheckField(const char* name, size_t offset, T value, Field field)
     std::memcpy(&atOffset, raw.get() + offset, sizeof(T));
     EXPECT_EQ(atOffset, value);
     // Nothing else of the record changed.
-    for (size_t k = 0; k < sizeof(Record); ++k)
-        if (k < offset || k >= offset + sizeof(T))
+    for (size_t k = 0; k < sizeof(Record); ++k) {
+        if (k < offset || k >= offset + sizeof(T)) {
             ASSERT_EQ(raw[k], 0) << "byte " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ protected:
     {
         std::string text = caption + ": " + std::to_string(names.size()) + " stored\n";
         for (size_t k = 0; k < names.size(); ++k) {
-            char number[16];
+            char number[32];
             std::snprintf(number, sizeof number, "%4zu  ", k + 1);
             text += number + names[k] + "\n";
         }
