@@ -54,6 +54,7 @@ struct PointTrace {
 // line to each vertex in order (the first included).
 struct HyperbolePoint {
     int32_t x, y;
+    bool operator==(const HyperbolePoint&) const = default;
 };
 
 class MeasureSink {

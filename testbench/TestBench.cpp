@@ -3,7 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/InitParTr.h"
 #include "model/SharedArray.h"
+#include "plugin/Creation.h"
+#include "plugin/Exports.h"
+#include "plugin/LibraryNames.h"
+#include "plugin/Messages.h"
+#include "platform/Module.h"
+#include "platform/Text.h"
 
 namespace qimtra {
 
@@ -12,6 +19,159 @@ namespace {
 constexpr double FacteurIcMaxi = 2.6489e10;  // full-scale Ic per ampere of saturation current
 constexpr double PasParIbMax = 20.0;         // Ib steps up to the largest Ib
 constexpr double VceMaxiDefaut = 70.0;
+
+constexpr uint16_t NumGenerateurTension = 8;
+constexpr uint16_t NumGenerateurCourant = 9;
+constexpr uint16_t NumMasse = 0;
+constexpr int32_t DptResistanceThermique = 24;
+
+// The first table entry named `name`; null at an entry without handle (or past
+// the table's end) met before it.
+const TabLibDll* FindLibrary(TabDll table, std::u16string_view name)
+{
+    for (int64_t k = 0; SharedArray<TabLibDll>::InRange(table, k) && table[k].Handle != 0; ++k)
+        if (LibraryNameIs(table[k], name))
+            return &table[k];
+    return nullptr;
+}
+
+void FreeDataBlock(TestBenchState& bench, uint16_t n)
+{
+    if (SharedArray<AComposant>::InRange(bench.ATest, n) && bench.ATest[n].RPtr == bench.DptTest) {
+        bench.ATest[n].RPtr = nullptr;
+        bench.ATest[n].RLgPtr = 0;
+    }
+    std::free(bench.DptTest);
+    bench.DptTest = nullptr;
+}
+
+enum class Issue { Ok, Stop, MissingMake, MissingInit };
+
+// MakeCompo then InitParCompo of the generator library for component n.
+Issue EnterGenerator(TestBenchState& bench, const TabLibDll& kp17, uint16_t n, uint16_t number, HostWindow* H,
+                     TabDll* PD, PTPa* Parms, uint16_t NumLg, uint16_t* rang)
+{
+    AComposant& c = bench.ATest[n];
+    c.RComposant = kp17.Composant;
+    c.RangCompo = n;
+    c.RNumCompo = number;
+    auto* make = platform::FindEntryAs<MakeCompoFn>(kp17.Handle, "MakeCompo");
+    if (make == nullptr)
+        return Issue::MissingMake;
+    if (!make(H, n, &bench.ATest, PD, Parms, nullptr, NumLg))
+        return Issue::Stop;
+    auto* init = platform::FindEntryAs<InitParCompoFn>(kp17.Handle, "InitParCompo");
+    if (init == nullptr)
+        return Issue::MissingInit;
+    if (!init(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, rang, Parms, NumLg, nullptr))
+        return Issue::Stop;
+    return Issue::Ok;
+}
+
+void Link(RComposant& line, int pin, uint16_t rank, uint8_t toPin)
+{
+    line.RBorne[pin].LienType = CodeRes;
+    line.RBorne[pin].LienRang = rank;
+    line.RBorne[pin].LienBorne = toPin;
+}
+
+// Joins the generators and the ground to the transistor's pins: NPN with the
+// emitter on ground, PNP with the collector on ground.
+void WriteLinks(PTRc R)
+{
+    const bool npn = R[5].RDonne[9] == 1.0;
+    Link(R[0], 1, 7, 1);
+    Link(R[1], 1, 5, 0);
+    if (npn) {
+        Link(R[2], 0, 7, 1);
+        Link(R[2], 1, 12, 0);
+    } else {
+        Link(R[2], 0, 12, 1);
+        Link(R[2], 1, 5, 0);
+    }
+    Link(R[4], 0, 2, 1);
+    Link(R[6], 1, 1, 1);
+    if (npn)
+        Link(R[11], 0, 3, 1);
+    else
+        Link(R[11], 1, 3, 0);
+    Link(R[12], 0, 1, 1);
+}
+
+bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr, uint16_t NumLg)
+{
+    const TabDll table = PD != nullptr ? *PD : nullptr;
+    uint16_t rang = 0;
+    bench.NbCompoTest = 0;
+    bench.LigneTest = 0;
+    SharedArray<AComposant>::Reset(bench.ATest, ComposantsTest);
+    SharedArray<RComposant>::Reset(bench.RTest, LignesTest);
+    std::free(bench.DptTest);
+    bench.DptTest = nullptr;
+
+    // The two generators.
+    for (uint16_t g = 0; g < 2; ++g) {
+        const TabLibDll* kp17 = FindLibrary(table, NomKp17);
+        if (kp17 == nullptr) {
+            ReportError(Erreur::BenchGeneratorHandle);
+            return false;
+        }
+        switch (EnterGenerator(bench, *kp17, bench.NbCompoTest, static_cast<uint16_t>(NumGenerateurTension + g), H,
+                               PD, Parms, NumLg, &rang)) {
+        case Issue::Ok: break;
+        case Issue::Stop: return false;
+        case Issue::MissingMake: ReportError(Erreur::BenchMakeCompo); return false;
+        case Issue::MissingInit: ReportError(Erreur::BenchInitParCompo); return false;
+        }
+        ++bench.NbCompoTest;
+        ++bench.LigneTest;
+    }
+
+    // The transistor, with the editor's working values and no tolerance.
+    const uint16_t n = bench.NbCompoTest;
+    const TabLibDll* own = FindLibrary(table, NomQimTra);
+    if (own == nullptr) {
+        ReportError(Erreur::BenchTransistorHandle);
+        return false;
+    }
+    AComposant& tr = bench.ATest[n];
+    tr.RComposant = own->Composant;
+    tr.RangCompo = n;
+    tr.RNumCompo = static_cast<uint16_t>(NumTr - 1);
+    platform::SetFieldText(tr.ADonne[0], 16, u"EBCS");
+    for (int k = 1; k <= 5; ++k)
+        platform::SetFieldText(tr.ADonne[k], 16, u"0");
+    bench.DptTest = static_cast<double*>(std::calloc(1, TailleDpt));
+    if (bench.DptTest == nullptr)
+        throw std::bad_alloc();
+    tr.RLgPtr = TailleDpt;
+    tr.RPtr = bench.DptTest;
+    if (!MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg) ||
+        !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr, true)) {
+        FreeDataBlock(bench, n);
+        return false;
+    }
+    bench.DptTest[DptResistanceThermique] = 0.0;
+    ++bench.NbCompoTest;
+    ++bench.LigneTest;
+
+    // The ground; a table without the generator library ends the build silently.
+    const uint16_t m = bench.NbCompoTest;
+    const TabLibDll* kp17 = nullptr;
+    for (int64_t k = 0; SharedArray<TabLibDll>::InRange(table, k) && table[k].Composant != 0; ++k)
+        if (LibraryNameIs(table[k], NomKp17)) {
+            kp17 = &table[k];
+            break;
+        }
+    if (kp17 == nullptr ||
+        EnterGenerator(bench, *kp17, m, NumMasse, H, PD, Parms, NumLg, &rang) != Issue::Ok) {
+        FreeDataBlock(bench, n);
+        return false;
+    }
+
+    WriteLinks(bench.RTest);
+    return true;
+}
 
 }  // namespace
 
@@ -27,6 +187,19 @@ void ReleaseTestCircuit(TestBenchState& bench)
     SharedArray<RComposant>::Release(bench.RTest);
     std::free(bench.DptTest);
     bench.DptTest = nullptr;
+}
+
+bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
+                      uint16_t NumLg)
+{
+    try {
+        return Build(bench, H, PD, Parms, NumTr, NumLg);
+    } catch (const std::exception& e) {
+        ReportFault(u"BuildTestCircuit", e.what());
+    } catch (...) {
+        ReportFault(u"BuildTestCircuit", "unexpected exception");
+    }
+    return false;
 }
 
 BenchDefaults ComputeDefaults(const double* Dpt)

@@ -1,0 +1,333 @@
+// The measurement sweep on the stand-in circuit (kp17 generators and resistor
+// lines in the transistor's places), solved by the real math library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/SharedArray.h"
+#include "plugin/ModuleState.h"
+#include "testbench/Sweep.h"
+#include "tests/solver/BenchFixture.h"
+
+namespace {
+
+using qimtra::PointTrace;
+using solvertest::RecordingSink;
+using solvertest::StartedHost;
+
+class SweepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qimtra::State().TypeTr = 1;
+        solvertest::BuildStandInCircuit(bench, started.host, 1);
+        bench.Tempe = 25;
+        bench.VceMaxi = 3.29;  // a step of 0.01 V
+        bench.IcMaxi = 2e-3;
+        bench.PasIb = 1e-4;
+        bench.IbMaxi = 2.5e-4;
+        bench.VceTyp = 1.005;
+    }
+    void TearDown() override
+    {
+        qimtra::ReleaseTestCircuit(bench);
+        qimtra::State().TypeTr = 0;
+    }
+    qimtra::MeasureSummary Run() { return qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink); }
+
+    // The grid voltages of one curve, summed the way the sweep sums them.
+    std::vector<double> Grid() const
+    {
+        std::vector<double> v;
+        const double d = bench.VceMaxi / 329;
+        for (double x = 0; x <= bench.VceMaxi; x += d)
+            v.push_back(x);
+        return v;
+    }
+
+    StartedHost started;
+    qimtra::TestBenchState bench;
+    RecordingSink sink;
+};
+
+TEST_F(SweepTest, CurvesPointsAndTheExtraTypicalPoint)
+{
+    const qimtra::MeasureSummary summary = Run();
+    EXPECT_TRUE(summary.completed);
+    EXPECT_TRUE(sink.errors.empty());
+    ASSERT_EQ(sink.texts.size(), 1u);  // the start line only
+    EXPECT_NE(sink.texts[0].find(u" Program start"), std::u16string::npos);
+    EXPECT_EQ(summary.curves, 3);  // Ib = 0, 1e-4, 2e-4
+    const std::vector<double> grid = Grid();
+    for (int curve = 0; curve < 3; ++curve) {
+        const std::vector<PointTrace> points = sink.Curve(curve);
+        ASSERT_EQ(points.size(), grid.size() + 1) << "curve " << curve;
+        // 0, d, ..., 100 d, then VceTyp, then 101 d, ...
+        for (size_t k = 0, g = 0; k < points.size(); ++k) {
+            if (k == 101) {
+                EXPECT_EQ(points[k].vce, bench.VceTyp);
+                EXPECT_TRUE(points[k].typical);
+                continue;
+            }
+            EXPECT_EQ(points[k].vce, grid[g]) << "point " << k;
+            EXPECT_FALSE(points[k].typical);
+            ++g;
+        }
+        EXPECT_NEAR(points[0].ibSet, curve * 1e-4, 1e-18);
+        for (const PointTrace& p : points) {
+            // The parallel 100 Mohm takes Vbe / 1e8 of the source current.
+            EXPECT_NEAR(p.ib, std::fabs(p.ibSet - p.vbe / 1e8), 1e-13);
+            EXPECT_LE(p.iterations, 3);
+        }
+    }
+    EXPECT_EQ(summary.points, static_cast<int64_t>(3 * (grid.size() + 1)));
+    ASSERT_EQ(sink.hyperboles.size(), 1u);
+    EXPECT_TRUE(sink.hyperboles[0].empty());  // Dpt[35] = 0
+}
+
+TEST_F(SweepTest, PixelsAndSegmentsFollowTheValues)
+{
+    Run();
+    ASSERT_FALSE(sink.points.empty());
+    int32_t j1 = 255, j2 = 0, j4 = 218, j3 = 0, j5 = 0;
+    for (const PointTrace& p : sink.points) {
+        const int32_t i5 = static_cast<int32_t>(std::nearbyint(p.vce / bench.VceMaxi * 329)) + 218;
+        const int32_t i3 = std::max(0, 255 - static_cast<int32_t>(std::nearbyint(p.ic / bench.IcMaxi * 252)));
+        const int32_t i4 = std::max(0, 218 - static_cast<int32_t>(std::nearbyint(p.ib / bench.IbMaxi * 132)));
+        const int32_t i2 = std::clamp(static_cast<int32_t>(std::nearbyint(p.vbe / 1.6 * 200)), 0, 200);
+        ASSERT_EQ(p.i5, i5);
+        ASSERT_EQ(p.i3, i3);
+        ASSERT_EQ(p.i4, i4);
+        ASSERT_EQ(p.i2, i2);
+        if (p.vce == 0) {
+            j3 = i3;
+            j5 = i5;
+        }
+        int k = 0;
+        if (p.typical) {
+            ASSERT_EQ(p.segmentCount, 3);
+            const qimtra::Segment& aqua = p.segments[k++];
+            EXPECT_EQ(aqua.image, qimtra::Image::BasTra);
+            EXPECT_EQ(aqua.colour, 0xFFFF00u);
+            EXPECT_EQ(std::vector<int32_t>({aqua.x0, aqua.y0, aqua.x1, aqua.y1}),
+                      std::vector<int32_t>({j4, j2, i4, i2}));
+            const qimtra::Segment& blue = p.segments[k++];
+            EXPECT_EQ(blue.image, qimtra::Image::HautTra);
+            EXPECT_EQ(blue.colour, 0xFF0000u);
+            EXPECT_EQ(std::vector<int32_t>({blue.x0, blue.y0, blue.x1, blue.y1}),
+                      std::vector<int32_t>({j4, j1, i4, i3}));
+            j2 = i2;
+            j1 = i3;
+            j4 = i4;
+        } else {
+            ASSERT_EQ(p.segmentCount, 1);
+        }
+        const qimtra::Segment& red = p.segments[k];
+        EXPECT_EQ(red.image, qimtra::Image::HautTra);
+        EXPECT_EQ(red.colour, 0x0000FFu);
+        EXPECT_EQ(std::vector<int32_t>({red.x0, red.y0, red.x1, red.y1}), std::vector<int32_t>({j5, j3, i5 + 1, i3}));
+        j5 = i5;
+        j3 = i3;
+    }
+}
+
+TEST_F(SweepTest, LinearCircuitCurrentsObeyKirchhoff)
+{
+    started.host.parameters[5] = 1e-10;  // tight: the 1 ohm resistances turn volts into amperes
+    Run();
+    const std::vector<PointTrace> npn = sink.points;
+    // Reading branch 6 (the emitter resistance here) gives the emitter current: Ic + Ib.
+    qimtra::State().TypeTr = 2;
+    sink = RecordingSink();
+    Run();
+    ASSERT_EQ(sink.points.size(), npn.size());
+    for (size_t k = 0; k < npn.size(); ++k) {
+        // The base current enters the base as the source's current less what the 100 Mohm
+        // takes back at Vbe (the base lies above the emitter throughout).
+        const double base = npn[k].ibSet - npn[k].vbe / 1e8;
+        // Magnitudes: Ic flows in (Ie = Ic + Ib) or, where the base drives the collector
+        // down, out (Ie = Ib - Ic).
+        const double ie = sink.points[k].ic;
+        const double error = std::min(std::fabs(ie - (npn[k].ic + base)), std::fabs(ie - std::fabs(base - npn[k].ic)));
+        ASSERT_LE(error, 1e-10 * (npn[k].vce + 1e-3)) << "point " << k;
+    }
+    // At Vce = 0 and Ib = 0 nothing flows.
+    EXPECT_NEAR(npn[0].ic, 0.0, 1e-15);
+    EXPECT_GT(npn.back().ic, 0.0);
+}
+
+TEST_F(SweepTest, StepLargerThanTheLargestIbGivesOneCurve)
+{
+    bench.PasIb = 1e-3;
+    bench.IbMaxi = 5e-4;
+    EXPECT_EQ(Run().curves, 1);
+    EXPECT_EQ(sink.points.back().curve, 0);
+    EXPECT_EQ(sink.points.back().ibSet, 0.0);
+}
+
+TEST_F(SweepTest, TypicalVceBeyondTheRangeDrawsNoTransferCurve)
+{
+    bench.VceTyp = 4.0;
+    Run();
+    ASSERT_FALSE(sink.points.empty());
+    for (const PointTrace& p : sink.points)
+        EXPECT_FALSE(p.typical);
+    EXPECT_EQ(sink.points.size(), 3 * Grid().size());
+}
+
+TEST_F(SweepTest, TypicalVceZeroIsTheFirstPointOfEveryCurve)
+{
+    bench.VceTyp = 0.0;
+    Run();
+    for (int curve = 0; curve < 3; ++curve) {
+        const std::vector<PointTrace> points = sink.Curve(curve);
+        ASSERT_EQ(points.size(), Grid().size());
+        EXPECT_TRUE(points[0].typical);
+        EXPECT_EQ(points[0].segmentCount, 3);
+        EXPECT_FALSE(points[1].typical);
+    }
+}
+
+TEST_F(SweepTest, TypicalVceInsideTheFirstStepKeepsTheGrid)
+{
+    bench.VceTyp = 0.004;
+    Run();
+    const std::vector<PointTrace> points = sink.Curve(0);
+    ASSERT_EQ(points.size(), Grid().size() + 1);
+    EXPECT_EQ(points[1].vce, 0.004);
+    EXPECT_TRUE(points[1].typical);
+    EXPECT_EQ(points[2].vce, Grid()[1]);
+}
+
+TEST_F(SweepTest, EmptyRangesEndInsteadOfSpinning)
+{
+    bench.VceMaxi = 0.0;
+    bench.PasIb = 0.0;
+    const qimtra::MeasureSummary summary = Run();
+    EXPECT_TRUE(summary.completed);
+    EXPECT_EQ(summary.curves, 1);
+    EXPECT_EQ(sink.points.size(), 1u);
+}
+
+TEST_F(SweepTest, PowerCurveWhenTheDataBlockGivesAPower)
+{
+    bench.DptTest[35] = 1e-3;
+    Run();
+    ASSERT_EQ(sink.hyperboles.size(), 1u);
+    EXPECT_EQ(sink.hyperboles[0], qimtra::HyperbolePoints(1e-3, bench.IcMaxi, bench.VceMaxi));
+    EXPECT_FALSE(sink.hyperboles[0].empty());
+}
+
+TEST(HyperboleTest, FirstColumnAtOrAboveThePowerOnEveryRow)
+{
+    const double P = 0.51, Ic = 0.6, Vce = 15;
+    const std::vector<qimtra::HyperbolePoint> points = qimtra::HyperbolePoints(P, Ic, Vce);
+    ASSERT_FALSE(points.empty());
+    int32_t lastY = 256;
+    for (const qimtra::HyperbolePoint& h : points) {
+        EXPECT_LT(h.y, lastY);
+        lastY = h.y;
+        const double I = (255 - h.y) * Ic / 252;
+        EXPECT_GE((h.x - 218) * Vce / 329 * I, P);
+        if (h.x > 218)
+            EXPECT_LT((h.x - 219) * Vce / 329 * I, P);
+    }
+    // Rows where even Vce Max does not reach the power have no point: I < P / Vce.
+    const double rowsBelow = std::ceil(P / Vce * 252 / Ic);  // first row index (255 - y) that can reach it
+    EXPECT_EQ(points.front().y, 255 - static_cast<int32_t>(rowsBelow));
+    EXPECT_EQ(points.back().y, 0);
+    EXPECT_TRUE(qimtra::HyperbolePoints(0.0, Ic, Vce).empty());
+}
+
+TEST(RoundPixelTest, HalvesToEven)
+{
+    EXPECT_EQ(qimtra::RoundPixel(2.5), 2);
+    EXPECT_EQ(qimtra::RoundPixel(3.5), 4);
+    EXPECT_EQ(qimtra::RoundPixel(-0.5), 0);
+    EXPECT_EQ(qimtra::RoundPixel(-1.5), -2);
+    EXPECT_EQ(qimtra::RoundPixel(2.4999), 2);
+    EXPECT_EQ(qimtra::RoundPixel(NAN), 0);
+    EXPECT_GT(qimtra::RoundPixel(INFINITY), 1000000);
+}
+
+TEST(SweepLibrariesTest, NewtonThatNeverConvergesEndsWithErrorPoint)
+{
+    StartedHost started(solvertest::LibrariesWithMath("libsolver_stubborn_quorvis.so"));
+    qimtra::TestBenchState bench;
+    solvertest::BuildStandInCircuit(bench, started.host, 1);
+    bench.VceMaxi = 3.29;
+    bench.IcMaxi = bench.IbMaxi = bench.PasIb = 1e-3;
+    started.host.parameters[3] = 7.2;  // rounded up: 8 iterations
+    using CallsFn = int64_t();
+    auto* calls = platform::FindEntryAs<CallsFn>(started.host.Handle(u"quorvis.dll"), "NewtonCalls");
+    ASSERT_NE(calls, nullptr);
+    const int64_t before = calls();
+    RecordingSink sink;
+    const qimtra::MeasureSummary summary =
+        qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
+    EXPECT_EQ(calls() - before, 8);
+    EXPECT_FALSE(summary.completed);
+    EXPECT_TRUE(sink.points.empty());
+    ASSERT_EQ(sink.texts.size(), 2u);
+    EXPECT_EQ(sink.texts[1], u"! Error Point");
+    EXPECT_TRUE(sink.hyperboles.empty());
+
+    // A stop request after the third iteration ends the point there, silently.
+    RecordingSink stopping;
+    stopping.stopAfterChecks = 2;
+    const int64_t again = calls();
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, stopping);
+    EXPECT_EQ(calls() - again, 3);
+    EXPECT_EQ(stopping.texts.size(), 1u);
+    EXPECT_TRUE(stopping.points.empty());
+    qimtra::ReleaseTestCircuit(bench);
+}
+
+TEST_F(SweepTest, StopRequestBeforeDrawingLeavesThePointUndrawn)
+{
+    // A point checks once after each iteration that did not converge and once
+    // before it is drawn: as many checks as it took iterations.
+    Run();
+    ASSERT_GT(sink.points.size(), 5u);
+    int64_t checks = 0;
+    for (int k = 0; k < 4; ++k)
+        checks += sink.points[static_cast<size_t>(k)].iterations;
+    RecordingSink stopping;
+    stopping.stopAfterChecks = checks;
+    const qimtra::MeasureSummary summary =
+        qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, stopping);
+    EXPECT_FALSE(summary.completed);
+    EXPECT_EQ(stopping.points.size(), 4u);
+    EXPECT_EQ(stopping.texts.size(), 1u);
+    EXPECT_TRUE(stopping.hyperboles.empty());
+}
+
+struct MissingEntryCase {
+    const char* file;
+    qimtra::Erreur error;
+};
+
+class SweepMissingEntry : public ::testing::TestWithParam<MissingEntryCase> {};
+
+TEST_P(SweepMissingEntry, EndsWithItsNumberedError)
+{
+    StartedHost started(solvertest::LibrariesWithMath(GetParam().file));
+    qimtra::TestBenchState bench;
+    solvertest::BuildStandInCircuit(bench, started.host, 1);
+    bench.VceMaxi = 3.29;
+    bench.IcMaxi = bench.IbMaxi = bench.PasIb = 1e-3;
+    RecordingSink sink;
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0], GetParam().error);
+    EXPECT_TRUE(sink.points.empty());
+    qimtra::ReleaseTestCircuit(bench);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SweepMissingEntry,
+                         ::testing::Values(MissingEntryCase{"libfake_quorvis_no_MathLock.so", qimtra::Erreur::MeasureMathLock},
+                                           MissingEntryCase{"libfake_quorvis_no_Newton.so", qimtra::Erreur::MeasureNewton},
+                                           MissingEntryCase{"libfake_quorvis_no_FuncCompo.so",
+                                                            qimtra::Erreur::MeasureFuncCompo}));
+
+}  // namespace
