@@ -109,8 +109,10 @@ TEST(SharedArray, TheLastReleaseFreesTheBlock)
     const size_t before = mallinfo2().hblkhd;
     double* vector = SharedArray<double>::Create(count);
     const size_t during = mallinfo2().hblkhd;
-    if (during < before + static_cast<size_t>(count) * sizeof(double))
+    if (during < before + static_cast<size_t>(count) * sizeof(double)) {
+        SharedArray<double>::Release(vector);
         GTEST_SKIP() << "this allocator does not report mapped blocks";
+    }
     vector[count - 1] = 1.0;
     SharedArray<double>::Release(vector);
     EXPECT_EQ(mallinfo2().hblkhd, before);
