@@ -1,0 +1,143 @@
+// The whole measurement on sample transistors of examples/DBTrans.xml: the
+// bench circuit built as the window builds it, the defaults of its activation,
+// the real model, kp17 and quorvis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "plugin/ModuleState.h"
+#include "platform/Text.h"
+#include "testbench/ImportValues.h"
+#include "testbench/Sweep.h"
+#include "testbench/TestBench.h"
+#include "testbench/Topology.h"
+#include "tests/solver/BenchFixture.h"
+
+namespace {
+
+using qimtra::PointTrace;
+using solvertest::RecordingSink;
+
+struct Sample {
+    int record;
+    const char* name;
+    int type;
+};
+
+class TransistorSweep : public ::testing::TestWithParam<Sample> {
+protected:
+    void SetUp() override
+    {
+        folder_ = qimtest::TemporaryDatabaseFolder();
+        started.host.SetDatabaseFolder(folder_);
+        ASSERT_TRUE(qimtra::ImportRecord(GetParam().record));
+        ASSERT_EQ(platform::ToUtf8(qimtra::State().NomTr), GetParam().name);
+        ASSERT_EQ(qimtra::State().TypeTr, GetParam().type);
+        ASSERT_TRUE(qimtra::BuildTestCircuit(bench, &started.host.owner, &started.host.table,
+                                             &started.host.parameters, GetParam().record, 9));
+        defaults = qimtra::ComputeDefaults(bench.DptTest);
+        bench.Tempe = defaults.Tempera;
+        bench.PasIb = defaults.IncIb;
+        bench.IbMaxi = defaults.IbMax;
+        bench.VceTyp = defaults.Vce;
+        bench.IcMaxi = defaults.IcMaxi;
+        bench.VceMaxi = defaults.VceMaxi;
+    }
+    void TearDown() override
+    {
+        qimtra::ReleaseTestCircuit(bench);
+        std::filesystem::remove_all(folder_);
+    }
+
+    solvertest::StartedHost started;
+    qimtra::TestBenchState bench;
+    qimtra::BenchDefaults defaults{};
+    std::string folder_;
+};
+
+TEST_P(TransistorSweep, CircuitAsTheBenchBuildsIt)
+{
+    EXPECT_EQ(bench.NbCompoTest, 3);
+    EXPECT_EQ(bench.LigneTest, 12);
+    EXPECT_EQ(bench.DptTest[24], 0.0);
+    EXPECT_EQ(bench.RTest[5].RDonne[9], GetParam().type);
+    const int ranks[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    for (int s = 0; s < 13; ++s)
+        EXPECT_EQ(bench.RTest[s].RangCompo, ranks[s]);
+    TBlockPar block{};
+    qimtra::CircuitTopology topo;
+    const qimtra::TopologyOutcome out =
+        qimtra::BuildTopology(bench.RTest, bench.LigneTest, started.host.table, block, topo, u"");
+    ASSERT_TRUE(out.ok) << solvertest::Utf8(out.s1);
+    const int(&nodes)[13][2] = GetParam().type == 1 ? solvertest::NodesNpn : solvertest::NodesPnp;
+    for (int s = 0; s < 13; ++s)
+        for (int p = 0; p < 2; ++p)
+            EXPECT_EQ(block.Gest[s].Sommet[p], nodes[s][p]) << "line " << s << " pin " << p;
+    qimtra::ReleaseTopology(block, topo);
+}
+
+TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
+{
+    RecordingSink sink;
+    const qimtra::MeasureSummary summary =
+        qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
+    ASSERT_TRUE(summary.completed) << (sink.texts.empty() ? "" : solvertest::Utf8(sink.texts.back()));
+    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_EQ(sink.texts.size(), 1u);
+    EXPECT_GE(summary.curves, 20);
+    EXPECT_LE(summary.curves, 22);
+    const double betaF = bench.DptTest[43];
+    const double limit = std::ceil(started.host.parameters[3]);
+    std::vector<double> typicalIc;
+    for (const PointTrace& p : sink.points) {
+        ASSERT_LE(p.iterations, limit);
+        if (p.typical)
+            typicalIc.push_back(p.ic);
+        if (p.vce == 0.0 && p.ibSet > 0)
+            EXPECT_LT(p.ic, 0.1 * betaF * p.ibSet) << "curve " << p.curve;
+    }
+    // One typical point per curve; Ic rises with Ib there.
+    ASSERT_EQ(typicalIc.size(), static_cast<size_t>(summary.curves));
+    for (size_t k = 1; k < typicalIc.size(); ++k)
+        EXPECT_GT(typicalIc[k], typicalIc[k - 1]) << "curve " << k;
+    // The first curve (a twentieth of the full-scale Ib) is still close to BetaF.
+    const PointTrace* first = nullptr;
+    for (const PointTrace& p : sink.points)
+        if (p.curve == 1 && p.typical)
+            first = &p;
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->ic / (betaF * first->ibSet), 1.0, 0.2);
+    EXPECT_GT(first->vbe, 0.45);
+    EXPECT_LT(first->vbe, 0.9);
+    ASSERT_EQ(sink.hyperboles.size(), 1u);
+    EXPECT_EQ(sink.hyperboles[0].empty(), bench.DptTest[35] == 0.0);
+}
+
+TEST_P(TransistorSweep, AtLowCurrentIcIsBetaFTimesIb)
+{
+    // Base currents a thousandth of the full scale: far below the knee, and at
+    // 1 V far below the Early voltages.
+    bench.PasIb = defaults.IbMax / 1000;
+    bench.IbMaxi = 2.5 * bench.PasIb;
+    RecordingSink sink;
+    ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed);
+    const double betaF = bench.DptTest[43];
+    int checked = 0;
+    for (const PointTrace& p : sink.points)
+        if (p.typical && p.ibSet > 0) {
+            EXPECT_NEAR(p.ic / (betaF * p.ibSet), 1.0, 0.05)
+                << "Ic " << p.ic << " Ib " << p.ibSet << " BetaF " << betaF;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, TransistorSweep,
+                         ::testing::Values(Sample{1, "2N2222A", 1}, Sample{2, "BC547B", 1}, Sample{3, "2N3904", 1},
+                                           Sample{4, "2N2907A", 2}, Sample{5, "BC557B", 2}, Sample{6, "2N3906", 2},
+                                           Sample{7, "2N3055", 1}, Sample{8, "MJE13005", 1}, Sample{9, "BD139", 1},
+                                           Sample{10, "BD140", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
