@@ -1,6 +1,7 @@
 #include "model/CallContract.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "plugin/Messages.h"
 #include "platform/Text.h"
@@ -60,6 +61,8 @@ std::string ComponentName(const AComposant& component)
 
 std::string NumberText(double value)
 {
+    if (std::isnan(value))
+        return "nan";  // the sign of a NaN says nothing
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);

@@ -9,6 +9,7 @@
 #include "model/DeviceEquations.h"
 #include "model/SharedArray.h"
 #include "plugin/ExportGuard.h"
+#include "plugin/StoredRecord.h"
 #include "plugin/Exports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
@@ -161,8 +162,9 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
         return false;
     }
     const AComposant& owner = A[i];
-    if (owner.RPtr == nullptr) {
-        ReportCall(where, ComponentName(owner) + " (component " + std::to_string(i) + ") has no data block");
+    if (owner.RPtr == nullptr || BlockTooShort(owner)) {
+        ReportCall(where, ComponentName(owner) + " (component " + std::to_string(i) + ") has " +
+                              (owner.RPtr == nullptr ? "no data block" : "a data block too short for 46 values"));
         return false;
     }
     const double type = owner.RPtr[0];

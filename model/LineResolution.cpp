@@ -4,6 +4,7 @@
 
 #include "model/CallContract.h"
 #include "model/SharedArray.h"
+#include "plugin/StoredRecord.h"
 
 namespace qimtra {
 
@@ -66,9 +67,10 @@ bool ResolveLine(const CallArrays& c, int32_t i, int32_t i1, ResolvedLine& out)
     if (c.previous && !Inside(c.where, c.Par, i1, CallArray::Par))
         return false;
     AComposant& owner = c.A[affi];
-    if (owner.RPtr == nullptr) {
+    if (owner.RPtr == nullptr || BlockTooShort(owner)) {
         ReportCall(c.where, ComponentName(owner) + " (component " + std::to_string(affi) + ", line " +
-                                std::to_string(i) + ") has no data block");
+                                std::to_string(i) + ") has " +
+                                (owner.RPtr == nullptr ? "no data block" : "a data block too short for 46 values"));
         return false;
     }
     const double kind = line.RDonne[0];

@@ -1,0 +1,93 @@
+#include "tests/model/ModelFixture.h"
+
+#include "plugin/Exports.h"
+#include "platform/Text.h"
+
+namespace modeltest {
+
+DataBlock Sample2N2222A()
+{
+    DataBlock d{};
+    const double fields[43] = {1,      0.002,   1e+23, 1e-06, 8e-07,  0.0002, 1.41e-05, 5e-07, 2e+25, 5e+21, 5e-09,
+                               1e-06,  1e-12,   5e-13, 2.2e-11, 7.3e-12, 8.4e-06, 1e-05, 0.3,   0.2,   10,    100,
+                               6,      200,     350,   2,     100,    30,     0.4,      3.7e-08, 1,   0.6,   75,
+                               40,     6,       0.5,   4.7e+21, 1.12, 2,      1.4e-14,  1e-14, 0.3,   0.1};
+    for (int k = 0; k < 43; ++k)
+        d[static_cast<size_t>(k)] = fields[k];
+    d[43] = 150;
+    d[44] = 5;
+    d[45] = 1e-14;
+    return d;
+}
+
+Circuit::Circuit(int components, int lines)
+{
+    PElectro(&owner_, &window, 9, nullptr);
+    A = SharedArray<AComposant>::Create(components);
+    R = SharedArray<RComposant>::Create(lines);
+    for (TI* v : {&Ai, &Vi, &Vm, &Par})
+        *v = SharedArray<double>::Create(lines);
+    Par2 = SharedArray<double>::Create(components);
+    TY = SharedArray<TI>::Create(lines);
+    for (int k = 0; k < lines; ++k)
+        TY[k] = SharedArray<double>::Create(2);
+    for (int k = 0; k < components; ++k)
+        Par2[k] = 25.0;
+    dpt.assign(static_cast<size_t>(components), DataBlock{});
+}
+
+Circuit::~Circuit()
+{
+    for (int64_t k = 0; k < SharedArray<TI>::Count(TY); ++k)
+        SharedArray<double>::Release(TY[k]);
+    SharedArray<TI>::Release(TY);
+    for (TI* v : {&Ai, &Vi, &Vm, &Par, &Par2})
+        SharedArray<double>::Release(*v);
+    SharedArray<AComposant>::Release(A);
+    SharedArray<RComposant>::Release(R);
+    PElectro(nullptr, nullptr, 9, nullptr);
+}
+
+AComposant& Circuit::Place(int k, uint16_t rank, const DataBlock& values)
+{
+    AComposant& c = SharedArray<AComposant>::At(A, k);
+    c.RComposant = KindTransistor;
+    c.RangCompo = rank;
+    platform::SetFieldText(c.RTypCompo, 10, u"Tra");
+    platform::SetFieldText(c.ADonne[0], 16, u"EBCS");
+    for (int v = 1; v <= 5; ++v)
+        platform::SetFieldText(c.ADonne[v], 16, u"0");
+    dpt.at(static_cast<size_t>(k)) = values;
+    c.RPtr = Dpt(k);
+    c.RLgPtr = TailleDpt;
+    return c;
+}
+
+RComposant& Circuit::Line(int k, int32_t owner, std::initializer_list<double> rdonne, int16_t branch)
+{
+    RComposant& line = SharedArray<RComposant>::At(R, k);
+    line.RComposant = KindTransistor;
+    line.AffiCompo = owner;
+    line.RNbBorn = 2;
+    line.Indice = branch == -2 ? static_cast<int16_t>(k) : branch;
+    std::fill(std::begin(line.RDonne), std::end(line.RDonne), 0.0);
+    int v = 0;
+    for (double value : rdonne)
+        line.RDonne[v++] = value;
+    return line;
+}
+
+bool Circuit::Cal(uint16_t op, int32_t line, double* iq, int16_t* ok, char16_t* ano, int32_t n, double Ta, double T,
+                  uint16_t language)
+{
+    return CalAt(op, line, SharedArray<RComposant>::At(R, line).Indice, iq, ok, ano, n, Ta, T, language);
+}
+
+bool Circuit::CalAt(uint16_t op, int32_t line, int32_t branch, double* iq, int16_t* ok, char16_t* ano, int32_t n,
+                    double Ta, double T, uint16_t language)
+{
+    return CalCompo(op, &A, &R, language, nullptr, line, &Ai, &Vi, iq, &Vm, branch, &Par, &Par2, 0.0, Ta, T, false,
+                    ano, n, &TY, ok, nullptr, 0);
+}
+
+}  // namespace modeltest

@@ -1,0 +1,84 @@
+// Placed transistors and calculation lines filled by hand in shared arrays, as
+// a host's solver hands them to CalCompo and CalOpera. No database is needed.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "model/SharedArray.h"
+#include "model/UtilTrU4.h"
+#include "tests/support/RecordingWindow.h"
+
+namespace modeltest {
+
+inline constexpr uint32_t KindTransistor = 0x51540001u;
+inline constexpr int DptSize = TailleDpt / static_cast<int>(sizeof(double));
+using DataBlock = std::array<double, DptSize>;
+
+// The 2N2222A of the sample database (fields 0..42) with the saturation
+// current IS0 = 1e-14 A in Dpt[45].
+DataBlock Sample2N2222A();
+
+// The single-precision temperature and thermal voltage of the device
+// equations, worked out here: TK = float(TempC + 273.15), Ut = float(k TK / q)
+// with k = 1.38e-23f and q = 1.6e-19f.
+struct Thermal {
+    float TK;
+    float Ut;
+};
+inline Thermal ThermalAt(double tempC)
+{
+    const float TK = static_cast<float>(tempC + 273.15);
+    const float Ut = static_cast<float>(static_cast<double>(1.38e-23f) * static_cast<double>(TK) /
+                                        static_cast<double>(1.6e-19f));
+    return {TK, Ut};
+}
+
+// Shared arrays of a small circuit: components, lines and one branch per line
+// (branch k is line k unless a line is given another Indice).
+class Circuit {
+public:
+    Circuit(int components, int lines);
+    ~Circuit();
+    Circuit(const Circuit&) = delete;
+    Circuit& operator=(const Circuit&) = delete;
+
+    qimtest::RecordingWindow window;  // the host's message window, handed over with PElectro
+    PTAc A = nullptr;
+    PTRc R = nullptr;
+    TI Ai = nullptr, Vi = nullptr, Vm = nullptr, Par = nullptr, Par2 = nullptr;
+    TA TY = nullptr;
+    std::vector<DataBlock> dpt;
+
+    // Component k: "Tra" with rank `rank`, kind KindTransistor, its data block.
+    AComposant& Place(int k, uint16_t rank, const DataBlock& values);
+    // Line k owned by component `owner` with branch k (or `branch`).
+    RComposant& Line(int k, int32_t owner, std::initializer_list<double> rdonne, int16_t branch = -2);
+    double* Dpt(int k) { return dpt.at(static_cast<size_t>(k)).data(); }
+
+    // CalCompo on line `line` with its own branch index.
+    bool Cal(uint16_t op, int32_t line, double* iq, int16_t* ok = nullptr, char16_t* ano = nullptr, int32_t n = 0,
+             double Ta = 25.0, double T = 1e-6, uint16_t language = 9);
+    bool CalAt(uint16_t op, int32_t line, int32_t branch, double* iq, int16_t* ok = nullptr,
+               char16_t* ano = nullptr, int32_t n = 0, double Ta = 25.0, double T = 1e-6, uint16_t language = 9);
+
+    std::vector<std::string> Lines() const { return window.LinesUtf8(); }
+
+private:
+    qimtest::RecordingWindow owner_;
+};
+
+// Independent expressions of the formulas the tests check against.
+inline double Diode(double V, float Ut, double IS, double gain, double n, double ISl, double nl)
+{
+    double x = V / static_cast<double>(Ut);
+    if (x > 700.0)
+        x = 700.0;
+    return IS / gain * (std::exp(x / n) - 1.0) + ISl * std::exp(x / nl);
+}
+
+}  // namespace modeltest

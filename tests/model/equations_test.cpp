@@ -1,0 +1,315 @@
+// The device equations against arithmetic worked out here, line by line, and
+// the small formula functions on their own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/DeviceEquations.h"
+#include "tests/model/ModelFixture.h"
+
+using namespace qimtra;
+using modeltest::Circuit;
+using modeltest::Diode;
+using modeltest::ThermalAt;
+
+namespace {
+
+constexpr double kIS = 1e-14, kGain = 150, kISl = 1e-14, kNl = 2;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Lines 0..7 of one NPN transistor (component 0, rank 3) in the order the
+// equivalent circuit enters them; only the model lines carry values.
+struct NpnLines : Circuit {
+    NpnLines() : Circuit(1, 8)
+    {
+        Place(0, 3, modeltest::Sample2N2222A());
+        for (int k : {0, 2, 7})
+            Line(k, 0, {10}).RComposant = CodeRes;
+        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
+        Line(3, 0, {1, kIS, 50, 4, 1, 75, kGain, 2, kISl, 1});       // B-C junction, BV 50
+        Line(4, 0, {1, kIS, 0, 0, 1, 6, kGain, kNl, kISl, 1});       // B-E junction
+        Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
+        Line(6, 0, {2, 0.4, 1e-20, 2.2e-11, 1e-12, 1, 1.12, 4.7e21, 1e23 * 2e25, 1});
+        for (int k = 0; k < 8; ++k)
+            TY[k][0] = TY[k][1] = 123.0;  // untouched unless written
+    }
+    double Op2(int line)
+    {
+        double iq = -999;
+        EXPECT_FALSE(Cal(2, line, &iq)) << ::testing::PrintToString(Lines());
+        return iq;
+    }
+};
+
+}  // namespace
+
+TEST(Thermal, TemperatureAndThermalVoltageAreSinglePrecision)
+{
+    const modeltest::Thermal t = ThermalAt(25.0);
+    const double utDouble = 1.38e-23 * (25.0 + 273.15) / 1.6e-19;
+    ASSERT_NE(static_cast<double>(t.Ut), utDouble);  // the rounding is visible at 25 degC
+    EXPECT_EQ(AbsoluteTemperature_K(25.0), t.TK);
+    EXPECT_EQ(ThermalVoltage_V(AbsoluteTemperature_K(25.0)), t.Ut);
+    EXPECT_NEAR(t.Ut, 0.0257155, 1e-6);
+}
+
+TEST(Formulas, SmallFunctionsMatchTheirArithmetic)
+{
+    EXPECT_EQ(BoundedExponent(30.0, 0.025), 700.0);
+    EXPECT_EQ(BoundedExponent(-30.0, 0.025), -1200.0);
+    EXPECT_DOUBLE_EQ(JunctionCurrent_A(10.0, 2e-14, 100, 1.5, 3e-15, 2.5),
+                     2e-14 / 100 * (std::exp(10.0 / 1.5) - 1) + 3e-15 * std::exp(10.0 / 2.5));
+    EXPECT_DOUBLE_EQ(AvalancheMultiplication(-25, 50, 4), 1 / (1 - 0.0625));
+    EXPECT_DOUBLE_EQ(BreakdownCurrent_A(-60, 50), -10000);
+    EXPECT_DOUBLE_EQ(AvalancheCurrent_A(1.5, 20, 1e-14, 1, 100), 0.5 * (1e-14 * (std::exp(20.0) - 1) + 1e-14 * 1.01));
+    EXPECT_DOUBLE_EQ(DepletionCapacitance_F(-2, 0.75, 1e-11, 0.5), 1e-11 / std::sqrt(1 + 2 / 0.75));
+    EXPECT_FLOAT_EQ(BuiltInVoltage_V(0.025, 1e44, 1e16), static_cast<float>(0.025 * std::log(1e12)));
+    // W: the nearest integer to type - 1, ties to even.
+    EXPECT_TRUE(NpnArrangement(1.0));
+    EXPECT_TRUE(NpnArrangement(1.5));   // W = round(0.5) = 0
+    EXPECT_TRUE(NpnArrangement(0.5));   // W = round(-0.5) = 0
+    EXPECT_FALSE(NpnArrangement(1.5000001));
+    EXPECT_FALSE(NpnArrangement(2.0));
+    EXPECT_FALSE(NpnArrangement(kNaN));
+}
+
+TEST(Junction, ForwardCurrentIsDiodePlusLeakage)
+{
+    NpnLines c;
+    c.Vm[4] = 0.6;
+    const float Ut = ThermalAt(25.0).Ut;
+    const double x = 0.6 / static_cast<double>(Ut);
+    const double expected = 1e-14 / 150 * (std::exp(x / 1) - 1) + 1e-14 * std::exp(x / 2);
+    EXPECT_NEAR(c.Op2(4), expected, 1e-13 * expected);
+    EXPECT_EQ(c.TY[4][1], 0.8);
+    EXPECT_EQ(c.TY[4][0], 123.0);
+}
+
+TEST(Junction, AtZeroVoltsCarriesTheLeakageCurrent)
+{
+    NpnLines c;
+    c.Vm[4] = 0.0;
+    c.R[4].RDonne[8] = 3.25e-13;
+    EXPECT_EQ(c.Op2(4), 3.25e-13);
+    EXPECT_EQ(c.TY[4][1], 0.8 * 1);
+    EXPECT_EQ(c.TY[4][0], 123.0);
+}
+
+TEST(Junction, ExponentIsBoundedAt700)
+{
+    NpnLines c;
+    c.Vm[4] = 30.0;  // x would be 1166
+    const double expected = 1e-14 / 150 * (std::exp(700.0) - 1) + 1e-14 * std::exp(350.0);
+    EXPECT_NEAR(c.Op2(4), expected, 1e-13 * expected);
+}
+
+TEST(Junction, BreakdownAndAvalancheOfTheBaseCollectorJunction)
+{
+    const float Ut = ThermalAt(25.0).Ut;
+    struct Case {
+        double V;
+        double expected;
+    };
+    const double vbe = 0.65;
+    const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4 = 0.0625
+    const double xbe = vbe / static_cast<double>(Ut);
+    const Case cases[] = {
+        {-60, Diode(-60, Ut, kIS, kGain, 1, kISl, 2) + 1000 * (-60 + 50)},
+        {-50, Diode(-50, Ut, kIS, kGain, 1, kISl, 2)},
+        {-25, Diode(-25, Ut, kIS, kGain, 1, kISl, 2) -
+                  (M - 1) * (kIS * (std::exp(xbe / 1) - 1) + kIS * (kGain + 1) / kGain)},
+        {0.3, Diode(0.3, Ut, kIS, kGain, 1, kISl, 2)},
+    };
+    for (const Case& k : cases) {
+        NpnLines c;
+        c.Vm[3] = k.V;
+        c.Vm[4] = vbe;
+        EXPECT_NEAR(c.Op2(3), k.expected, 1e-12 * std::fabs(k.expected)) << "V = " << k.V;
+        EXPECT_EQ(c.TY[3][0], -50.0);
+        EXPECT_EQ(c.TY[3][1], 0.8);
+        // Only the avalanche region reads the B-E junction and writes its hint.
+        EXPECT_EQ(c.TY[4][1], k.V == -25 ? 0.8 : 123.0) << "V = " << k.V;
+    }
+}
+
+TEST(Junction, PnpFindsItsBaseEmitterJunctionBeforeIt)
+{
+    NpnLines c;
+    // PNP order: B-E junction at the core + 2, B-C junction at the core + 3.
+    std::swap(c.R[3].RDonne, c.R[4].RDonne);
+    for (int k : {1, 3, 4, 5, 6})
+        c.R[k].RDonne[9] = 2;
+    const float Ut = ThermalAt(25.0).Ut;
+    c.Vm[3] = 0.7;   // B-E
+    c.Vm[4] = -25;   // B-C in avalanche
+    const double M = 1 / (1 - 0.0625);
+    const double expected = Diode(-25, Ut, kIS, kGain, 1, kISl, 2) -
+                            (M - 1) * (kIS * (std::exp(0.7 / double(Ut)) - 1) + kIS * (kGain + 1) / kGain);
+    EXPECT_NEAR(c.Op2(4), expected, 1e-12 * std::fabs(expected));
+    EXPECT_EQ(c.TY[3][1], 0.8);
+}
+
+TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
+{
+    NpnLines c;
+    c.R[4].Indice = -1;
+    c.Vm[3] = -25;
+    const float Ut = ThermalAt(25.0).Ut;
+    const double M = 1 / (1 - 0.0625);
+    const double expected = Diode(-25, Ut, kIS, kGain, 1, kISl, 2) - (M - 1) * (0 + kIS * (kGain + 1) / kGain);
+    EXPECT_NEAR(c.Op2(3), expected, 1e-12 * std::fabs(expected));
+}
+
+namespace {
+
+double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut)
+{
+    const double IS = Dpt[45], n = Dpt[30];
+    const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
+    const double xbe = std::min(Vbe / double(Ut), 700.0), xbc = std::min(Vbc / double(Ut), 700.0);
+    const double eF = std::exp(xbe / n), eR = std::exp(xbc / n);
+    const double q2 = IS * eF / Dpt[41] + IS * eR / Dpt[42];
+    const double qb = q1 + std::sqrt(q1 * q1 + q2);
+    return IS / qb * (eF - eR);
+}
+
+}  // namespace
+
+TEST(Core, TransportCurrentWithBaseChargeModulation)
+{
+    NpnLines c;
+    c.Vm[3] = -5;    // Vbc
+    c.Vm[4] = 0.7;   // Vbe
+    c.Vm[1] = 5.7;   // the core's own voltage is not used
+    c.Par2[0] = 60;
+    const double expected = CoreExpected(0.7, -5, c.Dpt(0), ThermalAt(60).Ut);
+    ASSERT_GT(expected, 1e-4);
+    EXPECT_NEAR(c.Op2(1), expected, 1e-12 * expected);
+    EXPECT_EQ(c.TY[4][1], 0.8);
+    EXPECT_EQ(c.TY[3][1], 0.8);
+    EXPECT_EQ(c.TY[1][1], 123.0);
+}
+
+TEST(Core, HighInjectionAndForwardBiasedCollector)
+{
+    NpnLines c;
+    c.Vm[3] = 0.72;  // saturation: both junctions forward, the Vbc exponent feeds q2
+    c.Vm[4] = 0.95;
+    const double expected = CoreExpected(0.95, 0.72, c.Dpt(0), ThermalAt(25).Ut);
+    EXPECT_NEAR(c.Op2(1), expected, 1e-12 * std::fabs(expected));
+}
+
+TEST(Core, WithoutJunctionBranchesCarriesExactlyZero)
+{
+    NpnLines c;
+    c.R[3].Indice = -1;
+    c.R[4].Indice = -1;
+    c.Vm[1] = 3;
+    EXPECT_EQ(c.Op2(1), 0.0);
+}
+
+TEST(Core, TheTypeDecidesWhichJunctionFeedsTheForwardExponential)
+{
+    NpnLines c;
+    c.Vm[3] = 0.1;
+    c.Vm[4] = 0.7;
+    const float Ut = ThermalAt(25).Ut;
+    const double npn = c.Op2(1);
+    EXPECT_NEAR(npn, CoreExpected(0.7, 0.1, c.Dpt(0), Ut), 1e-12 * npn);
+    c.R[1].RDonne[9] = 2;  // now line 3 is the B-E junction
+    const double pnp = c.Op2(1);
+    EXPECT_NEAR(pnp, CoreExpected(0.1, 0.7, c.Dpt(0), Ut), 1e-12 * std::fabs(pnp));
+    EXPECT_LT(pnp, 0.0);
+}
+
+namespace {
+
+struct CapacitanceExpected {
+    double Cd, Cj, Vbi, current;
+};
+
+CapacitanceExpected Capacitance(const double* R, double V, double VPrec, double T, double tempC)
+{
+    const modeltest::Thermal th = ThermalAt(tempC);
+    const double TK = th.TK, Ut = th.Ut;
+    const double q = 1.6e-19f, k = 1.38e-23f;
+    CapacitanceExpected e{};
+    double x = V / Ut;
+    if (x > 700)
+        x = 700;
+    e.Cd = q / 2 * (R[2] / Ut) * std::exp(x / R[5]);
+    const double Ni = R[7] * std::pow(TK, 1.5) * std::exp(-R[6] * q / (2 * k * TK));
+    e.Vbi = static_cast<float>(Ut * std::log(R[8] / (Ni * Ni)));
+    double I = 0;
+    if (e.Vbi > 0 && V < 0) {
+        e.Cj = R[3] / std::pow(1 - V / e.Vbi, R[1]);
+        const double Vref = VPrec >= e.Vbi ? e.Vbi : VPrec;
+        I = e.Cj * (V - Vref) / T;
+    }
+    e.current = (e.Cd + R[4]) * (V - VPrec) / T + I;
+    return e;
+}
+
+}  // namespace
+
+TEST(Capacitance, ForwardBiasHasDiffusionAndConstantPartsOnly)
+{
+    NpnLines c;
+    c.Vm[5] = 0.5;
+    c.Par[5] = 0.45;
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, 0.5, 0.45, 1e-6, 25);
+    EXPECT_EQ(e.Cj, 0.0);
+    double iq = 0;
+    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
+    EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current));
+    EXPECT_NEAR(iq, (e.Cd + 5e-13) * 0.05 / 1e-6, 1e-9 * std::fabs(iq));
+    EXPECT_EQ(c.TY[5][1], 0.8);
+}
+
+TEST(Capacitance, ReverseBiasAddsTheDepletionCharge)
+{
+    NpnLines c;
+    c.Vm[5] = -2;
+    c.Par[5] = -1.5;
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -2, -1.5, 1e-6, 25);
+    ASSERT_GT(e.Vbi, 0.5);
+    ASSERT_LT(e.Vbi, 1.0);
+    double iq = 0;
+    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
+    EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current));
+}
+
+TEST(Capacitance, PreviousVoltageAtOrAboveVbiMeasuresFromVbi)
+{
+    NpnLines c;
+    c.Vm[5] = -1;
+    c.Par[5] = 2.0;
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -1, 2.0, 1e-6, 25);
+    const double fromVbi = e.Cj * (-1 - e.Vbi) / 1e-6 + (e.Cd + 5e-13) * (-1 - 2.0) / 1e-6;
+    double iq = 0;
+    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
+    EXPECT_NEAR(iq, fromVbi, 1e-12 * std::fabs(fromVbi));
+}
+
+TEST(Capacitance, AHugeTimeStepMakesTheCurrentVanish)
+{
+    NpnLines c;
+    c.Vm[6] = -3;
+    c.Par[6] = 0.6;
+    double iq = 1;
+    ASSERT_FALSE(c.Cal(2, 6, &iq, nullptr, nullptr, 0, 25, 1e40));
+    EXPECT_LT(std::fabs(iq), 1e-45);
+}
+
+TEST(Capacitance, OverflowingDiffusionPartIsTakenAsZero)
+{
+    NpnLines c;
+    c.R[5].RDonne[5] = 0.5;  // exp(700 / 0.5) overflows: Cd = 0
+    c.Vm[5] = 30;
+    c.Par[5] = 29;
+    double iq = 0;
+    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
+    EXPECT_DOUBLE_EQ(iq, 5e-13 * 1 / 1e-6);
+    EXPECT_EQ(c.TY[5][1], 0.4);
+}

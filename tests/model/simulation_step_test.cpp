@@ -1,0 +1,301 @@
+// CalCompo's operation codes, the end-of-point pass, the rating messages and
+// self-heating.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/SimulationStep.h"
+#include "plugin/ModuleState.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Text.h"
+#include "tests/model/ModelFixture.h"
+#include "tests/support/HostHarness.h"
+
+using modeltest::Circuit;
+using modeltest::Diode;
+using modeltest::ThermalAt;
+using qimtest::Utf8;
+
+namespace {
+
+struct Lines8 : Circuit {
+    Lines8() : Circuit(1, 8)
+    {
+        Place(0, 3, modeltest::Sample2N2222A());
+        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
+        Line(3, 0, {1, 1e-14, 50, 4, 1, 75, 5, 2, 1e-14, 1});
+        Line(4, 0, {1, 1e-14, 0, 0, 1, 6, 150, 2, 1e-14, 1});
+        Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 5e44, 1});
+        Line(6, 0, {4});  // no kind of this component
+        Vm[1] = 5, Vm[3] = -4.3, Vm[4] = 0.6, Vm[5] = -4.3;
+        for (int k : {23, 24, 31, 33, 35})
+            Dpt(0)[k] = 0;  // no rating checks, no self-heating unless a test sets them
+    }
+};
+
+}  // namespace
+
+TEST(Operations, ThreeAndFourGiveZeroAndTouchNothing)
+{
+    for (uint16_t op : {3, 4}) {
+        for (int line : {1, 4, 6, 99, -1}) {  // any line, even one outside R: nothing is read
+            Lines8 c;
+            double iq = 5;
+            int16_t ok = -3;
+            EXPECT_FALSE(c.CalAt(op, line, line, &iq, &ok));
+            EXPECT_EQ(iq, 0.0);
+            EXPECT_EQ(ok, -3);
+            for (int k = 0; k < 8; ++k) {
+                EXPECT_EQ(c.Ai[k], 0.0);
+                EXPECT_EQ(c.Vi[k], 0.0);
+            }
+            EXPECT_TRUE(c.Lines().empty());
+        }
+    }
+}
+
+TEST(Operations, OneHandsBackTheVoltageAndTwoTheCurrent)
+{
+    const double expected = Diode(0.6, ThermalAt(25).Ut, 1e-14, 150, 1, 1e-14, 2);
+    Lines8 c;
+    double iq = 0;
+    ASSERT_FALSE(c.Cal(1, 4, &iq));
+    EXPECT_EQ(iq, 0.6);
+    EXPECT_EQ(c.Vi[4], 0.6);
+    EXPECT_NEAR(c.Ai[4], expected, 1e-13 * expected);
+
+    Lines8 d;
+    ASSERT_FALSE(d.Cal(2, 4, &iq));
+    EXPECT_NEAR(iq, expected, 1e-13 * expected);
+    EXPECT_EQ(d.Vi[4], 0.6);
+    EXPECT_EQ(d.Ai[4], iq);
+}
+
+TEST(Operations, FiveStoresTheCurrentAndTellsWhatTheLineKeeps)
+{
+    struct Case {
+        int line;
+        int16_t ok;
+    };
+    for (const Case& k : {Case{5, 3}, Case{4, 4}, Case{3, 4}, Case{1, 4}}) {
+        Lines8 c;
+        double iq = 0;
+        int16_t ok = 0;
+        char16_t ano[32] = u"";
+        ASSERT_FALSE(c.Cal(5, k.line, &iq, &ok, ano, 32)) << k.line;
+        EXPECT_EQ(ok, k.ok) << k.line;
+        EXPECT_EQ(c.Ai[k.line], iq) << k.line;
+        EXPECT_EQ(c.Vi[k.line], 0.0) << "operation 5 does not write Vi";
+        EXPECT_EQ(ano[0], u'\0');
+    }
+}
+
+TEST(Operations, SixAndTheOthers)
+{
+    Lines8 c;
+    double iq = 9;
+    int16_t ok = 0;
+    EXPECT_FALSE(c.Cal(6, 6, &iq, &ok));  // the kind-4 line is not evaluated
+    EXPECT_EQ(ok, 4);
+    EXPECT_EQ(iq, 9.0);
+    for (uint16_t op : {0, 7, 100, 65535}) {
+        ok = -1;
+        EXPECT_FALSE(c.Cal(op, 6, &iq, &ok));
+        EXPECT_EQ(ok, -1);
+        EXPECT_EQ(iq, 9.0);
+    }
+    EXPECT_TRUE(c.Lines().empty());
+    for (uint16_t op : {1, 2, 5}) {
+        c.window.Clear();
+        EXPECT_TRUE(c.Cal(op, 6, &iq, &ok));
+        ASSERT_EQ(c.Lines().size(), 1u);
+        EXPECT_EQ(c.Lines()[0], "0101;QimTra.dll;RDonne[0]<>2, error = 30");
+    }
+}
+
+TEST(Operations, EveryCallStoresTheLanguage)
+{
+    Lines8 c;
+    double iq = 0;
+    int16_t ok = 0;
+    c.Cal(6, 1, &iq, &ok, nullptr, 0, 25, 1e-6, 12);
+    EXPECT_EQ(qimtra::CurrentLanguage(), 12);
+    c.Cal(3, 1, &iq, &ok, nullptr, 0, 25, 1e-6, 7);
+    EXPECT_EQ(qimtra::CurrentLanguage(), 7);
+    c.Cal(2, 1, &iq, &ok, nullptr, 0, 25, 1e-6, 9);
+    EXPECT_EQ(qimtra::CurrentLanguage(), 9);
+}
+
+TEST(RatingValue, ZeroPointZeroZeroEMinusZeroForm)
+{
+    struct Case {
+        double value;
+        char16_t separator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12.345, u'.', "1.23e1"},   {-0.00152, u'.', "-1.52e-3"}, {0.0, u'.', "0.00e0"},
+        {1.0, u'.', "1.00e0"},      {9.996, u'.', "1.00e1"},      {125.0, u'.', "1.25e2"},
+        {-7.0, u'.', "-7.00e0"},    {1e-300, u'.', "1.00e-300"},  {2.5e17, u'.', "2.50e17"},
+        {12.345, u',', "1,23e1"},   {0.1, u',', "1,00e-1"},
+    };
+    for (const Case& k : cases) {
+        char16_t out[32];
+        const std::u16string_view text = qimtra::FormatRatingValue(k.value, k.separator, out);
+        EXPECT_EQ(Utf8(std::u16string(text).c_str()), k.text) << k.value;
+    }
+}
+
+namespace {
+
+// A core of 0.1 A: q1 near 0.5 and q2 near 0 (huge Early voltages and knee
+// currents) make qb near 1, and eF = 1e13 gives IS eF = 0.1 A.
+struct HotCore : Lines8 {
+    explicit HotCore(double vce = 10)
+    {
+        double* d = Dpt(0);
+        d[26] = d[27] = 1e12;
+        d[41] = d[42] = 1e12;
+        Vm[4] = static_cast<double>(ThermalAt(25).Ut) * std::log(1e13);
+        Vm[3] = -vce;
+        Vm[1] = vce;
+    }
+    std::string EndOfPoint(int32_t n = 1000, double Ta = 25, const char16_t* before = u"", uint16_t lang = 9)
+    {
+        std::u16string buffer(before);
+        buffer.resize(1100, u'\0');
+        double iq = 0;
+        int16_t ok = 0;
+        EXPECT_FALSE(Cal(5, 1, &iq, &ok, buffer.data(), n, Ta, 1e-6, lang));
+        EXPECT_EQ(ok, 4);
+        return Utf8(buffer.c_str());
+    }
+};
+
+std::string WithSeparator(std::string text)
+{
+    const char16_t separator = platform::DecimalSeparator();
+    for (char& c : text)
+        if (c == '.')
+            c = static_cast<char>(separator);
+    return text;
+}
+
+}  // namespace
+
+TEST(Ratings, PowerAboveItsLimitGivesOneMessageAndSelfHeating)
+{
+    HotCore c;
+    c.Dpt(0)[35] = 0.5;
+    c.Dpt(0)[24] = 100;
+    const std::string text = c.EndOfPoint();
+    EXPECT_NEAR(c.Ai[1], 0.1, 1e-6);
+    EXPECT_EQ(text, WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"));
+    const double P = std::fabs(10 * c.Ai[1]);
+    EXPECT_DOUBLE_EQ(c.Par2[0], 25 + P * 100);
+    EXPECT_NEAR(c.Par2[0], 125, 1e-3);
+}
+
+TEST(Ratings, AllFourCoreChecksInTheirOrder)
+{
+    HotCore c;
+    double* d = c.Dpt(0);
+    d[35] = 0.5;   // P = 1 W
+    d[33] = 5;     // Vce = 10 V
+    d[31] = 0.05;  // Ic = 0.1 A
+    d[24] = 100;   // 125 degC
+    d[23] = 100;
+    EXPECT_EQ(c.EndOfPoint(), WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"
+                                            "Transistor Tra3 was destroyed (Vce) 1.00e1;"
+                                            "Transistor Tra3 was destroyed (I) 1.00e-1;"
+                                            "Transistor Tra3 was destroyed (Tp) 1.25e2;"));
+}
+
+TEST(Ratings, MessagesAreInTheCallersLanguageAndAppendToTheText)
+{
+    HotCore c;
+    c.Dpt(0)[33] = 5;
+    EXPECT_EQ(c.EndOfPoint(1000, 25, u"x;", 12), WithSeparator("x;Le Transistor Tra3 a été détruit (Vce) 1.00e1;"));
+}
+
+TEST(Ratings, ALimitIsExceededOnlyWhenStrictlyGreater)
+{
+    HotCore c;
+    c.EndOfPoint();
+    const double P = std::fabs(10 * c.Ai[1]);
+    c.Dpt(0)[35] = P;
+    EXPECT_EQ(c.EndOfPoint(), "");
+    c.Dpt(0)[35] = std::nextafter(P, 0.0);
+    EXPECT_NE(c.EndOfPoint(), "");
+}
+
+TEST(Ratings, NoThermalResistanceResetsTheTemperatureToAmbient)
+{
+    HotCore c;
+    c.Par2[0] = 80;
+    c.EndOfPoint(1000, 31.5);
+    EXPECT_EQ(c.Par2[0], 31.5);
+}
+
+TEST(Ratings, TheTemperatureIsCheckedAfterSelfHeating)
+{
+    HotCore c;
+    c.Dpt(0)[24] = 100;
+    c.Dpt(0)[23] = 120;
+    c.Par2[0] = 25;  // below the limit before the pass, above it after
+    EXPECT_EQ(c.EndOfPoint(), WithSeparator("Transistor Tra3 was destroyed (Tp) 1.25e2;"));
+}
+
+TEST(Ratings, JunctionVoltageAboveItsMaximum)
+{
+    Lines8 c;
+    c.Vm[4] = -7;  // limit RDonne[5] = 6
+    c.Vm[3] = -80; // limit 75; deep breakdown
+    char16_t ano[200] = u"";
+    double iq = 0;
+    int16_t ok = 0;
+    ASSERT_FALSE(c.Cal(5, 4, &iq, &ok, ano, 200));
+    ASSERT_FALSE(c.Cal(5, 3, &iq, &ok, ano, 200));
+    c.Vm[5] = -100;
+    ASSERT_FALSE(c.Cal(5, 5, &iq, &ok, ano, 200));  // a capacitance line has no check
+    EXPECT_EQ(Utf8(ano), WithSeparator("Transistor Tra3 was destroyed (V) -7.00e0;"
+                                       "Transistor Tra3 was destroyed (V) -8.00e1;"));
+}
+
+TEST(Ratings, TheTextNeverGrowsPastTheCapacity)
+{
+    const std::string full = WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"
+                                           "Transistor Tra3 was destroyed (Vce) 1.00e1;");
+    for (int32_t n : {1, 2, 20, 41, 42, 43, 60, 200}) {
+        HotCore c;
+        c.Dpt(0)[35] = 0.5;
+        c.Dpt(0)[33] = 5;
+        std::u16string buffer(300, u'#');
+        buffer[0] = u'\0';
+        double iq = 0;
+        int16_t ok = 0;
+        ASSERT_FALSE(c.Cal(5, 1, &iq, &ok, buffer.data(), n));
+        const std::string text = Utf8(buffer.c_str());
+        const size_t room = static_cast<size_t>(n - 1);
+        EXPECT_EQ(text, full.substr(0, room)) << "N = " << n;
+        // Nothing is written past the terminator within the capacity.
+        for (size_t k = static_cast<size_t>(n); k < buffer.size(); ++k)
+            ASSERT_EQ(buffer[k], u'#') << "N = " << n << ", unit " << k;
+    }
+}
+
+TEST(Ratings, AFullTextReceivesNothing)
+{
+    for (int32_t n : {0, 5, 6}) {
+        HotCore c;
+        c.Dpt(0)[35] = 0.5;
+        std::u16string buffer = u"abcde";
+        buffer.resize(20, u'#');
+        buffer[5] = u'\0';
+        double iq = 0;
+        int16_t ok = 0;
+        ASSERT_FALSE(c.Cal(5, 1, &iq, &ok, buffer.data(), n));
+        EXPECT_EQ(buffer.substr(0, 7), std::u16string(u"abcde\0#", 7)) << "N = " << n;
+    }
+}
