@@ -92,6 +92,16 @@ private:
     std::string what_;
 };
 
+// A text field from the file's UTF-8. An over-long encoding of U+0000 would decode to a
+// terminator inside the text, which no XML file can hold; it becomes U+FFFD like any
+// other malformed sequence.
+std::u16string TextOf(std::string_view utf8)
+{
+    std::u16string text = platform::FromUtf8(utf8);
+    std::replace(text.begin(), text.end(), u'\0', u'\xFFFD');
+    return text;
+}
+
 // The text of an element: its one text child, or nothing. Returns false when the
 // element holds anything else.
 bool ElementText(const pugi::xml_node& element, pugi::xml_node* textNode, std::string_view* text)
@@ -188,7 +198,7 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
             if (!ParseNumbers(textNode, text, where, &record->numbers, checker))
                 return false;
         } else {
-            (kind == 0 ? record->name : record->text) = platform::FromUtf8(text);
+            (kind == 0 ? record->name : record->text) = TextOf(text);
         }
     }
     return true;

@@ -166,6 +166,24 @@ TEST(FileFormat, TextsReadBackExactly)
     }
 }
 
+TEST(FileFormat, MalformedUtf8NeverBecomesATerminator)
+{
+    // "\xC0\x80" is an over-long encoding of U+0000; "\xFF" is no UTF-8 at all.
+    const std::string text = Document("  <record><name>a\xC0\x80" "b\xFF" "c</name></record>\n");
+    tabor::Database loaded;
+    std::string error;
+    ASSERT_TRUE(Parse(text, &loaded, &error)) << error;
+    ASSERT_EQ(loaded.records.size(), 1u);
+    const std::u16string name = loaded.records[0].name;
+    EXPECT_EQ(name.find(u'\0'), std::u16string::npos);
+    EXPECT_EQ(name.front(), u'a');
+    EXPECT_EQ(name.back(), u'c');
+    tabor::Database again;
+    ASSERT_TRUE(Parse(tabor::SerializeDatabase(loaded), &again, &error)) << error;
+    ASSERT_EQ(again.records.size(), 1u);
+    EXPECT_EQ(again.records[0].name, name);
+}
+
 TEST(FileFormat, RecordsKeepFileOrderAndTheirOwnFieldCounts)
 {
     tabor::Database database = MakeDatabase(5, 4);
