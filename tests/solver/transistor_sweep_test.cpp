@@ -90,13 +90,17 @@ TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
     const double betaF = bench.DptTest[43];
     const double limit = std::ceil(started.host.parameters[3]);
     std::vector<double> typicalIc;
+    int32_t most = 0;
     for (const PointTrace& p : sink.points) {
         ASSERT_LE(p.iterations, limit);
+        most = std::max(most, p.iterations);
         if (p.typical)
             typicalIc.push_back(p.ic);
         if (p.vce == 0.0 && p.ibSet > 0)
             EXPECT_LT(p.ic, 0.1 * betaF * p.ibSet) << "curve " << p.curve;
     }
+    RecordProperty("most_newton_iterations", most);
+    RecordProperty("mean_newton_iterations", std::to_string(static_cast<double>(summary.newtonCalls) / summary.points));
     // One typical point per curve; Ic rises with Ib there.
     ASSERT_EQ(typicalIc.size(), static_cast<size_t>(summary.curves));
     for (size_t k = 1; k < typicalIc.size(); ++k)
