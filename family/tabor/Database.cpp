@@ -193,7 +193,7 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
         pugi::xml_node textNode;
         std::string_view text;
         if (!ElementText(child, &textNode, &text))
-            return checker.Fail(child, where + "<" + name + "> may hold only text");
+            return checker.Fail(child, where + "<" + name + "> may hold only text, without elements or comments");
         if (kind == 2) {
             if (!ParseNumbers(textNode, text, where, &record->numbers, checker))
                 return false;
