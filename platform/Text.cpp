@@ -34,7 +34,9 @@ std::u16string FromUtf8(std::string_view text)
             }
             code = (code << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
         }
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        // Over-long forms (such as C0 80 for U+0000) are invalid, as are surrogates.
+        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             code = 0xFFFD;
         if (code >= 0x10000) {
             code -= 0x10000;
