@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "editor/LabelFit.h"
 #include "editor/UtilTrU3.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/MathLibrary.h"
@@ -19,6 +20,9 @@
 namespace qimtra {
 
 namespace {
+
+// The name label ends before the title of BetaF.
+constexpr int LimiteComposant = 369;
 
 QString Q(std::u16string_view text)
 {
@@ -121,12 +125,14 @@ void TFenPTrU2::FormActivate()
     GuardExport(u"TFenPTrU2.FormActivate", [&] {
         setWindowTitle(Q(ChargeTexte(8)));
         ui_->Composant->setText(Q(ChargeTexte(1)));
+        AjusteLibelle(ui_->Composant, LimiteComposant);
         ui_->Import->setText(Q(ChargeTexte(2)));
         ui_->Exporter->setText(Q(ChargeTexte(3)));
         ui_->Reinit->setText(Q(ChargeTexte(4)));
         ui_->Donnee->setText(Q(ChargeTexte(5)));
         ui_->Quitter->setText(Q(ChargeTexte(6)));
         ui_->Tester->setText(Q(ChargeTexte(10)));
+        AjusteBoutons(this);
         ReinitEd();
     });
 }
@@ -235,6 +241,7 @@ void TFenPTrU2::ImportClick()
         for (QPushButton* button : {ui_->Tester, ui_->Exporter, ui_->Reinit, ui_->Donnee})
             button->setEnabled(true);
         ui_->Composant->setText(Q(state.NomTr));
+        AjusteLibelle(ui_->Composant, LimiteComposant);
         MontreValeurs();
         CalParEd();
         Editeur().ParRef = state.ParEd;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "editor/LabelFit.h"
 #include "editor/SelectorValues.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
@@ -80,6 +81,7 @@ void TFenPTrU3::FormShow()
     GuardExport(u"TFenPTrU3.FormShow", [&] {
         ui_->Quitter->setText(Q(ChargeTexte(6)));
         ui_->Valider->setText(Q(ChargeTexte(7)));
+        AjusteBoutons(this);
 
         platform::LockGuard lock(LibraryLock());
         DatabaseSession session(fichier_);

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "editor/LabelFit.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
@@ -21,10 +23,6 @@
 #include "ui_FenTestTr.h"
 
 namespace qimtra {
-
-// INTEGRATION: weak until the circuit builder lands in TestBench.cpp.
-[[gnu::weak]] bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
-                                    uint16_t NumLg);
 
 namespace {
 
@@ -141,10 +139,12 @@ void TFenTestTr::FormActivate()
         ui_->Label1->setText(Q(ChargeTexte(13)));
         ui_->Label2->setText(Q(ChargeTexte(11)));
         ui_->LVce->setText(Q(ChargeTexte(12)));
+        // The setting labels end before their edits; the lower chart ends at 221.
+        for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->LVce, ui_->LIb, ui_->Label8, ui_->Label12})
+            AjusteLibelle(label, 323, 222);
+        AjusteBoutons(this);
 
         TestBenchState& bench = BenchState();
-        if (&BuildTestCircuit == nullptr)
-            return;
         if (!BuildTestCircuit(bench, state.ownerWindow, state.libraryTable, state.parameterBlock, state.NumTr,
                               CurrentLanguage()))
             return;
