@@ -63,6 +63,10 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         barres_[k] = rows[k].first;
         champs_[k] = rows[k].second;
         Fond(champs_[k], QColor(0xC0, 0xC0, 0xC0));
+        // A disabled edit keeps a dark text: the values must stay legible.
+        QPalette palette = champs_[k]->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x30, 0x30, 0x30));
+        champs_[k]->setPalette(palette);
         connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
     }
     Fond(ui_->Composant, Qt::yellow);
