@@ -36,5 +36,6 @@ int ListCommand(Host& host, const CommandArgs& args);
 int AboutCommand(Host& host, const CommandArgs& args);
 int InfoCommand(Host& host, const CommandArgs& args);
 int PrintCommand(Host& host, const CommandArgs& args);
+int CurvesCommand(Host& host, const CommandArgs& args);
 
 }  // namespace qimhost

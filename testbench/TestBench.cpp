@@ -156,10 +156,12 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     ++bench.LigneTest;
 
     // The ground; a table without the generator library ends the build silently.
+    // The walk ends at the table's end entry (no handle, no kind); a loaded
+    // entry without a kind, such as the host's own, is passed over.
     const uint16_t m = bench.NbCompoTest;
     const TabLibDll* kp17 = nullptr;
-    for (int64_t k = 0; SharedArray<TabLibDll>::InRange(table, k) && table[k].Composant != 0; ++k)
-        if (LibraryNameIs(table[k], NomKp17)) {
+    for (int64_t k = 0; SharedArray<TabLibDll>::InRange(table, k) && table[k].Handle != 0; ++k)
+        if (table[k].Composant != 0 && LibraryNameIs(table[k], NomKp17)) {
             kp17 = &table[k];
             break;
         }

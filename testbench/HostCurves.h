@@ -1,0 +1,50 @@
+// The plug-in's entry for a host that runs the test bench without its window
+// (qimhost curves): the same circuit, defaults and sweep, with the points
+// handed to the host's callbacks. Plain C layouts: the host includes this
+// header and looks the entry up by name.
+#pragma once
+
+#include <cstdint>
+
+#include "model/UtilTrU4.h"
+
+// Settings of a run; a NaN field takes the bench's default for the record.
+struct QimCurvesSettings {
+    int32_t record;      // from 1
+    double vceMax;       // V, full scale and end of every curve
+    double icMax;        // A, full scale of Ic
+    double ibMax;        // A, largest base current
+    double ibStep;       // A, step between curves
+    double vceTyp;       // V, point of the transfer and input curves
+    double temperature;  // °C
+};
+
+struct QimCurvesPoint {
+    int32_t curve;       // from 0
+    bool typical;        // the point at vceTyp
+    int32_t iterations;  // Newton iterations of the point
+    double ibSet, ib, vce, ic, vbe;  // SI; ib, ic, vbe as magnitudes
+};
+
+struct QimCurvesCallbacks {
+    void* context;
+    // The settings in force, before the first point (all fields set).
+    void (*started)(void* context, const QimCurvesSettings* used);
+    void (*point)(void* context, const QimCurvesPoint* point);
+    // After the last point, before the closing information line.
+    void (*finished)(void* context);
+};
+
+struct QimCurvesResult {
+    int32_t curves;
+    int64_t points;
+    int64_t newtonCalls;
+    bool completed;  // every curve ran; false after a failure the message window reported
+};
+
+// Imports record settings->record into the editor's working values (as the
+// selector does), builds the bench circuit, runs the measurement. PD and Parms
+// are the addresses of the host's library table and parameter block. False
+// when the circuit could not be built; the reasons went to the message window.
+using QimTraCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
+                            QimCurvesCallbacks* callbacks, QimCurvesResult* result);
