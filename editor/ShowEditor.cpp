@@ -50,6 +50,8 @@ void ShowParameterEditor()
         TFenPTrU2 editor;
         editor.exec();
     }
+    // Objects of the library left for the event loop to delete go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace qimtra

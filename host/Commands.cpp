@@ -19,6 +19,9 @@ constexpr std::array kCommands{
     Command{"print", "", "print the plug-in's listing of the stored transistors", &PrintCommand},
     Command{"curves", "NUMBER [--vce-max V] [--ic-max A] [--ib-max A] [--ib-step A] [--vce-typ V] [--temp C] [--csv FILE]",
             "run the test bench's sweep of stored transistor NUMBER: Ic(Vce) curves for steps of Ib", &CurvesCommand},
+    Command{"draw", "NUMBER --png FILE",
+            "draw the test bench's charts of stored transistor NUMBER (offscreen) into a PNG file", &DrawCommand},
+    Command{"editor", "", "open the parameter editor as the plug-in's tool does", &EditorCommand},
 };
 
 }  // namespace

@@ -36,6 +36,8 @@ int ListCommand(Host& host, const CommandArgs& args);
 int AboutCommand(Host& host, const CommandArgs& args);
 int InfoCommand(Host& host, const CommandArgs& args);
 int PrintCommand(Host& host, const CommandArgs& args);
+int EditorCommand(Host& host, const CommandArgs& args);
+int DrawCommand(Host& host, const CommandArgs& args);
 int CurvesCommand(Host& host, const CommandArgs& args);
 
 }  // namespace qimhost

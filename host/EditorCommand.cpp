@@ -1,0 +1,91 @@
+// qimhost editor: what a user's click on the plug-in's tool does, the parameter
+// editor opened through the tool object (the host grants leave).
+// qimhost draw N --png FILE: the test bench window of stored transistor N on the
+// offscreen platform, a whole measurement with its defaults, and its two charts
+// saved as one PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "host/Commands.h"
+#include "platform/Text.h"
+#include "testbench/DrawCurves.h"
+
+namespace qimhost {
+
+namespace {
+
+// The Qt application of a command that shows windows. It ends with the
+// command, while the plug-in whose objects it may still hold is loaded.
+class Application {
+public:
+    Application()
+    {
+        if (QCoreApplication::instance() == nullptr)
+            application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    ~Application()
+    {
+        if (application_ != nullptr)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "qimhost";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
+};
+
+bool HasDisplay()
+{
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value != nullptr && value[0] != '\0')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int EditorCommand(Host& host, const CommandArgs& args)
+{
+    if (!args.empty())
+        return CommandUsage(*FindCommand("editor"));
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "qimhost: the editor needs a display (DISPLAY or WAYLAND_DISPLAY, or "
+                             "QT_QPA_PLATFORM=offscreen)\n");
+        return ExitFailure;
+    }
+    Application application;
+    host.ClickTool();
+    return ExitOk;
+}
+
+int DrawCommand(Host& host, const CommandArgs& args)
+{
+    const Command& command = *FindCommand("draw");
+    if (args.size() != 3 || args[1] != "--png" || args[2].empty())
+        return CommandUsage(command);
+    const std::string& number = args[0];
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
+        std::stol(number) < 1)
+        return CommandUsage(command);
+    // The charts are drawn without a screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application application;
+    auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
+    if (draw == nullptr) {
+        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
+        return ExitFailure;
+    }
+    const std::u16string file = platform::FromUtf8(args[2]);
+    if (!draw(&host.Table(), &host.Parameters(), static_cast<int32_t>(std::stol(number)), file.c_str()))
+        return ExitFailure;
+    std::printf("%s\n", args[2].c_str());
+    return ExitOk;
+}
+
+}  // namespace qimhost

@@ -1,0 +1,67 @@
+#include "testbench/DrawCurves.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+
+#include "platform/Export.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "testbench/FenTestTr.h"
+#include "testbench/ImportValues.h"
+#include "testbench/TImage.h"
+#include "testbench/TestBench.h"
+
+using namespace qimtra;
+
+QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, int32_t record, const char16_t* pngFile)
+{
+    return GuardExport(u"QimTraDrawCurves", false, [&] {
+        if (pngFile == nullptr || pngFile[0] == u'\0')
+            return false;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ReportFault(u"QimTraDrawCurves", "the host has no Qt application in this thread");
+            return false;
+        }
+        ModuleState& state = State();
+        state.libraryTable = PD;
+        state.parameterBlock = Parms;
+        if (!ImportRecord(record))
+            return false;
+        TFenTestTr window;
+        window.show();
+        window.FormActivate();
+        QCoreApplication::processEvents();
+        if (BenchState().DptTest == nullptr)
+            return false;
+        auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
+        afficher->click();
+        if (!window.Mesure())
+            return false;
+        // The thread's drawing calls wait on this loop.
+        while (window.Mesure())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        // The thread object frees itself through the event loop; done now, while the library is loaded.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The two charts as the window lays them out: the input chart over the
+        // lower left corner of the output chart.
+        QImage charts(561, 465, QImage::Format_RGB32);
+        charts.fill(Qt::white);
+        {
+            QPainter painter(&charts);
+            painter.drawImage(0, 0, window.findChild<TImage*>(QStringLiteral("HautTra"))->Picture());
+            painter.drawImage(0, 255, window.findChild<TImage*>(QStringLiteral("BasTra"))->Picture());
+        }
+        const QString file = QString::fromUtf16(pngFile);
+        if (!charts.save(file, "PNG")) {
+            ReportFault(u"QimTraDrawCurves", "cannot write " + file.toStdString());
+            return false;
+        }
+        return true;
+    });
+}
