@@ -62,7 +62,8 @@ void ResetGeometry(AComposant& component)
     }
 }
 
-bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, uint16_t)
+bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, uint16_t,
+                 std::u16string_view fileName)
 {
     AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
     if (Dpt == nullptr || component.RPtr == nullptr) {
@@ -77,7 +78,7 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
     platform::SetFieldText(component.RTypCompo, 10, u"Tra");
     const PinPositions pins = FindPinLetters(component);
 
-    DatabaseSession session;
+    DatabaseSession session(fileName);
     if (!session.Load(Erreur::MakeLoadDB))
         return false;
     switch (ReadRecord(session, int64_t{component.RNumCompo} + 1, Erreur::MakeReadNum)) {

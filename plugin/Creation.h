@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "model/UtilTrU4.h"
+#include "plugin/ModuleState.h"
 
 namespace qimtra {
 
@@ -16,7 +19,9 @@ void ResetGeometry(AComposant& component);
 // database). True when the component is ready for simulation. Throws
 // std::out_of_range for an `i` outside `A` and std::bad_alloc when memory runs
 // out; every other failure is reported to the host and gives false.
+// `fileName` is the database file the record is read from: the exports use
+// the default, the test bench the file the editor works on.
 bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
-                 uint16_t NumLg);
+                 uint16_t NumLg, std::u16string_view fileName = NomFichierDB);
 
 }  // namespace qimtra

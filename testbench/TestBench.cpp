@@ -146,7 +146,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
         throw std::bad_alloc();
     tr.RLgPtr = TailleDpt;
     tr.RPtr = bench.DptTest;
-    if (!MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg) ||
+    if (!MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, State().databaseFile) ||
         !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr, true)) {
         FreeDataBlock(bench, n);
         return false;

@@ -328,3 +328,32 @@ TEST_F(TestBench, HelpAsksForTopicFour)
     EXPECT_EQ(ordered.window.messages[0].wParam, 4u);
     EXPECT_EQ(ordered.window.messages[0].lParam, 1);
 }
+
+TEST_F(TestBench, TheCircuitIsBuiltFromTheFileTheEditorWorksOn)
+{
+    // A second file beside DBTrans.xml whose record 1 has another IcMax.
+    const std::string picked = folder + "/DBTransOther.xml";
+    std::filesystem::copy_file(folder + "/DBTrans.xml", picked);
+    const platform::ModuleHandle tabor = host.Handle(u"tabor.dll");
+    auto* load = platform::FindEntryAs<int32_t(const char16_t*, int32_t*)>(tabor, "LoadDB");
+    auto* write = platform::FindEntryAs<bool(int32_t, const double*, int64_t)>(tabor, "WriteNumDB");
+    auto* save = platform::FindEntryAs<bool(const char16_t*)>(tabor, "SaveDB");
+    auto* close = platform::FindEntryAs<void()>(tabor, "CloseDB");
+    ASSERT_TRUE(load && write && save && close);
+    std::vector<double> numbers = records[0].numbers;
+    numbers[31] = 0.25;
+    int32_t fields = 0;
+    const std::u16string path = platform::FromUtf8(picked);
+    ASSERT_EQ(load(path.c_str(), &fields), 10);
+    ASSERT_TRUE(write(1, numbers.data(), static_cast<int64_t>(numbers.size()) - 1));
+    ASSERT_TRUE(save(path.c_str()));
+    close();
+
+    State().databaseFile = path;
+    Open(1);
+    EXPECT_EQ(BenchState().IcMaxi, 0.25);
+    EXPECT_EQ(BenchState().DptTest[31], 0.25);
+    State().databaseFile = u"DBTrans.xml";  // the default, in the database library's folder
+    window->FormActivate();
+    EXPECT_EQ(BenchState().IcMaxi, records[0].numbers[31]);
+}
