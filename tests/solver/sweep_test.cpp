@@ -331,3 +331,40 @@ INSTANTIATE_TEST_SUITE_P(Entries, SweepMissingEntry,
                                                             qimtra::Erreur::MeasureFuncCompo}));
 
 }  // namespace
+
+namespace {
+
+TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
+{
+    StartedHost started;
+    RecordingSink sink;
+    qimtra::TestBenchState bench;  // never built: no lines at all
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
+    ASSERT_EQ(sink.texts.size(), 2u);
+    EXPECT_EQ(sink.texts[1], qimtra::DateCourante() + u"No compute component");
+
+    // A build stopped after the first generator: line 2 is still empty and the
+    // generator's links name lines that are not there. Its two branches
+    // span three nodes: no loop matrix can be had.
+    solvertest::BuildStandInCircuit(bench, started.host, 1);
+    for (int s = 2; s < 13; ++s)
+        bench.RTest[s] = RComposant{};
+    bench.LigneTest = 2;
+    RecordingSink second;
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, second);
+    ASSERT_EQ(second.texts.size(), 2u);
+    EXPECT_EQ(second.texts[1], qimtra::DateCourante() + u" ! Error SetLength TC");
+    EXPECT_TRUE(second.errors.empty());
+
+    // A line whose link is missing.
+    solvertest::BuildStandInCircuit(bench, started.host, 1);
+    bench.RTest[7].RBorne[1].LienType = 0;
+    RecordingSink third;
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, third);
+    ASSERT_EQ(third.texts.size(), 2u);
+    EXPECT_EQ(third.texts[1], qimtra::DateCourante() + u"Missing connection");
+    EXPECT_TRUE(second.points.empty());
+    qimtra::ReleaseTestCircuit(bench);
+}
+
+}  // namespace
