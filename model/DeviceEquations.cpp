@@ -15,7 +15,7 @@ enum class Outcome : uint8_t { Done, Reported, NotFinite };
 struct Evaluation {
     float TK;
     float Ut;
-    double x;
+    double x = 0.0;  // V / Ut bounded, for the junction and capacitance lines
     double result = 0.0;
 };
 
@@ -101,6 +101,7 @@ Outcome Junction(const LineInputs& in, Evaluation& e)
     if (R[7] == 0.0)
         return ReportError(Erreur::EqRDonne7), Outcome::Reported;
     const double V = in.V_V;
+    e.x = BoundedExponent(V, e.Ut);
     const double I = JunctionCurrent_A(e.x, R[1], R[6], R[4], R[8], R[7]);
     in.hints[1] = HintFactor * R[4];
     const double BV = R[2];
@@ -166,6 +167,7 @@ Outcome Capacitance(const LineInputs& in, Evaluation& e)
     if (e.Ut == 0.0f)
         return ReportError(Erreur::EqUt), Outcome::Reported;
     const double V = in.V_V;
+    e.x = BoundedExponent(V, e.Ut);
     const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[2], R[5]));
     in.hints[1] = HintFactor * R[5];
     const double Ni = IntrinsicConcentration(R[7], e.TK, R[6]);
@@ -187,28 +189,11 @@ Outcome Capacitance(const LineInputs& in, Evaluation& e)
 
 }  // namespace
 
-NeighbourLines NeighboursOf(const RComposant& line, int64_t i)
-{
-    NeighbourLines n;
-    const double kind = line.RDonne[0];
-    const bool npn = NpnArrangement(line.RDonne[9]);
-    if (kind == KindCore) {
-        n.hasBe = n.hasBc = true;
-        n.be = npn ? i + 3 : i + 2;
-        n.bc = npn ? i + 2 : i + 3;
-    } else if (kind == KindJunction && line.RDonne[2] != 0.0) {
-        n.hasBe = true;
-        n.be = npn ? i + 1 : i - 1;
-    }
-    return n;
-}
-
 bool CalEquaTr(const LineInputs& in, double& iq, const LineName& name)
 {
     Evaluation e;
     e.TK = AbsoluteTemperature_K(in.TempC_degC);
     e.Ut = ThermalVoltage_V(e.TK);
-    e.x = BoundedExponent(in.V_V, e.Ut);
 
     const double kind = in.RDonne[0];
     Outcome outcome;

@@ -157,7 +157,21 @@ struct NeighbourLines {
     bool hasBe = false, hasBc = false;
     int64_t be = 0, bc = 0;
 };
-NeighbourLines NeighboursOf(const RComposant& line, int64_t i);
+inline NeighbourLines NeighboursOf(const RComposant& line, int64_t i)
+{
+    NeighbourLines n;
+    const double kind = line.RDonne[0];
+    const bool npn = NpnArrangement(line.RDonne[9]);
+    if (kind == KindCore) {
+        n.hasBe = n.hasBc = true;
+        n.be = npn ? i + 3 : i + 2;
+        n.bc = npn ? i + 2 : i + 3;
+    } else if (kind == KindJunction && line.RDonne[2] != 0.0) {
+        n.hasBe = true;
+        n.be = npn ? i + 1 : i - 1;
+    }
+    return n;
+}
 
 // What names a line in a fault report.
 struct LineName {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <string>
 
 #include "model/CalParTr.h"
@@ -253,10 +254,15 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
 
 using namespace qimtra;
 
+namespace {
+// Known at compile time: the guard on the hot path measures no text.
+constexpr std::u16string_view kExportName = u"InitParCompo";
+}  // namespace
+
 QIM_EXPORT bool InitParCompo(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang,
                              PPTp Parms, uint16_t NumLg, PTPa Parm)
 {
-    return GuardExport(u"InitParCompo", false, [&] {
+    return GuardExport(kExportName, false, [&] {
         platform::LockGuard guard(LibraryLock());
         return InitParTr(H, i, NumR, A, R, PD, Rang, Parms, NumLg, Parm, false);
     });

@@ -1,11 +1,14 @@
 // The caller's arrays as the model's entries read them: every index that the
 // evaluation of one line will use is checked once, before any access, and the
-// values are gathered into the evaluation's inputs.
+// values are gathered into the evaluation's inputs. The checks are inline
+// comparisons on the solver's hot path; only a breach leaves it, to be reported.
 #pragma once
 
 #include <cstdint>
 
+#include "model/CallContract.h"
 #include "model/DeviceEquations.h"
+#include "model/SharedArray.h"
 #include "model/UtilTrU4.h"
 
 namespace qimtra {
@@ -37,12 +40,103 @@ inline T* ArrayOf(T** variable)
     return variable == nullptr ? nullptr : *variable;
 }
 
-// Checks line i with branch i1, its owner, the owner's data block, the
-// neighbouring junction lines and their branches. False after a breach has
-// been reported; nothing has been read outside the arrays then.
-bool ResolveLine(const CallArrays& c, int32_t i, int32_t i1, ResolvedLine& out);
+// The reports of a breach; each returns false for the caller to pass on.
+[[gnu::cold]] [[gnu::noinline]] bool BreachOutside(const char16_t* where, CallArray array, int64_t index,
+                                                   int64_t count);
+[[gnu::cold]] [[gnu::noinline]] bool BreachShortHintRow(const char16_t* where, int64_t branch, int64_t count);
+[[gnu::cold]] [[gnu::noinline]] bool BreachDataBlock(const char16_t* where, const AComposant& owner, int32_t affi,
+                                                     int32_t line);
+
+template <class T>
+[[gnu::always_inline]] inline bool Inside(const char16_t* where, const T* array, int64_t index, CallArray which)
+{
+    if (SharedArray<T>::InRange(array, index)) [[likely]]
+        return true;
+    return BreachOutside(where, which, index, SharedArray<T>::Count(array));
+}
 
 // A hint row of at least two entries, or null after reporting.
-double* HintRow(const char16_t* where, TA TY, int64_t branch);
+[[gnu::always_inline]] inline double* HintRow(const char16_t* where, TA TY, int64_t branch)
+{
+    if (!Inside(where, TY, branch, CallArray::TY)) [[unlikely]]
+        return nullptr;
+    double* row = TY[branch];
+    const int64_t count = SharedArray<double>::Count(row);
+    if (count >= 2) [[likely]]
+        return row;
+    BreachShortHintRow(where, branch, count);
+    return nullptr;
+}
+
+// A neighbouring junction line: its branch, voltage and hint row.
+[[gnu::always_inline]] inline bool ResolveNeighbour(const CallArrays& c, int64_t k, JunctionBranch& out)
+{
+    if (!Inside(c.where, c.R, k, CallArray::Lines)) [[unlikely]]
+        return false;
+    const int16_t branch = c.R[k].Indice;
+    out = JunctionBranch{};
+    if (branch < 0)
+        return true;
+    if (!Inside(c.where, c.Vm, branch, CallArray::Vm)) [[unlikely]]
+        return false;
+    if (c.hints) {
+        out.hints = HintRow(c.where, c.TY, branch);
+        if (out.hints == nullptr) [[unlikely]]
+            return false;
+    }
+    out.branch = branch;
+    out.V_V = c.Vm[branch];
+    return true;
+}
+
+// Checks line i with branch i1, its owner, the owner's data block (present and
+// not recorded shorter than the 46 values the model reads), the neighbouring
+// junction lines and their branches. False after a breach has been reported;
+// nothing has been read outside the arrays then.
+[[gnu::always_inline]] inline bool ResolveLine(const CallArrays& c, int32_t i, int32_t i1, ResolvedLine& out)
+{
+    if (!Inside(c.where, c.R, i, CallArray::Lines)) [[unlikely]]
+        return false;
+    const RComposant& line = c.R[i];
+    const int32_t affi = line.AffiCompo;
+    if (!Inside(c.where, c.A, affi, CallArray::Components) || !Inside(c.where, c.Par2, affi, CallArray::Par2) ||
+        !Inside(c.where, c.Vm, i1, CallArray::Vm)) [[unlikely]]
+        return false;
+    if (c.previous && !Inside(c.where, c.Par, i1, CallArray::Par)) [[unlikely]]
+        return false;
+    AComposant& owner = c.A[affi];
+    constexpr uint16_t kBytesRead = 46 * sizeof(double);
+    if (owner.RPtr == nullptr || (owner.RLgPtr != 0 && owner.RLgPtr < kBytesRead)) [[unlikely]]
+        return BreachDataBlock(c.where, owner, affi, i);
+    const double kind = line.RDonne[0];
+    double* hints = nullptr;
+    if (c.hints && (kind == KindJunction || kind == KindCapacitance)) {
+        hints = HintRow(c.where, c.TY, i1);
+        if (hints == nullptr) [[unlikely]]
+            return false;
+    }
+
+    LineInputs& in = out.inputs;
+    const NeighbourLines n = NeighboursOf(line, i);
+    in.be = JunctionBranch{};
+    in.bc = JunctionBranch{};
+    if (n.hasBe && !ResolveNeighbour(c, n.be, in.be)) [[unlikely]]
+        return false;
+    if (n.hasBc && !ResolveNeighbour(c, n.bc, in.bc)) [[unlikely]]
+        return false;
+
+    in.RDonne = line.RDonne;
+    in.V_V = c.Vm[i1];
+    in.hints = hints;
+    in.VPrec_V = c.previous ? c.Par[i1] : 0.0;
+    in.TempC_degC = c.Par2[affi];
+    in.T_s = 0.0;
+    in.Dpt = owner.RPtr;
+    out.line = &line;
+    out.owner = &owner;
+    out.affi = affi;
+    out.name = LineName{c.where, &owner, i, i1, affi};
+    return true;
+}
 
 }  // namespace qimtra

@@ -1,6 +1,7 @@
 #include "model/OperatingPoint.h"
 
 #include <cmath>
+#include <string_view>
 #include <cstring>
 #include <string>
 
@@ -134,11 +135,16 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
 
 using namespace qimtra;
 
+namespace {
+// Known at compile time: the guard on the hot path measures no text.
+constexpr std::u16string_view kExportName = u"CalOpera";
+}  // namespace
+
 QIM_EXPORT bool CalOpera(PTAc* A, PTRc* R, TI* Vm, uintptr_t, uint16_t NumLg, uintptr_t, int32_t i, uintptr_t,
                          TOpera* Res, int32_t i1, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                          uintptr_t, TI* Par2)
 {
-    return GuardExport(u"CalOpera", true, [&] {
+    return GuardExport(kExportName, true, [&] {
         platform::LockGuard guard(LibraryLock());
         SetCurrentLanguage(NumLg);
         if (Res == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "model/CallContract.h"
 #include "model/DeviceEquations.h"
@@ -148,11 +149,16 @@ void AppendRating(char16_t* Ano, int32_t N, const AComposant& owner, uint16_t ch
 
 using namespace qimtra;
 
+namespace {
+// Known at compile time: the guard on the hot path measures no text.
+constexpr std::u16string_view kExportName = u"CalCompo";
+}  // namespace
+
 QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll*, int32_t i, TI* Ai, TI* Vi,
                          double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double, double Ta, double T, bool,
                          char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, PTPa*, int32_t)
 {
-    return GuardExport(u"CalCompo", true, [&] {
+    return GuardExport(kExportName, true, [&] {
         SetCurrentLanguage(NumLg);
         switch (Op) {
         case OpEvaluateVoltage:
