@@ -17,7 +17,7 @@ constexpr std::array kCommands{
     Command{"info", "NUMBER", "place stored transistor NUMBER and print its summary and lead numbers",
             &InfoCommand},
     Command{"print", "", "print the plug-in's listing of the stored transistors", &PrintCommand},
-    Command{"curves", "NUMBER [--vce-max V] [--ic-max A] [--ib-max A] [--ib-step A] [--vce-typ V] [--temp C] [--csv FILE]",
+    Command{"curves", "NUMBER [--vce-max V] [--ic-max A] [--ib-max A] [--ib-step A] [--vce-typ V] [--temp C] [--csv FILE] [--png FILE]",
             "run the test bench's sweep of stored transistor NUMBER: Ic(Vce) curves for steps of Ib", &CurvesCommand},
     Command{"draw", "NUMBER --png FILE",
             "draw the test bench's charts of stored transistor NUMBER (offscreen) into a PNG file", &DrawCommand},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "testbench/HostCurves.h"
 
 namespace qimhost {
 
@@ -38,6 +39,9 @@ int InfoCommand(Host& host, const CommandArgs& args);
 int PrintCommand(Host& host, const CommandArgs& args);
 int EditorCommand(Host& host, const CommandArgs& args);
 int DrawCommand(Host& host, const CommandArgs& args);
+// The test bench window's charts of settings.record, drawn offscreen into `pngFile`
+// (curves --png and draw).
+int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile);
 int CurvesCommand(Host& host, const CommandArgs& args);
 
 }  // namespace qimhost

@@ -85,7 +85,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
 {
     const Command& command = *FindCommand("curves");
     QimCurvesSettings settings{0, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
-    std::string csvPath;
+    std::string csvPath, pngPath;
     bool haveRecord = false;
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
@@ -96,13 +96,15 @@ int CurvesCommand(Host& host, const CommandArgs& args)
                          : arg == "--vce-typ" ? &settings.vceTyp
                          : arg == "--temp"    ? &settings.temperature
                                               : nullptr;
-        if (target != nullptr || arg == "--csv") {
+        if (target != nullptr || arg == "--csv" || arg == "--png") {
             if (k + 1 == args.size()) {
                 std::fprintf(stderr, "qimhost: %s needs a value\n", arg.c_str());
                 return CommandUsage(command);
             }
             const std::string& value = args[++k];
-            if (target == nullptr) {
+            if (arg == "--png") {
+                pngPath = value;
+            } else if (target == nullptr) {
                 csvPath = value;
             } else if (!ParseNumber(value, target)) {
                 std::fprintf(stderr, "qimhost: %s needs a number, not \"%s\"\n", arg.c_str(), value.c_str());
@@ -116,6 +118,9 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     }
     if (!haveRecord)
         return CommandUsage(command);
+    // The picture comes from the test bench window itself; the numbers below from the same sweep without it.
+    if (!pngPath.empty() && DrawCurvesPng(host, settings, pngPath) != ExitOk)
+        return ExitFailure;
     auto* curves = host.PluginEntry<QimTraCurvesFn>("QimTraCurves");
     if (curves == nullptr) {
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraCurves").c_str());

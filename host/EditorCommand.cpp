@@ -3,6 +3,7 @@
 // qimhost draw N --png FILE: the test bench window of stored transistor N on the
 // offscreen platform, a whole measurement with its defaults, and its two charts
 // saved as one PNG.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +65,26 @@ int EditorCommand(Host& host, const CommandArgs& args)
     return ExitOk;
 }
 
+int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile)
+{
+    // The charts are drawn without a screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application application;
+    auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
+    if (draw == nullptr) {
+        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
+        return ExitFailure;
+    }
+    const std::u16string file = platform::FromUtf8(pngFile);
+    if (!draw(&host.Table(), &host.Parameters(), &settings, file.c_str())) {
+        std::fprintf(stderr, "qimhost: the charts of record %d could not be drawn into %s\n", settings.record,
+                     pngFile.c_str());
+        return ExitFailure;
+    }
+    std::printf("charts: %s\n", pngFile.c_str());
+    return ExitOk;
+}
+
 int DrawCommand(Host& host, const CommandArgs& args)
 {
     const Command& command = *FindCommand("draw");
@@ -73,19 +94,9 @@ int DrawCommand(Host& host, const CommandArgs& args)
     if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
         std::stol(number) < 1)
         return CommandUsage(command);
-    // The charts are drawn without a screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application application;
-    auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
-    if (draw == nullptr) {
-        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
-        return ExitFailure;
-    }
-    const std::u16string file = platform::FromUtf8(args[2]);
-    if (!draw(&host.Table(), &host.Parameters(), static_cast<int32_t>(std::stol(number)), file.c_str()))
-        return ExitFailure;
-    std::printf("%s\n", args[2].c_str());
-    return ExitOk;
+    const double none = std::nan("");
+    const QimCurvesSettings settings{static_cast<int32_t>(std::stol(number)), none, none, none, none, none, none};
+    return DrawCurvesPng(host, settings, args[2]);
 }
 
 }  // namespace qimhost

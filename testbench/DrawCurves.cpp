@@ -1,7 +1,11 @@
 #include "testbench/DrawCurves.h"
 
 #include <QApplication>
+#include <cmath>
+#include <utility>
+
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
@@ -10,6 +14,7 @@
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
+#include "testbench/BenchText.h"
 #include "testbench/FenTestTr.h"
 #include "testbench/ImportValues.h"
 #include "testbench/TImage.h"
@@ -17,10 +22,11 @@
 
 using namespace qimtra;
 
-QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, int32_t record, const char16_t* pngFile)
+QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
+                                 const char16_t* pngFile)
 {
     return GuardExport(u"QimTraDrawCurves", false, [&] {
-        if (pngFile == nullptr || pngFile[0] == u'\0')
+        if (settings == nullptr || pngFile == nullptr || pngFile[0] == u'\0')
             return false;
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
             QThread::currentThread() != QCoreApplication::instance()->thread()) {
@@ -30,7 +36,7 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, int32_t record, const 
         ModuleState& state = State();
         state.libraryTable = PD;
         state.parameterBlock = Parms;
-        if (!ImportRecord(record))
+        if (!ImportRecord(settings->record))
             return false;
         TFenTestTr window;
         window.show();
@@ -38,6 +44,16 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, int32_t record, const 
         QCoreApplication::processEvents();
         if (BenchState().DptTest == nullptr)
             return false;
+        // Settings given by the host replace the defaults, as if typed.
+        const std::pair<const char*, double> typed[] = {
+            {"VceMx", settings->vceMax}, {"IcMx", settings->icMax},   {"IbMax", settings->ibMax},
+            {"Vce", settings->vceTyp},   {"Tempera", settings->temperature}};
+        for (const auto& [name, value] : typed)
+            if (!std::isnan(value))
+                window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(TexteCourt(value)));
+        if (!std::isnan(settings->ibStep))
+            window.findChild<QLineEdit*>(QStringLiteral("IncIb"))
+                ->setText(QString::fromStdU16String(TexteIncIb(settings->ibStep)));
         auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
         afficher->click();
         if (!window.Mesure())
