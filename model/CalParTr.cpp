@@ -20,8 +20,8 @@ namespace {
 constexpr size_t kTextField = 16;
 
 // The library's one generator. Callers may come from the host (under the
-// library lock) and from the test bench's window (without it), so its own mutex
-// keeps each derivation's reseed and draws together.
+// library lock) and from the test bench's window (without it), hence its own
+// mutex.
 std::mutex generatorMutex;
 std::mt19937_64 generator;
 
@@ -175,9 +175,16 @@ std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const Uniform
 
 std::optional<ParTr> CalParTr(AComposant& component, bool Editeur)
 {
-    std::lock_guard<std::mutex> guard(generatorMutex);
-    ReseedFromClock();
-    return CalParTr(component, Editeur, [] { return DrawUniform(); });
+    {
+        std::lock_guard<std::mutex> guard(generatorMutex);
+        ReseedFromClock();
+    }
+    // Each draw takes the mutex alone, so that no report to the host is sent
+    // while it is held.
+    return CalParTr(component, Editeur, [] {
+        std::lock_guard<std::mutex> guard(generatorMutex);
+        return DrawUniform();
+    });
 }
 
 }  // namespace qimtra
