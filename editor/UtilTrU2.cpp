@@ -1,7 +1,9 @@
 #include "editor/UtilTrU2.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -217,7 +219,10 @@ void TFenPTrU2::ReinitEd()
 std::optional<QString> TFenPTrU2::ChoisirFichier()
 {
     Repertoire->setWindowTitle(Q(ChargeTexte(62)));
-    Repertoire->setDirectory(QCoreApplication::applicationDirPath());
+    // The folder of the executable, or that of the file picked last time.
+    const QFileInfo current(QString::fromStdU16String(State().databaseFile));
+    Repertoire->setDirectory(current.isAbsolute() && current.dir().exists() ? current.absolutePath()
+                                                                            : QCoreApplication::applicationDirPath());
     Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
     if (Repertoire->exec() != QDialog::Accepted)
         return std::nullopt;

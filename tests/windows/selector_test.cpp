@@ -3,6 +3,7 @@
 #include <fstream>
 #include <regex>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,6 +334,8 @@ TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
     // Quitter in the selector of a second import leaves everything as it was.
     const auto values = State().ParEd;
     qimtest::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        // The dialog opens where the file picked last lies.
+        EXPECT_EQ(d->directory().absolutePath(), QDir(QString::fromStdString(folder)).absolutePath());
         d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
         static_cast<QDialog*>(d)->accept();
         qimtest::WhenModal<TFenPTrU3>([&](TFenPTrU3* s) { s->QuitterClick(); });
@@ -341,4 +344,21 @@ TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
     EXPECT_EQ(State().databaseFile, platform::FromUtf8(picked));
     EXPECT_EQ(State().ParEd, values);
     EXPECT_EQ(editor.findChild<QLabel*>("Composant")->text().toStdU16String(), before[6].name);
+}
+
+TEST_F(Selector, HelpAsksForTopicThree)
+{
+    HostHarness ordered({{u"quorvis.dll", "libquorvis.so", qimtest::KindQuorvis},
+                         {u"tabor.dll", "libtabor.so", qimtest::KindTabor},
+                         {u"qimtra.dll", "", qimtest::KindQimTra}});
+    PElectro(&ordered.owner, &ordered.window, 9, &ordered.table);
+    State().libraryTable = &ordered.table;
+    auto selector = Show(file);
+    ordered.window.Clear();
+    QTest::keyClick(selector.get(), Qt::Key_F1);
+    ASSERT_EQ(ordered.window.messages.size(), 1u);
+    EXPECT_EQ(ordered.window.messages[0].msg, WM_USER + 10);
+    EXPECT_EQ(ordered.window.messages[0].wParam, 3u);
+    EXPECT_EQ(ordered.window.messages[0].lParam, 2);
+    EXPECT_TRUE(selector->isVisible());
 }
