@@ -91,10 +91,10 @@ TEST_F(SweepTest, PixelsAndSegmentsFollowTheValues)
     ASSERT_FALSE(sink.points.empty());
     int32_t j1 = 255, j2 = 0, j4 = 218, j3 = 0, j5 = 0;
     for (const PointTrace& p : sink.points) {
-        const int32_t i5 = static_cast<int32_t>(std::nearbyint(p.vce / bench.VceMaxi * 329)) + 218;
-        const int32_t i3 = std::max(0, 255 - static_cast<int32_t>(std::nearbyint(p.ic / bench.IcMaxi * 252)));
-        const int32_t i4 = std::max(0, 218 - static_cast<int32_t>(std::nearbyint(p.ib / bench.IbMaxi * 132)));
-        const int32_t i2 = std::clamp(static_cast<int32_t>(std::nearbyint(p.vbe / 1.6 * 200)), 0, 200);
+        const int32_t i5 = static_cast<int32_t>(std::nearbyint(p.vce * 329 / bench.VceMaxi)) + 218;
+        const int32_t i3 = std::max(0, 255 - static_cast<int32_t>(std::nearbyint(p.ic * 252 / bench.IcMaxi)));
+        const int32_t i4 = std::max(0, 218 - static_cast<int32_t>(std::nearbyint(p.ib * 132 / bench.IbMaxi)));
+        const int32_t i2 = std::clamp(static_cast<int32_t>(std::nearbyint(p.vbe * 200 / 1.6)), 0, 200);
         ASSERT_EQ(p.i5, i5);
         ASSERT_EQ(p.i3, i3);
         ASSERT_EQ(p.i4, i4);
