@@ -75,9 +75,12 @@ TFenTestTr::TFenTestTr(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenTestTr
         grey.setColor(QPalette::Base, QColor(0xA0, 0xA0, 0xA4));
         edit->setPalette(grey);
     }
-    // The mask's separator is the one the settings are read with.
+    // The mask's separator is the one the settings are read with. Unfilled
+    // places are blanks: a '0' as the blank character would be taken out of
+    // the text with every typed zero (1,0300e-4 would read 1,3e-4). Two
+    // exponent places carry steps below 1e-9 A.
     const QChar separator(platform::DecimalSeparator());
-    ui_->IncIb->setInputMask(QStringLiteral("0") + separator + QStringLiteral("0000e#0;0"));
+    ui_->IncIb->setInputMask(QStringLiteral("0") + separator + QStringLiteral("0000e#00"));
     connect(ui_->Afficher, &QPushButton::clicked, this, [this] { AfficherClick(); });
     connect(ui_->HautTra, &TImage::MouseMove, this,
             [this](Qt::KeyboardModifiers shift, int x, int y) { HautTraMouseMove(shift, x, y); });

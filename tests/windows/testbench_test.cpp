@@ -307,12 +307,18 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
     QTest::mouseClick(Afficher(), Qt::LeftButton);
     EXPECT_FALSE(window->Mesure());
     ASSERT_EQ(host.window.Lines().size(), 1u);
-    // The window stays usable: a valid start runs.
-    Edit("IncIb")->setText(QStringLiteral("5.0000e-3"));
-    host.window.Clear();
-    QTest::mouseClick(Afficher(), Qt::LeftButton);
-    EXPECT_TRUE(window->Mesure());
-    ASSERT_TRUE(WaitForEnd());
+    // The window stays usable: a valid start runs, with the step as typed
+    // (zeros inside the mantissa and a two-digit exponent included).
+    struct Step { const char* text; double value; };
+    for (const Step& step : {Step{"1.0300e-3", 1.03e-3}, Step{"2.0000e-10", 2e-10}, Step{"5.0000e-3", 5e-3}}) {
+        Edit("IncIb")->setText(QString::fromLatin1(step.text));
+        host.window.Clear();
+        QTest::mouseClick(Afficher(), Qt::LeftButton);
+        EXPECT_TRUE(window->Mesure());
+        EXPECT_DOUBLE_EQ(BenchState().PasIb, step.value) << step.text;
+        QTest::mouseClick(Afficher(), Qt::LeftButton);  // stop at once
+        ASSERT_TRUE(WaitForEnd());
+    }
 }
 
 TEST_F(TestBench, HelpAsksForTopicFour)
