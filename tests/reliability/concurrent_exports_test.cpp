@@ -1,0 +1,104 @@
+// The library shared by solver threads and the host's user-interface thread at
+// once: six threads run CalCompo on their transistors while the interface
+// thread lists, places, describes, prints and enters the lines of a seventh.
+// Each side must get exactly what it gets alone; the ThreadSanitizer run checks
+// that the library's state (the language, the buffer of stored numbers, the
+// lock) is shared without a race.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/reliability/LoadCircuit.h"
+
+using namespace reltest;
+
+namespace {
+
+constexpr int kSolvers = 6;
+constexpr int kInterfaceComponent = 7;  // no solver thread touches it
+
+// One pass of the interface thread; everything it got, as text.
+std::vector<std::u16string> InterfacePass(PluginHost& host)
+{
+    qimtest::HostHarness& h = *host.harness;
+    std::vector<std::u16string> got;
+    got.push_back(host.List());
+    std::vector<char16_t> buffer(2048);
+    GetValCompo(buffer.data(), 2048, 0, 9);
+    got.emplace_back(buffer.data());
+    std::u16string values = u"bces;5;100;101;-1;x;";
+    values.resize(64);
+    CtlValCompo(values.data(), 64, 0, 9);
+    got.emplace_back(values.c_str());
+    for (int32_t line = 0; line < 11; ++line) {
+        bool fin = false;
+        got.push_back(host.PrintLine(line, &fin) + (fin ? u"|fin" : u""));
+    }
+    h.components[kInterfaceComponent].RNumCompo = kInterfaceComponent;
+    const bool made = MakeCompo(&h.owner, kInterfaceComponent, &h.components, &h.table, &h.parameters,
+                                h.DataBlock(kInterfaceComponent), 9);
+    got.push_back(made ? u"made" : u"not made");
+    const double* block = h.DataBlock(kInterfaceComponent);
+    got.emplace_back(reinterpret_cast<const char16_t*>(block), 46 * sizeof(double) / sizeof(char16_t));
+    InfoCompo(&h.owner, kInterfaceComponent, 0, &h.components, &h.table, &h.parameters, buffer.data(), 2048, 9);
+    got.emplace_back(buffer.data());
+    uint16_t numR = kInterfaceComponent * kLinesPerTransistor;
+    uint16_t rank = 1000;
+    const bool entered = InitParCompo(&h.owner, kInterfaceComponent, &numR, &h.components, &h.lines, &h.table,
+                                      &rank, &h.parameters, 9, h.parameters);
+    got.push_back(entered ? u"entered" : u"not entered");
+    for (int k = kInterfaceComponent * kLinesPerTransistor; k < (kInterfaceComponent + 1) * kLinesPerTransistor; ++k)
+        got.emplace_back(reinterpret_cast<const char16_t*>(h.lines[k].RDonne),
+                         sizeof h.lines[k].RDonne / sizeof(char16_t));
+    return got;
+}
+
+}  // namespace
+
+TEST(ConcurrentExports, SolverThreadsAndTheInterfaceThreadEachGetWhatTheyGetAlone)
+{
+    PluginHost host;
+    LoadCircuit circuit(host);
+    ASSERT_TRUE(circuit.ok) << Joined(host.TakeLines());
+    const int64_t calls = std::max<int64_t>(CallsPerThread() / 10, 1000);
+
+    const std::vector<std::u16string> interfaceAlone = InterfacePass(host);
+    ASSERT_EQ(interfaceAlone[0].substr(0, 15), u"PTransistor;IL0");
+    ASSERT_EQ(interfaceAlone[14], u"made");
+    std::vector<uint64_t> alone(kSolvers);
+    for (int t = 0; t < kSolvers; ++t) {
+        int64_t failures = 0;
+        alone[t] = circuit.Run(t, calls, &failures);
+        ASSERT_EQ(failures, 0);
+    }
+    ASSERT_EQ(host.TakeLines(), std::vector<std::string>{});
+
+    std::atomic<int> running{kSolvers};
+    std::vector<uint64_t> together(kSolvers);
+    std::vector<std::thread> solvers;
+    for (int t = 0; t < kSolvers; ++t) {
+        solvers.emplace_back([&, t] {
+            int64_t failures = 0;
+            together[t] = circuit.Run(t, calls, &failures);
+            running.fetch_sub(1);
+        });
+    }
+    int passes = 0;
+    std::vector<std::u16string> differing;
+    do {
+        const std::vector<std::u16string> got = InterfacePass(host);
+        if (got != interfaceAlone && differing.empty())
+            differing = got;
+        ++passes;
+    } while (running.load() > 0 || passes < 2);
+    for (std::thread& solver : solvers)
+        solver.join();
+
+    EXPECT_TRUE(differing.empty()) << "an interface pass differed from the pass made alone";
+    for (int t = 0; t < kSolvers; ++t)
+        EXPECT_EQ(together[t], alone[t]) << "solver " << t;
+    EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
+}
