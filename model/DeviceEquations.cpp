@@ -47,10 +47,10 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
         if (!std::isfinite(std::exp(e.x / R[7])))
             return "exp(V/Ut/n) of the leakage term overflows with its emission coefficient RDonne[7] = " +
                    Value(R[7]);
-        if (!std::isfinite(in.be.V_V))
+        const bool avalanche = R[2] != 0.0 && in.V_V < 0.0 && in.V_V > -R[2];
+        if (avalanche && !std::isfinite(in.be.V_V))
             return neighbour("B-E", in.be);
-        const double M = AvalancheMultiplication(in.V_V, R[2], R[3]);
-        if (!std::isfinite(M))
+        if (avalanche && !std::isfinite(AvalancheMultiplication(in.V_V, R[2], R[3])))
             return "avalanche multiplication is infinite at V = " + Value(in.V_V) +
                    " V (breakdown voltage RDonne[2] = " + Value(R[2]) + ", exponent RDonne[3] = " + Value(R[3]) +
                    ")";

@@ -156,6 +156,10 @@ TEST(Faults, NoNaNOrInfinityReachesTheSolver)
              c.R[3].RDonne[3] = 1e-300;  // |V / BV|^exponent rounds to 1
          },
          {"junction (line 3)", "avalanche multiplication is infinite"}},
+        {"NaN Early voltage", 1, [](Lines8& c) { c.Dpt(0)[27] = kNaN; },
+         {"transport core (line 1)", "not a finite number"}},
+        {"NaN saturation current", 4, [](Lines8& c) { c.R[4].RDonne[1] = kNaN; },
+         {"junction (line 4)", "current is not a finite number"}},
         {"zero time step", 5,
          [](Lines8& c) {
              c.Vm[5] = 0.3;
