@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/SelectorValues.h"
+#include "editor/UtilTrU2.h"
 #include "plugin/Exports.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/ModuleState.h"
@@ -362,4 +363,36 @@ TEST_F(TestBench, TheCircuitIsBuiltFromTheFileTheEditorWorksOn)
     State().databaseFile = u"DBTrans.xml";  // the default, in the database library's folder
     window->FormActivate();
     EXPECT_EQ(BenchState().IcMaxi, records[0].numbers[31]);
+}
+
+TEST_F(TestBench, TheEditorsTesterOpensTheBenchWhichBuildsOnActivation)
+{
+    const auto& f = records[1].numbers;
+    State().NumTr = 2;
+    State().NomTr = records[1].name;
+    State().TypeTr = 1;
+    RecordToWorkingValues(f.data(), State().ParEd);
+    BenchState().NbCompoTest = 0;
+    const auto imported = State().ParEd;
+    TFenPTrU2 editor;
+    editor.show();
+    QApplication::processEvents();
+    Editeur().ParRef = imported;
+    editor.ReinitEd();
+    int benches = 0;
+    QString caption;
+    int built = 0;
+    qimtest::WhenModal<TFenTestTr>([&](TFenTestTr* bench) {
+        QApplication::processEvents();
+        caption = bench->windowTitle();
+        built = BenchState().NbCompoTest;
+        EXPECT_EQ(FenTestTr(), bench);
+        bench->reject();
+    }, &benches);
+    editor.TesterClick();
+    EXPECT_EQ(benches, 1);
+    EXPECT_EQ(caption, Q(u"Transistor  " + records[1].name + u" NPN"));
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(FenTestTr(), nullptr);
+    EXPECT_EQ(BenchState().DptTest, nullptr);  // released on close
 }
