@@ -125,6 +125,13 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
         write(buffer.data(), size);
         return buffer.CanariesIntact() && buffer.Units() == units;
     };
+    // Capacity 1: room for the terminator alone, and nothing written after it.
+    auto terminatorOnly = [](const std::function<void(char16_t*, int32_t)>& write) {
+        qimtest::GuardedBuffer buffer(8, u"EBCS;0;0");
+        const std::u16string units = buffer.Units();
+        write(buffer.data(), 1);
+        return buffer.CanariesIntact() && buffer.data()[0] == u'\0' && buffer.Units().substr(1) == units.substr(1);
+    };
     BitmapHandle bitmap = UnsetBitmap();
 
     const BadCall calls[] = {
@@ -145,6 +152,22 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
          false},
         {"GetCompo size -1", [&] { return untouched([](char16_t* b, int32_t s) { GetCompo(b, s, 9, 0); }, -1); },
          false},
+        {"GetCompo size 1", [&] { return terminatorOnly([](char16_t* b, int32_t s) { GetCompo(b, s, 9, 0); }); },
+         false},
+        {"GetValCompo size 1", [&] {
+             return terminatorOnly([](char16_t* b, int32_t s) { GetValCompo(b, s, 0, 9); }); }, false},
+        {"CtlValCompo size 1", [&] {
+             return terminatorOnly([](char16_t* b, int32_t s) { CtlValCompo(b, s, 0, 9); }); }, false},
+        {"PrintCompo size 1", [&] {
+             return terminatorOnly([](char16_t* b, int32_t s) {
+                 double x = 0, y = 0;
+                 bool fin = false;
+                 PrintCompo(0, b, s, 0, 9, 0, &x, &y, &fin);
+             }); }, false},
+        {"InfoCompo size 1", [&] {
+             return terminatorOnly([&](char16_t* b, int32_t s) {
+                 InfoCompo(&h.owner, 0, 0, &h.components, &h.table, &h.parameters, b, s, 9);
+             }); }, false},
         {"CtlValCompo size INT32_MIN", [&] {
              return untouched([](char16_t* b, int32_t s) { CtlValCompo(b, s, 0, 9); }, INT32_MIN); }, false},
         {"PrintCompo size 0", [&] {
