@@ -73,6 +73,7 @@ void BM_DefaultSweep(benchmark::State& state)
         state.counters["calcompo/point"] =
             static_cast<double>((after.Evaluations - before.Evaluations) + (after.FuncCalls - before.FuncCalls)) / p;
         state.counters["jacobians/point"] = static_cast<double>(after.Jacobians - before.Jacobians) / p;
+        state.counters["funccompo/point"] = static_cast<double>(after.FuncCalls - before.FuncCalls) / p;
     }
     qimtra::ReleaseTestCircuit(bench);
     std::filesystem::remove_all(folder);

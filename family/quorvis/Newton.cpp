@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
@@ -45,52 +46,35 @@ constexpr int32_t kStrugglingIteration = 8;
 constexpr double kChordContraction = 0.05;
 // Dense LU: beyond this many branches the block is refused.
 constexpr int32_t kMaxBranches = 2000;
+// Up to this many branches the LU runs in place on the Jacobian (see
+// FactoriseInPlace); beyond, Eigen's blocked LU is the faster one.
+constexpr int32_t kSmallSystem = 64;
 constexpr size_t kCacheSize = 4;
 constexpr int32_t kScratchText = 256;
 
+// What identifies a circuit cheaply: its sizes and the addresses of its arrays.
+struct Key {
+    int32_t b = 0;      // branches
+    int32_t nodes = 0;  // N, nodes other than ground
+    int32_t lines = 0;  // calculation lines
+    const void* r = nullptr;
+    const void* a = nullptr;
+    const void* c = nullptr;
+    const void* entries = nullptr;
+    bool operator==(const Key&) const = default;
+};
+
 struct Shape {
-    int32_t b = 0;       // branches
-    int32_t nodes = 0;   // N, nodes other than ground
-    int32_t loops = 0;   // b - N
-    int32_t lines = 0;   // calculation lines
-    uint64_t key = 0;        // sizes and array addresses
-    uint64_t signature = 0;  // key plus the contents: lines' branches, matrices, entries
+    Key key;
+    int32_t b = 0;
+    int32_t nodes = 0;
+    int32_t loops = 0;  // b - N
+    int32_t lines = 0;
 };
 
-class Hash {
-public:
-    void AddWords(const void* data, size_t words)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t k = 0; k < words; ++k) {
-            uint64_t word;
-            std::memcpy(&word, bytes + k * sizeof word, sizeof word);
-            Mix(word);
-        }
-    }
-    template <class T>
-    void Add(const T& item)
-    {
-        uint64_t word = 0;
-        static_assert(sizeof(T) <= sizeof word);
-        std::memcpy(&word, &item, sizeof item);
-        Mix(word);
-    }
-    uint64_t Value() const { return value_ ^ (value_ >> 29); }
-
-private:
-    void Mix(uint64_t word)
-    {
-        value_ = (value_ ^ word) * 0x9E3779B97F4A7C15ull;
-        value_ ^= value_ >> 32;
-    }
-    uint64_t value_ = 0xCBF29CE484222325ull;
-};
-
-// Checks the block's arrays against each other and keys the circuit: by sizes
-// and addresses (cheap) and, when `contents`, by what the arrays hold (the
-// lines' branch indexes, both matrices, the calculation entries).
-bool Describe(const TBlockPar* block, bool contents, Shape* shape)
+// Checks the block's sizes against its arrays and keys the circuit by sizes
+// and addresses. A few loads and compares: it runs on every call.
+bool Describe(const TBlockPar* block, Shape* shape)
 {
     if (block == nullptr || block->PR == nullptr || block->A == nullptr || block->C == nullptr)
         return false;
@@ -106,51 +90,134 @@ bool Describe(const TBlockPar* block, bool contents, Shape* shape)
         SharedArray<TI>::Count(a) != b || SharedArray<TI>::Count(c) != b ||
         SharedArray<double>::Count(block->Vm) < b)
         return false;
-    const int64_t loops = b - n;
-    Hash hash;
-    hash.Add(b);
-    hash.Add(n);
-    hash.Add(lines);
-    hash.Add(r);
-    hash.Add(a);
-    hash.Add(c);
-    hash.Add(block->TAdr);
     shape->b = static_cast<int32_t>(b);
     shape->nodes = static_cast<int32_t>(n);
-    shape->loops = static_cast<int32_t>(loops);
+    shape->loops = static_cast<int32_t>(b - n);
     shape->lines = static_cast<int32_t>(lines);
-    shape->key = hash.Value();
-    for (int64_t k = 0; k < b; ++k)
-        if (SharedArray<double>::Count(a[k]) < n + 1 || SharedArray<double>::Count(c[k]) < loops)
-            return false;
-    if (!contents)
-        return true;
-    for (int64_t s = 0; s < lines; ++s)
-        hash.Add(r[s].Indice);
-    for (int64_t k = 0; k < b; ++k) {
-        hash.AddWords(a[k], static_cast<size_t>(n + 1));
-        if (loops > 0)
-            hash.AddWords(c[k], static_cast<size_t>(loops));
-        hash.Add(block->TAdr[k]);
-    }
-    shape->signature = hash.Value();
+    shape->key = {shape->b, shape->nodes, shape->lines, r, a, c, block->TAdr};
     return true;
 }
+
+// The matrix rows hold at least the entries the solver reads.
+bool RowsFit(const TBlockPar* block, const Shape& s)
+{
+    const TA a = *block->A;
+    const TA c = *block->C;
+    for (int32_t k = 0; k < s.b; ++k)
+        if (SharedArray<double>::Count(a[k]) < s.nodes + 1 || SharedArray<double>::Count(c[k]) < s.loops)
+            return false;
+    return true;
+}
+
+// A copy of what the workspace was built from (the lines' branch indexes,
+// both matrices, the calculation entries), compared when a point starts.
+struct Contents {
+    std::vector<int16_t> indice;
+    std::vector<double> a, c;  // rows of N + 1 and of b - N entries, one after the other
+    std::vector<TCalCompo> entries;
+
+    void Take(const TBlockPar* block, const Shape& s)
+    {
+        const PTRc r = *block->PR;
+        indice.resize(static_cast<size_t>(s.lines));
+        for (int32_t line = 0; line < s.lines; ++line)
+            indice[static_cast<size_t>(line)] = r[line].Indice;
+        const size_t an = static_cast<size_t>(s.nodes) + 1, cn = static_cast<size_t>(s.loops);
+        a.resize(static_cast<size_t>(s.b) * an);
+        c.resize(static_cast<size_t>(s.b) * cn);
+        for (int32_t k = 0; k < s.b; ++k) {
+            std::copy_n((*block->A)[k], an, a.data() + static_cast<size_t>(k) * an);
+            std::copy_n((*block->C)[k], cn, c.data() + static_cast<size_t>(k) * cn);
+        }
+        entries.assign(block->TAdr, block->TAdr + s.b);
+    }
+
+    // Bit for bit, as a hash of the words would compare them; rows already fit.
+    bool Same(const TBlockPar* block, const Shape& s) const
+    {
+        const PTRc r = *block->PR;
+        for (int32_t line = 0; line < s.lines; ++line)
+            if (indice[static_cast<size_t>(line)] != r[line].Indice)
+                return false;
+        const size_t an = static_cast<size_t>(s.nodes) + 1, cn = static_cast<size_t>(s.loops);
+        for (int32_t k = 0; k < s.b; ++k)
+            if (std::memcmp((*block->A)[k], a.data() + static_cast<size_t>(k) * an, an * sizeof(double)) != 0 ||
+                (cn > 0 &&
+                 std::memcmp((*block->C)[k], c.data() + static_cast<size_t>(k) * cn, cn * sizeof(double)) != 0))
+                return false;
+        return std::memcmp(block->TAdr, entries.data(), entries.size() * sizeof(TCalCompo)) == 0;
+    }
+};
 
 struct Counts {
     uint64_t evaluations = 0, jacobians = 0, fullPasses = 0, limited = 0, singular = 0, failures = 0,
              converged = 0;
 };
 
-struct GlobalCounters {
-    std::atomic<uint64_t> iterations{0}, points{0}, converged{0}, evaluations{0}, jacobians{0},
-        fullPasses{0}, limited{0}, singular{0}, failures{0}, funcCalls{0};
+// The counters of QuorvisCounterBlock in its order.
+enum Counter : size_t {
+    kIterations, kPoints, kConverged, kEvaluations, kJacobians, kFullPasses, kLimited, kSingular, kFailures,
+    kFuncCalls, kCounterCount
 };
-GlobalCounters g_counters;
+static_assert(sizeof(QuorvisCounterBlock) == kCounterCount * sizeof(uint64_t));
+
+// Each thread counts in its own block, written by that thread alone (a load
+// and a store, no locked instruction on the hot path); a reader adds up the
+// live blocks and those of the threads that have ended. A reset moves the
+// baseline instead of writing into other threads' blocks.
+struct ThreadCounters {
+    std::array<std::atomic<uint64_t>, kCounterCount> value{};
+    ThreadCounters();
+    ~ThreadCounters();
+    void Add(Counter c, uint64_t n)
+    {
+        if (n != 0)
+            value[c].store(value[c].load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
+};
+
+struct CounterRegistry {
+    std::mutex mutex;
+    std::vector<const ThreadCounters*> live;
+    std::array<uint64_t, kCounterCount> ended{}, baseline{};
+
+    std::array<uint64_t, kCounterCount> Total() const  // under the mutex
+    {
+        std::array<uint64_t, kCounterCount> sum = ended;
+        for (const ThreadCounters* t : live)
+            for (size_t c = 0; c < kCounterCount; ++c)
+                sum[c] += t->value[c].load(std::memory_order_relaxed);
+        return sum;
+    }
+};
+
+// Never destroyed: threads may end after the static objects are gone.
+CounterRegistry& Registry()
+{
+    static CounterRegistry* registry = new CounterRegistry;
+    return *registry;
+}
+
+ThreadCounters::ThreadCounters()
+{
+    CounterRegistry& r = Registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.live.push_back(this);
+}
+
+ThreadCounters::~ThreadCounters()
+{
+    CounterRegistry& r = Registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    for (size_t c = 0; c < kCounterCount; ++c)
+        r.ended[c] += value[c].load(std::memory_order_relaxed);
+    r.live.erase(std::find(r.live.begin(), r.live.end(), this));
+}
 
 // Everything the solver keeps for one circuit structure in one thread.
 struct Workspace {
     Shape shape;
+    Contents contents;                // what the tables below were built from
     std::vector<int32_t> lineOf;      // calculation line of each branch
     std::vector<TCalCompo> entry;     // calculation entry of each branch
     // Equation rows touched by each branch: loop rows from C, node rows from A.
@@ -173,7 +240,8 @@ struct Workspace {
     // Numerics.
     Eigen::VectorXd v, i, g, f, d, rhs, rowScale, colScale;
     Eigen::MatrixXd jac;
-    Eigen::PartialPivLU<Eigen::MatrixXd> lu;
+    std::vector<int32_t> pivot;              // row swaps of the in-place factors
+    Eigen::PartialPivLU<Eigen::MatrixXd> lu;  // factors of a large system
 
     explicit Workspace(const Shape& s) : shape(s) {}
     Workspace(const Workspace&) = delete;
@@ -259,41 +327,54 @@ bool Prepare(Workspace& ws, const TBlockPar* block)
     ws.rowScale.setOnes(s.b);
     ws.colScale.setOnes(s.b);
     ws.jac.setZero(s.b, s.b);
-    ws.lu = Eigen::PartialPivLU<Eigen::MatrixXd>(s.b);
+    ws.pivot.assign(static_cast<size_t>(s.b), 0);
+    if (s.b > kSmallSystem)
+        ws.lu = Eigen::PartialPivLU<Eigen::MatrixXd>(s.b);
+    ws.contents.Take(block, s);
     return true;
 }
 
 struct Cache {
     std::vector<std::unique_ptr<Workspace>> items;  // most recently used first
 };
-thread_local Cache t_cache;
 
-Workspace* Find(uint64_t key)
+// All the solver keeps per thread; reached once per call.
+struct ThreadState {
+    Cache cache;
+    ThreadCounters counters;
+};
+thread_local ThreadState t_state;
+
+Workspace* Find(Cache& cache, const Key& key)
 {
-    auto& items = t_cache.items;
+    auto& items = cache.items;
     for (size_t k = 0; k < items.size(); ++k)
         if (items[k]->shape.key == key) {
-            std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k),
-                        items.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            if (k > 0)
+                std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(k),
+                            items.begin() + static_cast<std::ptrdiff_t>(k) + 1);
             return items.front().get();
         }
     return nullptr;
 }
 
 // The workspace of the block's circuit. With `verify`, the arrays' contents
-// are checked too and a changed circuit gets a fresh workspace; without, a
-// workspace for the same arrays is taken as it is.
-Workspace* Acquire(const TBlockPar* block, bool verify)
+// are compared too and a changed circuit gets a fresh workspace; without, a
+// workspace for the same arrays is taken as it is (the usual case, the one
+// used last, costs a few compares).
+Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
 {
     Shape shape;
-    if (!Describe(block, verify, &shape))
+    if (!Describe(block, &shape))
         return nullptr;
-    Workspace* found = Find(shape.key);
-    if (found != nullptr && (!verify || found->shape.signature == shape.signature))
+    Workspace* found = Find(cache, shape.key);
+    if (found != nullptr && !verify)
         return found;
-    if (!verify && !Describe(block, true, &shape))
+    if (!RowsFit(block, shape))
         return nullptr;
-    auto& items = t_cache.items;
+    if (found != nullptr && found->contents.Same(block, shape))
+        return found;
+    auto& items = cache.items;
     if (found != nullptr)
         items.erase(items.begin());  // Find moved it to the front
     auto ws = std::make_unique<Workspace>(shape);
@@ -396,15 +477,79 @@ bool BuildJacobian(Workspace& ws, TBlockPar* block, bool full, Counts& counts)
     return true;
 }
 
-// Equilibrates and factorises the Jacobian; false when it is singular.
+// LU with partial pivoting in place on a column-major n x n matrix: L below
+// the diagonal (unit diagonal implied), U on and above it, and pivot[k] the
+// row swapped with row k at step k. The same steps as Eigen's unblocked LU,
+// without the cost of its general-size expressions on a dozen unknowns.
+void FactoriseInPlace(double* m, int32_t n, int32_t* pivot)
+{
+    const auto at = [m, n](int32_t r, int32_t c) -> double& {
+        return m[static_cast<size_t>(c) * static_cast<size_t>(n) + static_cast<size_t>(r)];
+    };
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t p = k;
+        double biggest = std::fabs(at(k, k));
+        for (int32_t r = k + 1; r < n; ++r)
+            if (std::fabs(at(r, k)) > biggest) {
+                biggest = std::fabs(at(r, k));
+                p = r;
+            }
+        pivot[k] = p;
+        if (p != k)
+            for (int32_t c = 0; c < n; ++c)
+                std::swap(at(k, c), at(p, c));
+        const double diagonal = at(k, k);
+        if (diagonal == 0.0)
+            continue;  // a zero pivot: the caller's pivot test refuses the system
+        double* column = &at(0, k);
+        for (int32_t r = k + 1; r < n; ++r)
+            column[r] /= diagonal;
+        for (int32_t c = k + 1; c < n; ++c) {
+            const double u = at(k, c);
+            if (u == 0.0)
+                continue;
+            double* target = &at(0, c);
+            for (int32_t r = k + 1; r < n; ++r)
+                target[r] -= column[r] * u;
+        }
+    }
+}
+
+// Solves L U x = P y in place for the factors of FactoriseInPlace.
+void SolveInPlace(const double* m, int32_t n, const int32_t* pivot, double* y)
+{
+    const auto at = [m, n](int32_t r, int32_t c) {
+        return m[static_cast<size_t>(c) * static_cast<size_t>(n) + static_cast<size_t>(r)];
+    };
+    for (int32_t k = 0; k < n; ++k)
+        std::swap(y[k], y[pivot[k]]);
+    for (int32_t k = 0; k < n; ++k) {
+        const double yk = y[k];
+        if (yk != 0.0)
+            for (int32_t r = k + 1; r < n; ++r)
+                y[r] -= at(r, k) * yk;
+    }
+    for (int32_t k = n - 1; k >= 0; --k) {
+        y[k] /= at(k, k);
+        const double yk = y[k];
+        if (yk != 0.0)
+            for (int32_t r = 0; r < k; ++r)
+                y[r] -= at(r, k) * yk;
+    }
+}
+
+// Equilibrates and factorises the Jacobian; false when it is singular. The
+// factors replace the Jacobian (small systems) or go to Eigen's LU (large ones).
 bool Factorise(Workspace& ws)
 {
     const int32_t b = ws.shape.b;
     Eigen::MatrixXd& j = ws.jac;
+    ws.rowScale.setZero();
+    for (int32_t c = 0; c < b; ++c)
+        for (int32_t r = 0; r < b; ++r)
+            ws.rowScale[r] = std::max(ws.rowScale[r], std::fabs(j(r, c)));
     for (int32_t r = 0; r < b; ++r) {
-        double largest = 0.0;
-        for (int32_t c = 0; c < b; ++c)
-            largest = std::max(largest, std::fabs(j(r, c)));
+        const double largest = ws.rowScale[r];
         if (!(largest > 0.0) || !std::isfinite(largest))
             return false;  // an equation no unknown acts on
         ws.rowScale[r] = 1.0 / largest;
@@ -421,11 +566,18 @@ bool Factorise(Workspace& ws)
         for (int32_t r = 0; r < b; ++r)
             j(r, c) *= ws.colScale[c];
     }
-    ws.lu.compute(j);
+    const double* factors = nullptr;
+    if (b <= kSmallSystem) {
+        FactoriseInPlace(j.data(), b, ws.pivot.data());
+        factors = j.data();
+    } else {
+        ws.lu.compute(j);
+        factors = ws.lu.matrixLU().data();
+    }
     double largest = 0.0;
     double smallest = HUGE_VAL;
     for (int32_t k = 0; k < b; ++k) {
-        const double pivot = std::fabs(ws.lu.matrixLU()(k, k));
+        const double pivot = std::fabs(factors[static_cast<size_t>(k) * static_cast<size_t>(b) + static_cast<size_t>(k)]);
         largest = std::max(largest, pivot);
         smallest = std::min(smallest, pivot);
     }
@@ -438,7 +590,12 @@ bool SolveStep(Workspace& ws)
     const int32_t b = ws.shape.b;
     for (int32_t k = 0; k < b; ++k)
         ws.rhs[k] = -ws.rowScale[k] * ws.f[k];
-    ws.d = ws.lu.solve(ws.rhs);
+    if (b <= kSmallSystem) {
+        ws.d = ws.rhs;
+        SolveInPlace(ws.jac.data(), b, ws.pivot.data(), ws.d.data());
+    } else {
+        ws.d = ws.lu.solve(ws.rhs);
+    }
     bool finite = true;
     for (int32_t k = 0; k < b; ++k) {
         ws.d[k] *= ws.colScale[k];
@@ -468,15 +625,17 @@ double StepFraction(const Workspace& ws, const TBlockPar* block)
         const double emission = hints[1] / kHintFactor;
         const double vOld = block->Vm[k];
         const double vNew = vOld + step;
-        if (std::isfinite(emission) && emission > 0.0) {
-            const double vt = emission * vt0;
+        const double vt = emission * vt0;
+        // Only a rise of more than 2 vt can be limited: the exp and log below
+        // are needed for those alone.
+        if (std::isfinite(emission) && emission > 0.0 && step > 2.0 * vt) {
             // Saturation current from the junction's own conductance g = Is/vt e^(v/vt).
             double is = ws.g[k] * vt * std::exp(-vOld / vt);
             if (!std::isfinite(is) || !(is > 0.0))
                 is = kDefaultIs;
             is = std::clamp(is, 1e-30, 1e-3);
             const double vCrit = vt * std::log(vt / (std::sqrt(2.0) * is));
-            if (vNew > vCrit && step > 2.0 * vt) {
+            if (vNew > vCrit) {
                 const double limited =
                     vOld > 0.0 ? vOld + vt * std::log1p(step / vt) : vt * std::log(vNew / vt);
                 if (limited > vOld && limited < vNew)
@@ -510,25 +669,25 @@ void ApplyStep(Workspace& ws, TBlockPar* block)
         block->Vm[k] += ws.d[k];
 }
 
-void Publish(const Counts& counts)
+void Publish(ThreadCounters& out, const Counts& counts)
 {
-    g_counters.evaluations.fetch_add(counts.evaluations, std::memory_order_relaxed);
-    g_counters.jacobians.fetch_add(counts.jacobians, std::memory_order_relaxed);
-    g_counters.fullPasses.fetch_add(counts.fullPasses, std::memory_order_relaxed);
-    g_counters.limited.fetch_add(counts.limited, std::memory_order_relaxed);
-    g_counters.singular.fetch_add(counts.singular, std::memory_order_relaxed);
-    g_counters.failures.fetch_add(counts.failures, std::memory_order_relaxed);
-    g_counters.converged.fetch_add(counts.converged, std::memory_order_relaxed);
+    out.Add(kEvaluations, counts.evaluations);
+    out.Add(kJacobians, counts.jacobians);
+    out.Add(kFullPasses, counts.fullPasses);
+    out.Add(kLimited, counts.limited);
+    out.Add(kSingular, counts.singular);
+    out.Add(kFailures, counts.failures);
+    out.Add(kConverged, counts.converged);
 }
 
 // One iteration; true while not converged.
-bool Iterate(TBlockPar* block, Counts& counts)
+bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
 {
     // The circuit is checked in full when a point starts; within a point the
     // caller keeps its arrays as they are.
-    Workspace* found = Acquire(block, false);
+    Workspace* found = Acquire(cache, block, false);
     if (found != nullptr && (block->Ni <= 1 || block->Ni <= found->lastNi))
-        found = Acquire(block, true);
+        found = Acquire(cache, block, true);
     if (found == nullptr) {
         ++counts.failures;
         return true;
@@ -578,6 +737,7 @@ bool Iterate(TBlockPar* block, Counts& counts)
         }
     }
 
+    ws.luValid = false;  // a small system's factors are built in place of the Jacobian
     const bool full = !ws.patternKnown || ws.jacobiansSinceFull + 1 >= kFullPassEvery ||
                       block->Ni >= kStrugglingIteration;
     if (!BuildJacobian(ws, block, full, counts)) {
@@ -617,31 +777,33 @@ bool Newton(TBlockPar* block) noexcept
 {
     if (block == nullptr)
         return true;
-    g_counters.iterations.fetch_add(1, std::memory_order_relaxed);
+    ThreadState& state = t_state;
+    state.counters.Add(kIterations, 1);
     if (block->Ni <= 1)
-        g_counters.points.fetch_add(1, std::memory_order_relaxed);
+        state.counters.Add(kPoints, 1);
     Counts counts;
     bool notConverged = true;
     try {
-        notConverged = Iterate(block, counts);
+        notConverged = Iterate(state.cache, block, counts);
     } catch (...) {
         ++counts.failures;
         notConverged = true;
     }
     if (counts.failures + counts.singular > 0)
         block->Err = true;
-    Publish(counts);
+    Publish(state.counters, counts);
     return notConverged;
 }
 
 bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, int32_t branch, bool def,
                char16_t* ano, int32_t n, int16_t* ok) noexcept
 {
-    g_counters.funcCalls.fetch_add(1, std::memory_order_relaxed);
+    ThreadState& state = t_state;
+    state.counters.Add(kFuncCalls, 1);
     if (block == nullptr || ai == nullptr || iq == nullptr || ok == nullptr)
         return true;
     try {
-        Workspace* ws = Acquire(block, false);
+        Workspace* ws = Acquire(state.cache, block, false);
         if (ws == nullptr || branch < 0 || branch >= ws->shape.b || line < 0 || line >= ws->shape.lines)
             return true;
         if ((*block->PR)[line].Indice != branch)
@@ -661,37 +823,40 @@ bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, 
 
 QuorvisCounterBlock ReadSolverCounters() noexcept
 {
+    std::array<uint64_t, kCounterCount> total{};
+    try {
+        CounterRegistry& r = Registry();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        total = r.Total();
+        for (size_t c = 0; c < kCounterCount; ++c)
+            total[c] -= r.baseline[c];
+    } catch (...) {
+        // A mutex that cannot be locked: nothing to read.
+    }
     QuorvisCounterBlock out{};
-    out.Iterations = g_counters.iterations.load(std::memory_order_relaxed);
-    out.Points = g_counters.points.load(std::memory_order_relaxed);
-    out.Converged = g_counters.converged.load(std::memory_order_relaxed);
-    out.Evaluations = g_counters.evaluations.load(std::memory_order_relaxed);
-    out.Jacobians = g_counters.jacobians.load(std::memory_order_relaxed);
-    out.FullPasses = g_counters.fullPasses.load(std::memory_order_relaxed);
-    out.Limited = g_counters.limited.load(std::memory_order_relaxed);
-    out.Singular = g_counters.singular.load(std::memory_order_relaxed);
-    out.Failures = g_counters.failures.load(std::memory_order_relaxed);
-    out.FuncCalls = g_counters.funcCalls.load(std::memory_order_relaxed);
+    std::memcpy(&out, total.data(), sizeof out);
     return out;
 }
 
 void ResetSolverCounters() noexcept
 {
-    for (auto* c : {&g_counters.iterations, &g_counters.points, &g_counters.converged, &g_counters.evaluations,
-                    &g_counters.jacobians, &g_counters.fullPasses, &g_counters.limited, &g_counters.singular,
-                    &g_counters.failures, &g_counters.funcCalls})
-        c->store(0, std::memory_order_relaxed);
+    try {
+        CounterRegistry& r = Registry();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        r.baseline = r.Total();
+    } catch (...) {
+    }
 }
 
-void ForgetWorkspaces() noexcept { t_cache.items.clear(); }
+void ForgetWorkspaces() noexcept { t_state.cache.items.clear(); }
 
 TA WorkspaceHints(const TBlockPar* block) noexcept
 {
     try {
         Shape shape;
-        if (!Describe(block, false, &shape))
+        if (!Describe(block, &shape))
             return nullptr;
-        Workspace* ws = Find(shape.key);
+        Workspace* ws = Find(t_state.cache, shape.key);
         return ws == nullptr ? nullptr : ws->ty;
     } catch (...) {
         return nullptr;
