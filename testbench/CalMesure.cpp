@@ -21,13 +21,17 @@ void TCalMesure::Synchronize(Call&& call)
     TFenTestTr* window = window_;
     if (window == nullptr || detached_.load())
         return;
+    const uint64_t turn = handed_.fetch_add(1, std::memory_order_release) + 1;
     QMetaObject::invokeMethod(
         window,
         [&] {
+            handed_.load(std::memory_order_acquire);
             if (!detached_.load())
                 call(*window);
+            answered_.store(turn, std::memory_order_release);
         },
         Qt::BlockingQueuedConnection);
+    answered_.load(std::memory_order_acquire);
 }
 
 void TCalMesure::run()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include <QPointer>
 #include <QThread>
@@ -47,6 +48,10 @@ private:
     TabDll* PD_;
     PTPa* Parms_;
     std::atomic<bool> stop_{false};
+    // The handoff of each call, in the open: the platform's wait inside the
+    // blocking call is not one that every tool sees.
+    std::atomic<uint64_t> handed_{0};
+    std::atomic<uint64_t> answered_{0};
     std::atomic<bool> detached_{false};
     MeasureSummary summary_;
 };

@@ -9,10 +9,20 @@
 #include <fstream>
 #include <sstream>
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include "platform/Module.h"
 #include "platform/Text.h"
+
+// Qt is not built for the race detector: its own threads (the painting pool)
+// and its locks are invisible to it, so reports inside Qt are not ours. The
+// library's handoff to the window is made visible with atomics of its own.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\nrace:libqoffscreen.so\n"
+           "called_from_lib:libQt6Gui.so\n";
+}
 
 namespace qimtest {
 
@@ -22,7 +32,13 @@ QApplication& Application()
     static char name[] = "windows_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: the windows of the library may outlive a test.
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = [] {
+        auto* made = new QApplication(argc, argv);
+        // Qt splits large image conversions over its pool; in one thread the only
+        // threads left are the library's, which keeps the race detector's view clean.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        return made;
+    }();
     return *application;
 }
 
