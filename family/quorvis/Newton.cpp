@@ -132,7 +132,7 @@ struct Contents {
         entries.assign(block->TAdr, block->TAdr + s.b);
     }
 
-    // Bit for bit, as a hash of the words would compare them; rows already fit.
+    // Bit for bit (rows already fit).
     bool Same(const TBlockPar* block, const Shape& s) const
     {
         const PTRc r = *block->PR;
@@ -141,11 +141,26 @@ struct Contents {
                 return false;
         const size_t an = static_cast<size_t>(s.nodes) + 1, cn = static_cast<size_t>(s.loops);
         for (int32_t k = 0; k < s.b; ++k)
-            if (std::memcmp((*block->A)[k], a.data() + static_cast<size_t>(k) * an, an * sizeof(double)) != 0 ||
-                (cn > 0 &&
-                 std::memcmp((*block->C)[k], c.data() + static_cast<size_t>(k) * cn, cn * sizeof(double)) != 0))
+            if (!SameWords((*block->A)[k], a.data() + static_cast<size_t>(k) * an, an) ||
+                !SameWords((*block->C)[k], c.data() + static_cast<size_t>(k) * cn, cn))
                 return false;
-        return std::memcmp(block->TAdr, entries.data(), entries.size() * sizeof(TCalCompo)) == 0;
+        for (int32_t k = 0; k < s.b; ++k)
+            if (block->TAdr[k] != entries[static_cast<size_t>(k)])
+                return false;
+        return true;
+    }
+
+    // A dozen entries a row: a plain loop beats a call to memcmp.
+    static bool SameWords(const double* x, const double* y, size_t n)
+    {
+        uint64_t differ = 0;
+        for (size_t e = 0; e < n; ++e) {
+            uint64_t u, v;
+            std::memcpy(&u, x + e, sizeof u);
+            std::memcpy(&v, y + e, sizeof v);
+            differ |= u ^ v;
+        }
+        return differ == 0;
     }
 };
 
@@ -342,8 +357,23 @@ struct Cache {
 struct ThreadState {
     Cache cache;
     ThreadCounters counters;
+    ~ThreadState();
 };
-thread_local ThreadState t_state;
+
+// A plain pointer is read without the guarded initialisation an object with
+// a constructor costs at every access; the object itself is made once.
+thread_local ThreadState* t_state = nullptr;
+
+ThreadState::~ThreadState() { t_state = nullptr; }
+
+ThreadState& State()
+{
+    if (t_state == nullptr) {
+        thread_local ThreadState state;
+        t_state = &state;
+    }
+    return *t_state;
+}
 
 Workspace* Find(Cache& cache, const Key& key)
 {
@@ -481,60 +511,58 @@ bool BuildJacobian(Workspace& ws, TBlockPar* block, bool full, Counts& counts)
 // the diagonal (unit diagonal implied), U on and above it, and pivot[k] the
 // row swapped with row k at step k. The same steps as Eigen's unblocked LU,
 // without the cost of its general-size expressions on a dozen unknowns.
-void FactoriseInPlace(double* m, int32_t n, int32_t* pivot)
+void FactoriseInPlace(double* __restrict m, int32_t n, int32_t* __restrict pivot)
 {
-    const auto at = [m, n](int32_t r, int32_t c) -> double& {
-        return m[static_cast<size_t>(c) * static_cast<size_t>(n) + static_cast<size_t>(r)];
-    };
+    const size_t stride = static_cast<size_t>(n);
     for (int32_t k = 0; k < n; ++k) {
+        double* __restrict column = m + static_cast<size_t>(k) * stride;
         int32_t p = k;
-        double biggest = std::fabs(at(k, k));
+        double biggest = std::fabs(column[k]);
         for (int32_t r = k + 1; r < n; ++r)
-            if (std::fabs(at(r, k)) > biggest) {
-                biggest = std::fabs(at(r, k));
+            if (std::fabs(column[r]) > biggest) {
+                biggest = std::fabs(column[r]);
                 p = r;
             }
         pivot[k] = p;
         if (p != k)
             for (int32_t c = 0; c < n; ++c)
-                std::swap(at(k, c), at(p, c));
-        const double diagonal = at(k, k);
+                std::swap(m[static_cast<size_t>(c) * stride + static_cast<size_t>(k)],
+                          m[static_cast<size_t>(c) * stride + static_cast<size_t>(p)]);
+        const double diagonal = column[k];
         if (diagonal == 0.0)
             continue;  // a zero pivot: the caller's pivot test refuses the system
-        double* column = &at(0, k);
         for (int32_t r = k + 1; r < n; ++r)
             column[r] /= diagonal;
         for (int32_t c = k + 1; c < n; ++c) {
-            const double u = at(k, c);
-            if (u == 0.0)
-                continue;
-            double* target = &at(0, c);
-            for (int32_t r = k + 1; r < n; ++r)
-                target[r] -= column[r] * u;
+            double* __restrict target = m + static_cast<size_t>(c) * stride;
+            const double u = target[k];
+            if (u != 0.0)
+                for (int32_t r = k + 1; r < n; ++r)
+                    target[r] -= column[r] * u;
         }
     }
 }
 
 // Solves L U x = P y in place for the factors of FactoriseInPlace.
-void SolveInPlace(const double* m, int32_t n, const int32_t* pivot, double* y)
+void SolveInPlace(const double* __restrict m, int32_t n, const int32_t* __restrict pivot, double* __restrict y)
 {
-    const auto at = [m, n](int32_t r, int32_t c) {
-        return m[static_cast<size_t>(c) * static_cast<size_t>(n) + static_cast<size_t>(r)];
-    };
+    const size_t stride = static_cast<size_t>(n);
     for (int32_t k = 0; k < n; ++k)
         std::swap(y[k], y[pivot[k]]);
     for (int32_t k = 0; k < n; ++k) {
         const double yk = y[k];
+        const double* __restrict lower = m + static_cast<size_t>(k) * stride;
         if (yk != 0.0)
             for (int32_t r = k + 1; r < n; ++r)
-                y[r] -= at(r, k) * yk;
+                y[r] -= lower[r] * yk;
     }
     for (int32_t k = n - 1; k >= 0; --k) {
-        y[k] /= at(k, k);
+        const double* __restrict upper = m + static_cast<size_t>(k) * stride;
+        y[k] /= upper[k];
         const double yk = y[k];
         if (yk != 0.0)
             for (int32_t r = 0; r < k; ++r)
-                y[r] -= at(r, k) * yk;
+                y[r] -= upper[r] * yk;
     }
 }
 
@@ -544,27 +572,32 @@ bool Factorise(Workspace& ws)
 {
     const int32_t b = ws.shape.b;
     Eigen::MatrixXd& j = ws.jac;
-    ws.rowScale.setZero();
-    for (int32_t c = 0; c < b; ++c)
+    double* rowScale = ws.rowScale.data();
+    std::fill_n(rowScale, b, 0.0);
+    for (int32_t c = 0; c < b; ++c) {
+        const double* column = j.col(c).data();
         for (int32_t r = 0; r < b; ++r)
-            ws.rowScale[r] = std::max(ws.rowScale[r], std::fabs(j(r, c)));
+            rowScale[r] = std::max(rowScale[r], std::fabs(column[r]));
+    }
     for (int32_t r = 0; r < b; ++r) {
-        const double largest = ws.rowScale[r];
+        const double largest = rowScale[r];
         if (!(largest > 0.0) || !std::isfinite(largest))
             return false;  // an equation no unknown acts on
-        ws.rowScale[r] = 1.0 / largest;
+        rowScale[r] = 1.0 / largest;
     }
     for (int32_t c = 0; c < b; ++c) {
+        double* column = j.col(c).data();
         double largest = 0.0;
         for (int32_t r = 0; r < b; ++r) {
-            j(r, c) *= ws.rowScale[r];
-            largest = std::max(largest, std::fabs(j(r, c)));
+            column[r] *= rowScale[r];
+            largest = std::max(largest, std::fabs(column[r]));
         }
         if (!(largest > 0.0) || !std::isfinite(largest))
             return false;  // an unknown that acts on no equation
-        ws.colScale[c] = 1.0 / largest;
+        const double scale = 1.0 / largest;
+        ws.colScale[c] = scale;
         for (int32_t r = 0; r < b; ++r)
-            j(r, c) *= ws.colScale[c];
+            column[r] *= scale;
     }
     const double* factors = nullptr;
     if (b <= kSmallSystem) {
@@ -777,7 +810,7 @@ bool Newton(TBlockPar* block) noexcept
 {
     if (block == nullptr)
         return true;
-    ThreadState& state = t_state;
+    ThreadState& state = State();
     state.counters.Add(kIterations, 1);
     if (block->Ni <= 1)
         state.counters.Add(kPoints, 1);
@@ -798,7 +831,7 @@ bool Newton(TBlockPar* block) noexcept
 bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, int32_t branch, bool def,
                char16_t* ano, int32_t n, int16_t* ok) noexcept
 {
-    ThreadState& state = t_state;
+    ThreadState& state = State();
     state.counters.Add(kFuncCalls, 1);
     if (block == nullptr || ai == nullptr || iq == nullptr || ok == nullptr)
         return true;
@@ -848,7 +881,7 @@ void ResetSolverCounters() noexcept
     }
 }
 
-void ForgetWorkspaces() noexcept { t_state.cache.items.clear(); }
+void ForgetWorkspaces() noexcept { State().cache.items.clear(); }
 
 TA WorkspaceHints(const TBlockPar* block) noexcept
 {
@@ -856,7 +889,7 @@ TA WorkspaceHints(const TBlockPar* block) noexcept
         Shape shape;
         if (!Describe(block, &shape))
             return nullptr;
-        Workspace* ws = Find(t_state.cache, shape.key);
+        Workspace* ws = Find(State().cache, shape.key);
         return ws == nullptr ? nullptr : ws->ty;
     } catch (...) {
         return nullptr;
