@@ -260,3 +260,26 @@ TEST_F(EditorWindow, HelpAsksTheHostForTopicTwo)
     EXPECT_EQ(help.wParam, 2u);
     EXPECT_EQ(help.lParam, 1);
 }
+
+TEST_F(EditorWindow, AResetRecomputesOnceForItselfAndOnceForEachBarThatMoves)
+{
+    // Every CalParEd reports error 12 with this math library: the lines count the runs.
+    auto libraries = qimtest::DefaultLibraries();
+    for (auto& spec : libraries)
+        if (spec.name == u"quorvis.dll")
+            spec.file = "libfake_quorvis_no_FloatToStrQim.so";
+    HostHarness fake(libraries);
+    PElectro(&fake.owner, &fake.window, 9, &fake.table);
+    Open();
+    Editeur().ParRef = Sample();
+    for (int k : {iWB, iS, iDN})
+        Slider(k)->setValue(70);
+    fake.window.Clear();
+    editor->ReinitClick();
+    EXPECT_EQ(fake.window.Lines().size(), 4u);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(State().ParEd[k], Sample()[k]) << kSliders[k];
+    fake.window.Clear();
+    editor->ReinitClick();  // no bar moves now
+    EXPECT_EQ(fake.window.Lines().size(), 1u);
+}
