@@ -166,13 +166,13 @@ struct Contents {
 
 struct Counts {
     uint64_t evaluations = 0, jacobians = 0, fullPasses = 0, limited = 0, singular = 0, failures = 0,
-             converged = 0;
+             converged = 0, predicted = 0;
 };
 
 // The counters of QuorvisCounterBlock in its order.
 enum Counter : size_t {
     kIterations, kPoints, kConverged, kEvaluations, kJacobians, kFullPasses, kLimited, kSingular, kFailures,
-    kFuncCalls, kCounterCount
+    kFuncCalls, kPredicted, kCounterCount
 };
 static_assert(sizeof(QuorvisCounterBlock) == kCounterCount * sizeof(uint64_t));
 
@@ -245,8 +245,18 @@ struct Workspace {
     bool patternKnown = false;
     uint64_t jacobiansSinceFull = 0;
     int32_t lastNi = 0;
-    double lastRatio = HUGE_VAL;  // size of the last step taken, as StepRatio gives it
-    bool luValid = false;  // a factorisation from the present point
+    // The point under way: the size of the last correction (as StepRatio gives
+    // it, or that of the prediction before the first one), how many have been
+    // applied, and whether the factorisation was built within this point.
+    double lastRatio = HUGE_VAL;
+    int32_t corrections = 0;
+    bool luValid = false;  // factors the next iteration may try
+    bool luFresh = false;  // built within the present point
+    // The caller's values at the start of the point, and the last two solutions
+    // (solutions counts how many of them belong to the present run of points).
+    std::vector<double> start, last1, last2;
+    int32_t solutions = 0;
+    bool predicted = false;
     // Arrays handed to the components.
     TI ai = nullptr;
     TI vi = nullptr;
@@ -343,6 +353,9 @@ bool Prepare(Workspace& ws, const TBlockPar* block)
     ws.colScale.setOnes(s.b);
     ws.jac.setZero(s.b, s.b);
     ws.pivot.assign(static_cast<size_t>(s.b), 0);
+    ws.start.assign(static_cast<size_t>(s.b), 0.0);
+    ws.last1.assign(static_cast<size_t>(s.b), 0.0);
+    ws.last2.assign(static_cast<size_t>(s.b), 0.0);
     if (s.b > kSmallSystem)
         ws.lu = Eigen::PartialPivLU<Eigen::MatrixXd>(s.b);
     ws.contents.Take(block, s);
@@ -711,6 +724,80 @@ void Publish(ThreadCounters& out, const Counts& counts)
     out.Add(kSingular, counts.singular);
     out.Add(kFailures, counts.failures);
     out.Add(kConverged, counts.converged);
+    out.Add(kPredicted, counts.predicted);
+}
+
+// A new point. When the caller goes on from the last solution (Vm holds it
+// bit for bit) and the one before is known, the start is extrapolated from the
+// two, as a sweep with even steps moves, and limited like a step; the last
+// factorisation may then be tried on it. Otherwise the point starts where the
+// caller put it, with a fresh Jacobian.
+void StartPoint(Workspace& ws, TBlockPar* block, Counts& counts)
+{
+    const int32_t b = ws.shape.b;
+    double* x = block->Vm;
+    ws.lastRatio = HUGE_VAL;
+    ws.corrections = 0;
+    ws.luFresh = false;
+    ws.predicted = false;
+    std::copy_n(x, b, ws.start.data());
+    if (ws.solutions > 0 && !std::equal(x, x + b, ws.last1.data()))
+        ws.solutions = 0;  // the caller starts elsewhere
+    if (ws.solutions >= 2) {
+        for (int32_t k = 0; k < b; ++k)
+            ws.d[k] = ws.last1[static_cast<size_t>(k)] - ws.last2[static_cast<size_t>(k)];
+        ws.d *= StepFraction(ws, block);
+        bool finite = true;
+        for (int32_t k = 0; k < b; ++k)
+            finite = finite && std::isfinite(x[k] + ws.d[k]);
+        if (finite) {
+            ws.lastRatio = StepRatio(ws, block);
+            ApplyStep(ws, block);
+            ws.predicted = true;
+            ++counts.predicted;
+        }
+    }
+    if (!ws.predicted)
+        ws.luValid = false;
+}
+
+// Puts the caller's values back when the first iteration cannot go on from a
+// prediction.
+void UndoPrediction(Workspace& ws, TBlockPar* block)
+{
+    if (!ws.predicted || ws.corrections > 0)
+        return;
+    std::copy_n(ws.start.data(), ws.shape.b, block->Vm);
+    ws.predicted = false;
+    ws.luValid = false;
+    ws.lastRatio = HUGE_VAL;
+}
+
+bool Converged(Workspace& ws, const TBlockPar* block, Counts& counts)
+{
+    const size_t b = static_cast<size_t>(ws.shape.b);
+    ws.last2.swap(ws.last1);
+    std::copy_n(block->Vm, b, ws.last1.data());
+    ws.solutions = std::min(ws.solutions + 1, 2);
+    ++counts.converged;
+    return false;
+}
+
+// The branch values at the present unknowns and the equations' residual.
+bool Residual(Workspace& ws, TBlockPar* block, Counts& counts)
+{
+    const int32_t b = ws.shape.b;
+    for (int32_t k = 0; k < b; ++k) {
+        double v = 0.0, i = 0.0;
+        if (!Evaluate(ws, block, k, &v, &i, counts))
+            return false;
+        ws.v[k] = v;
+        ws.i[k] = i;
+    }
+    ws.f.setZero();
+    for (int32_t k = 0; k < b; ++k)
+        Scatter(ws, k, ws.v[k], ws.i[k], ws.f);
+    return true;
 }
 
 // One iteration; true while not converged.
@@ -734,38 +821,37 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
             return true;
         }
 
-    if (block->Ni <= 1 || block->Ni <= ws.lastNi) {
-        ws.luValid = false;  // a new point: the last factorisation belongs to another one
-        ws.lastRatio = HUGE_VAL;
-    }
+    if (block->Ni <= 1 || block->Ni <= ws.lastNi)
+        StartPoint(ws, block, counts);
     ws.lastNi = block->Ni;
 
-    for (int32_t k = 0; k < b; ++k) {
-        double v = 0.0, i = 0.0;
-        if (!Evaluate(ws, block, k, &v, &i, counts)) {
+    if (!Residual(ws, block, counts)) {
+        if (!ws.predicted || ws.corrections > 0) {
             ++counts.failures;
             return true;
         }
-        ws.v[k] = v;
-        ws.i[k] = i;
+        UndoPrediction(ws, block);  // the prediction left the components' range
+        if (!Residual(ws, block, counts)) {
+            ++counts.failures;
+            return true;
+        }
     }
-    ws.f.setZero();
-    for (int32_t k = 0; k < b; ++k)
-        Scatter(ws, k, ws.v[k], ws.i[k], ws.f);
 
-    // Within a point, the factorisation of the previous iteration is tried
-    // first: it decides convergence for one evaluation per branch, and while it
-    // contracts fast its step is taken as it is (a chord step).
+    // The last factorisation is tried first: it decides convergence for one
+    // evaluation per branch, and while it contracts fast its step is taken as
+    // it is (a chord step). One from an earlier point must first show that
+    // contraction within this one before it may end the point.
     if (ws.luValid && SolveStep(ws) && StepFraction(ws, block) == 1.0) {
         const double ratio = StepRatio(ws, block);
-        if (ratio <= 1.0) {
+        const bool contracts = ratio < kChordContraction * ws.lastRatio;
+        if (ratio <= 1.0 && (ws.luFresh || (ws.corrections > 0 && contracts))) {
             ApplyStep(ws, block);
-            ++counts.converged;
-            return false;
+            return Converged(ws, block, counts);
         }
-        if (ratio < kChordContraction * ws.lastRatio) {
+        if (contracts) {
             ApplyStep(ws, block);
             ws.lastRatio = ratio;
+            ++ws.corrections;
             return true;
         }
     }
@@ -774,15 +860,17 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
     const bool full = !ws.patternKnown || ws.jacobiansSinceFull + 1 >= kFullPassEvery ||
                       block->Ni >= kStrugglingIteration;
     if (!BuildJacobian(ws, block, full, counts)) {
+        UndoPrediction(ws, block);
         ++counts.failures;
         return true;
     }
     if (!Factorise(ws) || !SolveStep(ws)) {
-        ws.luValid = false;
+        UndoPrediction(ws, block);
         ++counts.singular;
         return true;
     }
     ws.luValid = true;
+    ws.luFresh = true;
 
     const double alpha = StepFraction(ws, block);
     if (alpha < 1.0) {
@@ -791,16 +879,16 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
     }
     for (int32_t k = 0; k < b; ++k)
         if (!std::isfinite(x[k] + ws.d[k])) {
+            UndoPrediction(ws, block);
             ++counts.failures;
             return true;
         }
     const double ratio = StepRatio(ws, block);
     ApplyStep(ws, block);
     ws.lastRatio = ratio;
-    if (alpha == 1.0 && ratio <= 1.0) {
-        ++counts.converged;
-        return false;
-    }
+    ++ws.corrections;
+    if (alpha == 1.0 && ratio <= 1.0)
+        return Converged(ws, block, counts);
     return true;
 }
 

@@ -22,6 +22,7 @@ struct QuorvisCounterBlock {
     uint64_t Singular;     // iterations stopped by a singular Jacobian
     uint64_t Failures;     // iterations stopped by a failed or non-finite evaluation
     uint64_t FuncCalls;    // FuncCompo calls
+    uint64_t Predicted;    // points started from an extrapolation of the last two solutions
 };
 
 namespace quorvis {
