@@ -44,6 +44,10 @@ constexpr int32_t kStrugglingIteration = 8;
 // A chord step (old factorisation) is taken when it is below this fraction of
 // the step before it; otherwise the Jacobian is rebuilt.
 constexpr double kChordContraction = 0.05;
+// A point that ended on a step this much smaller than the one before passes
+// its factorisation on to the next point (which is then tried first); a
+// factorisation that contracted more slowly would likely fail the test above.
+constexpr double kCarryContraction = 0.02;
 // Dense LU: beyond this many branches the block is refused.
 constexpr int32_t kMaxBranches = 2000;
 // Up to this many branches the LU runs in place on the Jacobian (see
@@ -252,6 +256,7 @@ struct Workspace {
     int32_t corrections = 0;
     bool luValid = false;  // factors the next iteration may try
     bool luFresh = false;  // built within the present point
+    bool luCarries = false;  // good enough to try on the next point (see Converged)
     // The caller's values at the start of the point, and the last two solutions
     // (solutions counts how many of them belong to the present run of points).
     std::vector<double> start, last1, last2;
@@ -757,7 +762,7 @@ void StartPoint(Workspace& ws, TBlockPar* block, Counts& counts)
             ++counts.predicted;
         }
     }
-    if (!ws.predicted)
+    if (!ws.predicted || !ws.luCarries)
         ws.luValid = false;
 }
 
@@ -773,9 +778,13 @@ void UndoPrediction(Workspace& ws, TBlockPar* block)
     ws.lastRatio = HUGE_VAL;
 }
 
-bool Converged(Workspace& ws, const TBlockPar* block, Counts& counts)
+// The point has converged; `carries` when its last step shrank well against
+// the one before with the same factorisation (or was a Newton step of its
+// own): that factorisation is then tried first on the next point.
+bool Converged(Workspace& ws, const TBlockPar* block, bool carries, Counts& counts)
 {
     const size_t b = static_cast<size_t>(ws.shape.b);
+    ws.luCarries = ws.luValid && carries;
     ws.last2.swap(ws.last1);
     std::copy_n(block->Vm, b, ws.last1.data());
     ws.solutions = std::min(ws.solutions + 1, 2);
@@ -846,7 +855,7 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
         const bool contracts = ratio < kChordContraction * ws.lastRatio;
         if (ratio <= 1.0 && (ws.luFresh || (ws.corrections > 0 && contracts))) {
             ApplyStep(ws, block);
-            return Converged(ws, block, counts);
+            return Converged(ws, block, ratio <= kCarryContraction * ws.lastRatio, counts);
         }
         if (contracts) {
             ApplyStep(ws, block);
@@ -888,7 +897,7 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
     ws.lastRatio = ratio;
     ++ws.corrections;
     if (alpha == 1.0 && ratio <= 1.0)
-        return Converged(ws, block, counts);
+        return Converged(ws, block, true, counts);
     return true;
 }
 

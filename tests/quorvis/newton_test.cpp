@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
@@ -139,6 +140,124 @@ TEST_F(NewtonTest, TransconductanceCouplingIsInTheSparseJacobian)
     // One base pass per iteration plus b + 1 perturbed evaluations for the Jacobian.
     EXPECT_EQ(after.Evaluations - before.Evaluations,
               static_cast<uint64_t>(iterations * b + (b + 1)));
+}
+
+// A diode behind a resistor, the source swept in even steps, each point from
+// the last: from the third point on the start is extrapolated and the last
+// factorisation reused, and every point still lands on the bisection's answer.
+TEST_F(NewtonTest, SweptPointsStartFromThePredictionAndKeepTheirAnswers)
+{
+    SolverCircuit circuit(2, {{1, 0, quorvis_test::FakeVoltageSource, 1.0},
+                              {1, 2, quorvis_test::FakeResistor, 1000.0},
+                              {2, 0, quorvis_test::FakeDiode, 1e-14, 1.0}});
+    quorvis::ResetSolverCounters();
+    constexpr int kPoints = 60;
+    int iterations = 0;
+    for (int p = 0; p < kPoints; ++p) {
+        const double e = 1.0 + 0.05 * p;
+        circuit.Line(0).RDonne[0] = e;
+        const int n = circuit.Solve(50);
+        ASSERT_GT(n, 0) << e << " V";
+        iterations += n;
+        // Within the convergence test's 1e-6 of the value, with room to spare.
+        EXPECT_NEAR(circuit.Unknown(2), DiodeVoltageByBisection(e, 1000.0, 1e-14, 1.0, 25.0), 5e-8) << e << " V";
+    }
+    const QuorvisCounterBlock swept = quorvis::ReadSolverCounters();
+    EXPECT_EQ(swept.Predicted, static_cast<uint64_t>(kPoints - 2));
+    EXPECT_LT(swept.Jacobians, static_cast<uint64_t>(kPoints)) << "the factorisation carries over";
+    EXPECT_LE(iterations, 3 * kPoints);
+    EXPECT_EQ(swept.Singular + swept.Failures, 0u);
+
+    // A caller that starts elsewhere gets no prediction until two points of
+    // the new run are solved.
+    for (int p = 0; p < 3; ++p) {
+        if (p == 0)
+            for (int k = 0; k < circuit.Branches(); ++k)
+                circuit.Unknown(k) = 0.0;
+        circuit.Line(0).RDonne[0] = 2.0 + 0.05 * p;
+        ASSERT_GT(circuit.Solve(50), 0);
+        EXPECT_NEAR(circuit.Unknown(2), DiodeVoltageByBisection(2.0 + 0.05 * p, 1000.0, 1e-14, 1.0, 25.0), 5e-8);
+    }
+    EXPECT_EQ(quorvis::ReadSolverCounters().Predicted, swept.Predicted + 1);
+}
+
+// Solutions at 0.5 V and 0.95 V on an element that has no values beyond 1 V
+// extrapolate to 1.4 V; the point at 0.98 V is solved from the caller's
+// values instead of failing there.
+TEST_F(NewtonTest, APredictionBeyondTheComponentsRangeIsUndone)
+{
+    for (TCalCompo bad : {quorvis_test::FakeNaNBeyond, quorvis_test::FakeFailsBeyond}) {
+        quorvis::ForgetWorkspaces();
+        SolverCircuit circuit(2, {{1, 0, quorvis_test::FakeVoltageSource, 1.0},
+                                  {1, 2, quorvis_test::FakeResistor, 1000.0},
+                                  {2, 0, bad, 1000.0, 1.0}});
+        quorvis::ResetSolverCounters();
+        for (double e : {1.0, 1.9, 1.96}) {
+            circuit.Line(0).RDonne[0] = e;
+            bool finite = true;
+            ASSERT_GT(circuit.Solve(20, &finite), 0) << e << " V";
+            EXPECT_TRUE(finite);
+            EXPECT_FALSE(circuit.Block().Err);
+            EXPECT_NEAR(circuit.Unknown(2), e / 2, 1e-12);
+        }
+        EXPECT_EQ(quorvis::ReadSolverCounters().Predicted, 1u);
+    }
+}
+
+// A chain of resistors in series with a source, small enough for the in-place
+// LU and too large for it: I = E / sum R, each resistor's voltage I R.
+TEST_F(NewtonTest, SeriesChainsOfEverySizeAreExact)
+{
+    for (int resistors : {3, 40, 80}) {
+        std::vector<BranchSpec> specs{{1, 0, quorvis_test::FakeVoltageSource, 12.0}};
+        double total = 0.0;
+        for (int r = 1; r <= resistors; ++r) {
+            const double ohms = 100.0 * r;
+            total += ohms;
+            specs.push_back({r, r == resistors ? 0 : r + 1, quorvis_test::FakeResistor, ohms});
+        }
+        SolverCircuit circuit(resistors, specs);
+        ASSERT_FALSE(circuit.LoopsFailed()) << resistors;
+        ASSERT_GT(circuit.Solve(10), 0) << resistors;
+        const double current = 12.0 / total;
+        EXPECT_NEAR(circuit.Unknown(0), -current, 1e-12 * current) << resistors;
+        for (int r = 1; r <= resistors; ++r)
+            EXPECT_NEAR(circuit.Unknown(r), current * 100.0 * r, 1e-11) << resistors << " ohm " << 100 * r;
+
+        // Two sources across the first node make any size singular.
+        specs.push_back({1, 0, quorvis_test::FakeVoltageSource, 5.0});
+        SolverCircuit doubled(resistors, specs);
+        ASSERT_FALSE(doubled.LoopsFailed());
+        quorvis::ResetSolverCounters();
+        EXPECT_EQ(doubled.Solve(5), -1) << resistors;
+        EXPECT_GT(quorvis::ReadSolverCounters().Singular, 0u) << resistors;
+    }
+}
+
+// Each thread counts in its own block: a reader sees another thread's work,
+// also after that thread has ended, and a reset clears it all.
+TEST_F(NewtonTest, CountersAddUpTheWorkOfEveryThread)
+{
+    quorvis::ResetSolverCounters();
+    int iterations = 0;
+    std::thread worker([&iterations] {
+        SolverCircuit circuit(2, Divider(10.0, 1000.0, 2000.0));
+        iterations = circuit.Solve(10);
+        quorvis::ForgetWorkspaces();
+    });
+    worker.join();
+    ASSERT_GT(iterations, 0);
+    SolverCircuit mine(2, Divider(5.0, 1000.0, 1000.0));
+    const int own = mine.Solve(10);
+    ASSERT_GT(own, 0);
+    const QuorvisCounterBlock read = quorvis::ReadSolverCounters();
+    EXPECT_EQ(read.Iterations, static_cast<uint64_t>(iterations + own));
+    EXPECT_EQ(read.Points, 2u);
+    EXPECT_EQ(read.Converged, 2u);
+    quorvis::ResetSolverCounters();
+    const QuorvisCounterBlock cleared = quorvis::ReadSolverCounters();
+    EXPECT_EQ(cleared.Iterations, 0u);
+    EXPECT_EQ(cleared.Evaluations, 0u);
 }
 
 TEST_F(NewtonTest, NoSolutionRunsToTheLimitWithFiniteValues)
