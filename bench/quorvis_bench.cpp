@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "family/quorvis/Quorvis.h"
 #include "tests/quorvis/SolverCircuit.h"
@@ -31,13 +32,16 @@ void Report(benchmark::State& state, const QuorvisCounterBlock& before, const Qu
     state.counters["iterations"] = benchmark::Counter(iterations, benchmark::Counter::kIsRate |
                                                                       benchmark::Counter::kInvert);
     state.counters["evals/iter"] = evaluations / iterations;
+    state.counters["jacobians/iter"] = static_cast<double>(after.Jacobians - before.Jacobians) / iterations;
     if (points > 0) {
         state.counters["iters/point"] = iterations / points;
         state.counters["evals/point"] = evaluations / points;
     }
 }
 
-// One Newton call that builds a fresh Jacobian (each call starts a point).
+// One Newton call that builds a fresh Jacobian: each call starts a point
+// from the same values near the solution (not a solution itself, so that no
+// prediction or carried factorisation applies).
 void BM_NewtonIteration(benchmark::State& state)
 {
     quorvis::ForgetWorkspaces();
@@ -46,9 +50,14 @@ void BM_NewtonIteration(benchmark::State& state)
         state.SkipWithError("the ladder does not solve");
         return;
     }
+    std::vector<double> start;
+    for (int k = 0; k < circuit.Branches(); ++k)
+        start.push_back(circuit.Unknown(k) * (1.0 + 1e-3));
     TBlockPar& block = circuit.Block();
     const QuorvisCounterBlock before = quorvis::ReadSolverCounters();
     for (auto _ : state) {
+        for (int k = 0; k < circuit.Branches(); ++k)
+            circuit.Unknown(k) = start[static_cast<size_t>(k)];
         block.Ni = 1;
         benchmark::DoNotOptimize(quorvis::Newton(&block));
     }
