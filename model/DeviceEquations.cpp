@@ -10,15 +10,6 @@ namespace qimtra {
 
 namespace {
 
-enum class Outcome : uint8_t { Done, Reported, NotFinite };
-
-struct Evaluation {
-    float TK;
-    float Ut;
-    double x = 0.0;  // V / Ut bounded, for the junction and capacitance lines
-    double result = 0.0;
-};
-
 std::string Value(double v) { return NumberText(v); }
 
 std::string KindName(double kind)
@@ -91,90 +82,24 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
     ReportCall(name.where, what);
 }
 
-Outcome Junction(const LineInputs& in, Evaluation& e)
-{
-    const double* R = in.RDonne;
-    if (R[4] == 0.0)
-        return ReportError(Erreur::EqRDonne4), Outcome::Reported;
-    if (R[6] == 0.0)
-        return ReportError(Erreur::EqRDonne6), Outcome::Reported;
-    if (R[7] == 0.0)
-        return ReportError(Erreur::EqRDonne7), Outcome::Reported;
-    const double V = in.V_V;
-    e.x = BoundedExponent(V, e.Ut);
-    const double I = JunctionCurrent_A(e.x, R[1], R[6], R[4], R[8], R[7]);
-    in.hints[1] = HintFactor * R[4];
-    const double BV = R[2];
-    e.result = I;
-    if (BV == 0.0)
-        return Outcome::Done;
-    in.hints[0] = -BV;
-    if (V >= 0.0)
-        return Outcome::Done;
-    if (R[3] == 0.0)
-        return ReportError(Erreur::EqRDonne3), Outcome::Reported;
-    if (V <= -BV) {
-        e.result = I + BreakdownCurrent_A(V, BV);
-        return Outcome::Done;
-    }
-    const double M = AvalancheMultiplication(V, BV, R[3]);
-    double xbe = 0.0;
-    if (in.be.hints != nullptr) {
-        if (!std::isfinite(in.be.V_V))
-            return Outcome::NotFinite;
-        xbe = in.be.V_V / e.Ut;
-        in.be.hints[1] = HintFactor * R[4];
-    }
-    if (xbe > ExponentBound)
-        xbe = ExponentBound;
-    e.result = I - AvalancheCurrent_A(M, xbe, R[1], R[4], R[6]);
-    return Outcome::Done;
-}
+}  // namespace
 
-Outcome Core(const LineInputs& in, Evaluation& e)
-{
-    const double* Dpt = in.Dpt;
-    if (Dpt[30] == 0.0)
-        return ReportError(Erreur::EqDpt30), Outcome::Reported;
-    if (Dpt[27] == 0.0)
-        return ReportError(Erreur::EqDpt27), Outcome::Reported;
-    if (Dpt[26] == 0.0)
-        return ReportError(Erreur::EqDpt26), Outcome::Reported;
-    if (Dpt[41] == 0.0)
-        return ReportError(Erreur::EqDpt41), Outcome::Reported;
-    if (Dpt[42] == 0.0)
-        return ReportError(Erreur::EqDpt42), Outcome::Reported;
-    const double Vbe = in.be.V_V;
-    const double Vbc = in.bc.V_V;
-    // An infinite junction voltage would give a finite current through an
-    // infinite base charge; it is a failed solver state, not a current.
-    if (!std::isfinite(Vbe) || !std::isfinite(Vbc))
-        return Outcome::NotFinite;
-    const CoreData d = CoreDataOf(Dpt);
-    e.result = CoreCurrent(Vbe, Vbc, BoundedExponent(Vbe, e.Ut), BoundedExponent(Vbc, e.Ut), d).current_A;
-    if (in.be.hints != nullptr)
-        in.be.hints[1] = HintFactor * d.n;
-    if (in.bc.hints != nullptr)
-        in.bc.hints[1] = HintFactor * d.n;
-    return Outcome::Done;
-}
-
-Outcome Capacitance(const LineInputs& in, Evaluation& e)
+Outcome EvaluateCapacitance(LineInputs in, Evaluation& e)
 {
     const double* R = in.RDonne;
     if (R[5] == 0.0)
-        return ReportError(Erreur::EqRDonne5), Outcome::Reported;
+        return FailedGuard(e, Erreur::EqRDonne5);
     if (e.Ut == 0.0f)
-        return ReportError(Erreur::EqUt), Outcome::Reported;
+        return FailedGuard(e, Erreur::EqUt);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
     const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[2], R[5]));
     in.hints[1] = HintFactor * R[5];
     const double Ni = IntrinsicConcentration(R[7], e.TK, R[6]);
     if (R[8] == 0.0)
-        return ReportError(Erreur::EqRDonne8), Outcome::Reported;
+        return FailedGuard(e, Erreur::EqRDonne8);
     if (Ni == 0.0)
-        return ReportError(Erreur::EqNi), Outcome::Reported;
+        return FailedGuard(e, Erreur::EqNi);
     const float Vbi = BuiltInVoltage_V(e.Ut, R[8], Ni);
     double I = 0.0;
     if (Vbi > 0.0f && V < 0.0) {
@@ -187,35 +112,19 @@ Outcome Capacitance(const LineInputs& in, Evaluation& e)
     return std::isfinite(in.VPrec_V) ? Outcome::Done : Outcome::NotFinite;
 }
 
-}  // namespace
-
 bool CalEquaTr(const LineInputs& in, double& iq, const LineName& name)
 {
     Evaluation e;
-    e.TK = AbsoluteTemperature_K(in.TempC_degC);
-    e.Ut = ThermalVoltage_V(e.TK);
-
-    const double kind = in.RDonne[0];
-    Outcome outcome;
-    if (kind == KindJunction) {
-        outcome = Junction(in, e);
-    } else if (kind == KindCore) {
-        outcome = Core(in, e);
-    } else if (kind == KindCapacitance) {
-        outcome = Capacitance(in, e);
-    } else {
-        ReportError(Erreur::EqKind);
-        return true;
+    const Outcome outcome = EvaluateLine(in, e);
+    if (outcome == Outcome::Done) [[likely]] {
+        iq = e.result;
+        return false;
     }
-    if (outcome == Outcome::Reported)
-        return true;
-    if (outcome == Outcome::NotFinite || !std::isfinite(e.result) || !std::isfinite(in.V_V) ||
-        !std::isfinite(in.TempC_degC)) {
+    if (outcome == Outcome::Guard)
+        ReportError(e.guard);
+    else
         ReportNotFinite(in, e, name);
-        return true;
-    }
-    iq = e.result;
-    return false;
+    return true;
 }
 
 }  // namespace qimtra

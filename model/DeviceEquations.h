@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/UtilTrU4.h"
+#include "plugin/Errors.h"
 
 namespace qimtra {
 
@@ -27,11 +28,13 @@ inline constexpr double KindCore = 3.0;
 // TK = TempC + 273.15, in single precision.
 inline float AbsoluteTemperature_K(double tempC_degC) { return static_cast<float>(tempC_degC + ZeroCelsius_K); }
 
+// k / q in V/K, as a double: k TK / q and TK (k / q) round to the same float for
+// every finite float TK (checked over all 2^32 bit patterns), so Ut needs no division.
+inline constexpr double BoltzmannOverCharge_V_per_K =
+    static_cast<double>(BoltzmannK) / static_cast<double>(ChargeQ32);
+
 // Ut = k TK / q in volts, in single precision.
-inline float ThermalVoltage_V(float TK_K)
-{
-    return static_cast<float>(static_cast<double>(BoltzmannK) * TK_K / static_cast<double>(ChargeQ32));
-}
+inline float ThermalVoltage_V(float TK_K) { return static_cast<float>(TK_K * BoltzmannOverCharge_V_per_K); }
 
 // x = V / Ut, bounded above by 700; nothing bounds it below.
 inline double BoundedExponent(double V_V, double Ut_V)
@@ -181,6 +184,144 @@ struct LineName {
     int32_t branch;             // i1
     int32_t component;          // AffiCompo
 };
+
+// One evaluation in progress: the single-precision TK and Ut, the bounded
+// exponent, the result, and the guard that failed.
+struct Evaluation {
+    float TK;
+    float Ut;
+    double x = 0.0;  // V / Ut bounded, for the junction and capacitance lines
+    double result = 0.0;
+    Erreur guard = Erreur::EqKind;
+};
+
+// Done: the current is in result. Guard: the guard in `guard` failed. NotFinite:
+// the current would not be a finite number. Nothing is reported here.
+enum class Outcome : uint8_t { Done, Guard, NotFinite };
+
+[[gnu::always_inline]] inline Outcome FailedGuard(Evaluation& e, Erreur guard)
+{
+    e.guard = guard;
+    return Outcome::Guard;
+}
+
+// The junction line, RDonne[0] = 1.
+[[gnu::always_inline]] inline Outcome EvaluateJunction(const LineInputs& in, Evaluation& e)
+{
+    const double* R = in.RDonne;
+    if (R[4] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqRDonne4);
+    if (R[6] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqRDonne6);
+    if (R[7] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqRDonne7);
+    const double V = in.V_V;
+    e.x = BoundedExponent(V, e.Ut);
+    const double I = JunctionCurrent_A(e.x, R[1], R[6], R[4], R[8], R[7]);
+    in.hints[1] = HintFactor * R[4];
+    const double BV = R[2];
+    e.result = I;
+    if (BV == 0.0)
+        return Outcome::Done;
+    in.hints[0] = -BV;
+    if (V >= 0.0)
+        return Outcome::Done;
+    if (R[3] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqRDonne3);
+    if (V <= -BV) {
+        e.result = I + BreakdownCurrent_A(V, BV);
+        return Outcome::Done;
+    }
+    const double M = AvalancheMultiplication(V, BV, R[3]);
+    double xbe = 0.0;
+    if (in.be.hints != nullptr) {
+        if (!std::isfinite(in.be.V_V)) [[unlikely]]
+            return Outcome::NotFinite;
+        xbe = in.be.V_V / e.Ut;
+        in.be.hints[1] = HintFactor * R[4];
+    }
+    if (xbe > ExponentBound)
+        xbe = ExponentBound;
+    e.result = I - AvalancheCurrent_A(M, xbe, R[1], R[4], R[6]);
+    return Outcome::Done;
+}
+
+// The transport core, RDonne[0] = 3, with its values from Dpt.
+[[gnu::always_inline]] inline Outcome EvaluateCore(const LineInputs& in, Evaluation& e)
+{
+    const double* Dpt = in.Dpt;
+    if (Dpt[30] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqDpt30);
+    if (Dpt[27] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqDpt27);
+    if (Dpt[26] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqDpt26);
+    if (Dpt[41] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqDpt41);
+    if (Dpt[42] == 0.0) [[unlikely]]
+        return FailedGuard(e, Erreur::EqDpt42);
+    const double Vbe = in.be.V_V;
+    const double Vbc = in.bc.V_V;
+    // An infinite junction voltage would give a finite current through an
+    // infinite base charge; it is a failed solver state, not a current.
+    if (!std::isfinite(Vbe) || !std::isfinite(Vbc)) [[unlikely]]
+        return Outcome::NotFinite;
+    const CoreData d = CoreDataOf(Dpt);
+    e.result = CoreCurrent(Vbe, Vbc, BoundedExponent(Vbe, e.Ut), BoundedExponent(Vbc, e.Ut), d).current_A;
+    if (in.be.hints != nullptr)
+        in.be.hints[1] = HintFactor * d.n;
+    if (in.bc.hints != nullptr)
+        in.bc.hints[1] = HintFactor * d.n;
+    return Outcome::Done;
+}
+
+// The capacitance line, RDonne[0] = 2, out of line. It takes copies, so that
+// the inlined junction and core keep their inputs in registers.
+Outcome EvaluateCapacitance(LineInputs in, Evaluation& e);
+
+// TK and Ut: the head of every evaluation's dependency chain. The empty asm
+// statement keeps the compiler from sinking the computation to the first use of
+// Ut, after the caller's checks: issued here, it runs beside them.
+[[gnu::always_inline]] inline void StartEvaluation(double TempC_degC, Evaluation& e)
+{
+    e.TK = AbsoluteTemperature_K(TempC_degC);
+    e.Ut = ThermalVoltage_V(e.TK);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("" : "+x"(e.Ut));
+#endif
+}
+
+// Evaluates one line of the component's own kind without reporting: Done with
+// the current in e.result, which is then a finite number computed from finite
+// inputs; otherwise the outcome that CalEquaTr reports. Hints written before a
+// failure stay.
+// StartEvaluation(in.TempC_degC, e) comes first.
+[[gnu::always_inline]] inline Outcome EvaluateStarted(const LineInputs& in, Evaluation& e)
+{
+    const double kind = in.RDonne[0];
+    Outcome outcome;
+    if (kind == KindJunction) {
+        outcome = EvaluateJunction(in, e);
+    } else if (kind == KindCore) {
+        outcome = EvaluateCore(in, e);
+    } else if (kind == KindCapacitance) {
+        Evaluation c = e;
+        outcome = EvaluateCapacitance(in, c);
+        e = c;
+    } else [[unlikely]]
+        return FailedGuard(e, Erreur::EqKind);
+    if (outcome != Outcome::Done) [[unlikely]]
+        return outcome;
+    if (!std::isfinite(e.result) || !std::isfinite(in.V_V) || !std::isfinite(in.TempC_degC)) [[unlikely]]
+        return Outcome::NotFinite;
+    return Outcome::Done;
+}
+
+[[gnu::always_inline]] inline Outcome EvaluateLine(const LineInputs& in, Evaluation& e)
+{
+    StartEvaluation(in.TempC_degC, e);
+    return EvaluateStarted(in, e);
+}
 
 // Evaluates one line of the component's own kind. False: the line's current in
 // A is in iq. True: a guard failed, or the current would not be a finite number

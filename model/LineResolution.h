@@ -47,40 +47,64 @@ inline T* ArrayOf(T** variable)
 [[gnu::cold]] [[gnu::noinline]] bool BreachDataBlock(const char16_t* where, const AComposant& owner, int32_t affi,
                                                      int32_t line);
 
-template <class T>
+// What a breach does: the checked path reports it; the quiet path of the
+// solver's usual call only declines, and the checked path then runs and reports.
+struct ReportBreach {
+    static bool Outside(const char16_t* where, CallArray array, int64_t index, int64_t count)
+    {
+        return BreachOutside(where, array, index, count);
+    }
+    static bool ShortHintRow(const char16_t* where, int64_t branch, int64_t count)
+    {
+        return BreachShortHintRow(where, branch, count);
+    }
+    static bool DataBlock(const char16_t* where, const AComposant& owner, int32_t affi, int32_t line)
+    {
+        return BreachDataBlock(where, owner, affi, line);
+    }
+};
+struct DeclineBreach {
+    static bool Outside(const char16_t*, CallArray, int64_t, int64_t) { return false; }
+    static bool ShortHintRow(const char16_t*, int64_t, int64_t) { return false; }
+    static bool DataBlock(const char16_t*, const AComposant&, int32_t, int32_t) { return false; }
+};
+
+template <class Breach = ReportBreach, class T>
 [[gnu::always_inline]] inline bool Inside(const char16_t* where, const T* array, int64_t index, CallArray which)
 {
     if (SharedArray<T>::InRange(array, index)) [[likely]]
         return true;
-    return BreachOutside(where, which, index, SharedArray<T>::Count(array));
+    return Breach::Outside(where, which, index, SharedArray<T>::Count(array));
 }
 
-// A hint row of at least two entries, or null after reporting.
+// A hint row of at least two entries, or null after a breach.
+template <class Breach = ReportBreach>
 [[gnu::always_inline]] inline double* HintRow(const char16_t* where, TA TY, int64_t branch)
 {
-    if (!Inside(where, TY, branch, CallArray::TY)) [[unlikely]]
+    if (!Inside<Breach>(where, TY, branch, CallArray::TY)) [[unlikely]]
         return nullptr;
     double* row = TY[branch];
     const int64_t count = SharedArray<double>::Count(row);
     if (count >= 2) [[likely]]
         return row;
-    BreachShortHintRow(where, branch, count);
+    Breach::ShortHintRow(where, branch, count);
     return nullptr;
 }
 
 // A neighbouring junction line: its branch, voltage and hint row.
+template <class Breach = ReportBreach>
 [[gnu::always_inline]] inline bool ResolveNeighbour(const CallArrays& c, int64_t k, JunctionBranch& out)
 {
-    if (!Inside(c.where, c.R, k, CallArray::Lines)) [[unlikely]]
+    if (!Inside<Breach>(c.where, c.R, k, CallArray::Lines)) [[unlikely]]
         return false;
     const int16_t branch = c.R[k].Indice;
     out = JunctionBranch{};
     if (branch < 0)
         return true;
-    if (!Inside(c.where, c.Vm, branch, CallArray::Vm)) [[unlikely]]
+    if (!Inside<Breach>(c.where, c.Vm, branch, CallArray::Vm)) [[unlikely]]
         return false;
     if (c.hints) {
-        out.hints = HintRow(c.where, c.TY, branch);
+        out.hints = HintRow<Breach>(c.where, c.TY, branch);
         if (out.hints == nullptr) [[unlikely]]
             return false;
     }
@@ -91,27 +115,29 @@ template <class T>
 
 // Checks line i with branch i1, its owner, the owner's data block (present and
 // not recorded shorter than the 46 values the model reads), the neighbouring
-// junction lines and their branches. False after a breach has been reported;
-// nothing has been read outside the arrays then.
+// junction lines and their branches. False after a breach (reported unless
+// Breach is DeclineBreach); nothing has been read outside the arrays then.
+template <class Breach = ReportBreach>
 [[gnu::always_inline]] inline bool ResolveLine(const CallArrays& c, int32_t i, int32_t i1, ResolvedLine& out)
 {
-    if (!Inside(c.where, c.R, i, CallArray::Lines)) [[unlikely]]
+    if (!Inside<Breach>(c.where, c.R, i, CallArray::Lines)) [[unlikely]]
         return false;
     const RComposant& line = c.R[i];
     const int32_t affi = line.AffiCompo;
-    if (!Inside(c.where, c.A, affi, CallArray::Components) || !Inside(c.where, c.Par2, affi, CallArray::Par2) ||
-        !Inside(c.where, c.Vm, i1, CallArray::Vm)) [[unlikely]]
+    if (!Inside<Breach>(c.where, c.A, affi, CallArray::Components) ||
+        !Inside<Breach>(c.where, c.Par2, affi, CallArray::Par2) || !Inside<Breach>(c.where, c.Vm, i1, CallArray::Vm))
+        [[unlikely]]
         return false;
-    if (c.previous && !Inside(c.where, c.Par, i1, CallArray::Par)) [[unlikely]]
+    if (c.previous && !Inside<Breach>(c.where, c.Par, i1, CallArray::Par)) [[unlikely]]
         return false;
     AComposant& owner = c.A[affi];
     constexpr uint16_t kBytesRead = 46 * sizeof(double);
     if (owner.RPtr == nullptr || (owner.RLgPtr != 0 && owner.RLgPtr < kBytesRead)) [[unlikely]]
-        return BreachDataBlock(c.where, owner, affi, i);
+        return Breach::DataBlock(c.where, owner, affi, i);
     const double kind = line.RDonne[0];
     double* hints = nullptr;
     if (c.hints && (kind == KindJunction || kind == KindCapacitance)) {
-        hints = HintRow(c.where, c.TY, i1);
+        hints = HintRow<Breach>(c.where, c.TY, i1);
         if (hints == nullptr) [[unlikely]]
             return false;
     }
@@ -120,9 +146,9 @@ template <class T>
     const NeighbourLines n = NeighboursOf(line, i);
     in.be = JunctionBranch{};
     in.bc = JunctionBranch{};
-    if (n.hasBe && !ResolveNeighbour(c, n.be, in.be)) [[unlikely]]
+    if (n.hasBe && !ResolveNeighbour<Breach>(c, n.be, in.be)) [[unlikely]]
         return false;
-    if (n.hasBc && !ResolveNeighbour(c, n.bc, in.bc)) [[unlikely]]
+    if (n.hasBc && !ResolveNeighbour<Breach>(c, n.bc, in.bc)) [[unlikely]]
         return false;
 
     in.RDonne = line.RDonne;

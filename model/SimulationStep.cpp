@@ -60,7 +60,47 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
     return false;
 }
 
-bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1, TI* Par,
+// The solver's usual call, operation 1 or 2 with every index in range and no
+// guard failing, evaluated without any of the reporting machinery. False when
+// anything is amiss: nothing has been written then but hints, and the checked
+// path below evaluates again, writes the same hints and reports.
+[[gnu::always_inline]] inline bool EvaluateQuietly(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi,
+                                                   double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double T,
+                                                   TA* TY)
+{
+    if (iq == nullptr) [[unlikely]]
+        return false;
+    const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), ArrayOf(Par), ArrayOf(TY),
+                       true, true};
+    // The thermal voltage heads the whole dependency chain: it is started as
+    // soon as the owner's temperature may be read, beside the other checks.
+    if (!SharedArray<RComposant>::InRange(c.R, i)) [[unlikely]]
+        return false;
+    const int32_t affi = c.R[i].AffiCompo;
+    if (!SharedArray<double>::InRange(c.Par2, affi)) [[unlikely]]
+        return false;
+    Evaluation e;
+    StartEvaluation(c.Par2[affi], e);
+    ResolvedLine rl;
+    if (!ResolveLine<DeclineBreach>(c, i, i1, rl)) [[unlikely]]
+        return false;
+    const TI ai = ArrayOf(Ai);
+    const TI vi = ArrayOf(Vi);
+    if (!SharedArray<double>::InRange(ai, i1) || !SharedArray<double>::InRange(vi, i1)) [[unlikely]]
+        return false;
+    rl.inputs.T_s = T;
+    if (EvaluateStarted(rl.inputs, e) != Outcome::Done) [[unlikely]]
+        return false;
+    const double V = rl.inputs.V_V;
+    vi[i1] = V;
+    ai[i1] = e.result;
+    *iq = Op == OpEvaluateVoltage ? V : e.result;
+    return true;
+}
+
+// The checked path: operation 5, and operations 1 and 2 when the quiet path
+// declined. Out of line, so that the solver's usual call keeps a small frame.
+[[gnu::noinline]] bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1, TI* Par,
               TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok)
 {
     if (iq == nullptr || (Op == OpEndOfPoint && Ok == nullptr)) {
@@ -163,6 +203,9 @@ QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll*,
         switch (Op) {
         case OpEvaluateVoltage:
         case OpEvaluate:
+            if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY)) [[likely]]
+                return false;
+            [[fallthrough]];
         case OpEndOfPoint:
             return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
         case 3:
