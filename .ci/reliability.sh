@@ -31,7 +31,7 @@ quick=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1
        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DQIM_BENCH=OFF)
 
 step() { printf '\n==== %s (at %ds)\n' "$1" "$SECONDS"; }
-has_target() { ninja -C "$1" -t query "$2" >/dev/null 2>&1; }
+has_target() { ninja -C "$1" -t query "$2" >/dev/null 2>&1; }  # a target of the build folder
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja "${quick[@]}" -DQIM_SANITIZE=address,undefined
@@ -51,13 +51,16 @@ threaded=(
 targets=()
 for entry in "${threaded[@]}"; do
   program=${entry%% *}
-  if has_target build-tsan "$program"; then targets+=("$program"); else echo "not in this tree: $program"; fi
+  if ! has_target build-tsan "$program"; then
+    echo "no test program $program: update the list in $0" >&2
+    exit 1
+  fi
+  targets+=("$program")
 done
 cmake --build build-tsan -j"$jobs" --target "${targets[@]}"
 for entry in "${threaded[@]}"; do
   program=${entry%% *}
   filter=${entry#* }
-  has_target build-tsan "$program" || continue
   listed=$(build-tsan/bin/"$program" --gtest_list_tests --gtest_filter="$filter" | grep -c '^  ' || true)
   if [[ "$listed" -eq 0 ]]; then
     echo "$program has no test matching $filter" >&2
