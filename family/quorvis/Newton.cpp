@@ -410,8 +410,30 @@ Workspace* Find(Cache& cache, const Key& key)
 // are compared too and a changed circuit gets a fresh workspace; without, a
 // workspace for the same arrays is taken as it is (the usual case, the one
 // used last, costs a few compares).
+// The workspace used last, when the block still names its arrays: the usual
+// case, a handful of compares. The arrays' sizes are checked as Describe does.
+Workspace* LastUsed(const Cache& cache, const TBlockPar* block)
+{
+    if (cache.items.empty() || block == nullptr || block->PR == nullptr || block->A == nullptr ||
+        block->C == nullptr)
+        return nullptr;
+    Workspace* ws = cache.items.front().get();
+    const Key& key = ws->shape.key;
+    if (int64_t{block->j} + 1 != key.b || block->l != key.nodes || int64_t{block->JNbrComposant} + 1 != key.lines ||
+        *block->PR != key.r || *block->A != key.a || *block->C != key.c || block->TAdr != key.entries)
+        return nullptr;
+    if (SharedArray<RComposant>::Count(*block->PR) < key.lines ||
+        SharedArray<TCalCompo>::Count(block->TAdr) < key.b || SharedArray<TI>::Count(*block->A) != key.b ||
+        SharedArray<TI>::Count(*block->C) != key.b || SharedArray<double>::Count(block->Vm) < key.b)
+        return nullptr;
+    return ws;
+}
+
 Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
 {
+    if (!verify)
+        if (Workspace* ws = LastUsed(cache, block))
+            return ws;
     Shape shape;
     if (!Describe(block, &shape))
         return nullptr;
