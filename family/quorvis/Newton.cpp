@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
@@ -186,8 +187,12 @@ static_assert(sizeof(QuorvisCounterBlock) == kCounterCount * sizeof(uint64_t));
 // baseline instead of writing into other threads' blocks.
 struct ThreadCounters {
     std::array<std::atomic<uint64_t>, kCounterCount> value{};
+    ThreadCounters* previous = nullptr;  // the registry's list of live blocks
+    ThreadCounters* next = nullptr;
     ThreadCounters();
     ~ThreadCounters();
+    ThreadCounters(const ThreadCounters&) = delete;
+    ThreadCounters& operator=(const ThreadCounters&) = delete;
     void Add(Counter c, uint64_t n)
     {
         if (n != 0)
@@ -195,25 +200,29 @@ struct ThreadCounters {
     }
 };
 
+// Holds no heap memory (the live blocks are linked through themselves), so
+// that nothing looks lost when the library is unloaded.
 struct CounterRegistry {
     std::mutex mutex;
-    std::vector<const ThreadCounters*> live;
+    ThreadCounters* live = nullptr;
     std::array<uint64_t, kCounterCount> ended{}, baseline{};
 
     std::array<uint64_t, kCounterCount> Total() const  // under the mutex
     {
         std::array<uint64_t, kCounterCount> sum = ended;
-        for (const ThreadCounters* t : live)
+        for (const ThreadCounters* t = live; t != nullptr; t = t->next)
             for (size_t c = 0; c < kCounterCount; ++c)
                 sum[c] += t->value[c].load(std::memory_order_relaxed);
         return sum;
     }
 };
 
-// Never destroyed: threads may end after the static objects are gone.
+// Made in static storage and never destroyed: threads may end after the
+// static objects are gone.
 CounterRegistry& Registry()
 {
-    static CounterRegistry* registry = new CounterRegistry;
+    alignas(CounterRegistry) static unsigned char storage[sizeof(CounterRegistry)];
+    static CounterRegistry* registry = new (storage) CounterRegistry;
     return *registry;
 }
 
@@ -221,7 +230,10 @@ ThreadCounters::ThreadCounters()
 {
     CounterRegistry& r = Registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    r.live.push_back(this);
+    next = r.live;
+    if (next != nullptr)
+        next->previous = this;
+    r.live = this;
 }
 
 ThreadCounters::~ThreadCounters()
@@ -230,7 +242,9 @@ ThreadCounters::~ThreadCounters()
     const std::lock_guard<std::mutex> lock(r.mutex);
     for (size_t c = 0; c < kCounterCount; ++c)
         r.ended[c] += value[c].load(std::memory_order_relaxed);
-    r.live.erase(std::find(r.live.begin(), r.live.end(), this));
+    (previous != nullptr ? previous->next : r.live) = next;
+    if (next != nullptr)
+        next->previous = previous;
 }
 
 // Everything the solver keeps for one circuit structure in one thread.
