@@ -247,6 +247,61 @@ ThreadCounters::~ThreadCounters()
         next->previous = previous;
 }
 
+// The nonzero factors of FactoriseInPlace by column, for the solves: the
+// Jacobian of a circuit is mostly zeros, and so are its factors.
+struct SparseFactors {
+    std::vector<int32_t> lowerStart, upperStart, row;
+    std::vector<double> value, diagonal;
+
+    void Take(const double* m, int32_t n)
+    {
+        const size_t stride = static_cast<size_t>(n);
+        lowerStart.assign(stride + 1, 0);
+        upperStart.assign(stride + 1, 0);
+        diagonal.resize(stride);
+        row.clear();
+        value.clear();
+        for (int32_t k = 0; k < n; ++k) {
+            const double* column = m + static_cast<size_t>(k) * stride;
+            lowerStart[static_cast<size_t>(k)] = static_cast<int32_t>(row.size());
+            for (int32_t r = k + 1; r < n; ++r)
+                if (column[r] != 0.0) {
+                    row.push_back(r);
+                    value.push_back(column[r]);
+                }
+            upperStart[static_cast<size_t>(k)] = static_cast<int32_t>(row.size());
+            for (int32_t r = 0; r < k; ++r)
+                if (column[r] != 0.0) {
+                    row.push_back(r);
+                    value.push_back(column[r]);
+                }
+            diagonal[static_cast<size_t>(k)] = column[k];
+        }
+        lowerStart[stride] = upperStart[stride] = static_cast<int32_t>(row.size());
+    }
+
+    // Solves L U x = P y in place; the zeros the plain loops would subtract
+    // change nothing.
+    void Solve(int32_t n, const int32_t* pivot, double* y) const
+    {
+        for (int32_t k = 0; k < n; ++k)
+            std::swap(y[k], y[pivot[k]]);
+        for (int32_t k = 0; k < n; ++k) {
+            const double yk = y[k];
+            if (yk != 0.0)
+                for (int32_t e = lowerStart[static_cast<size_t>(k)]; e < upperStart[static_cast<size_t>(k)]; ++e)
+                    y[row[static_cast<size_t>(e)]] -= value[static_cast<size_t>(e)] * yk;
+        }
+        for (int32_t k = n - 1; k >= 0; --k) {
+            y[k] /= diagonal[static_cast<size_t>(k)];
+            const double yk = y[k];
+            if (yk != 0.0)
+                for (int32_t e = upperStart[static_cast<size_t>(k)]; e < lowerStart[static_cast<size_t>(k) + 1]; ++e)
+                    y[row[static_cast<size_t>(e)]] -= value[static_cast<size_t>(e)] * yk;
+        }
+    }
+};
+
 // Everything the solver keeps for one circuit structure in one thread.
 struct Workspace {
     Shape shape;
@@ -285,6 +340,7 @@ struct Workspace {
     Eigen::VectorXd v, i, g, f, d, rhs, rowScale, colScale;
     Eigen::MatrixXd jac;
     std::vector<int32_t> pivot;              // row swaps of the in-place factors
+    SparseFactors sparse;                    // their nonzeros, for the solves
     Eigen::PartialPivLU<Eigen::MatrixXd> lu;  // factors of a large system
 
     explicit Workspace(const Shape& s) : shape(s) {}
@@ -597,29 +653,6 @@ void FactoriseInPlace(double* __restrict m, int32_t n, int32_t* __restrict pivot
     }
 }
 
-// Solves L U x = P y in place for the factors of FactoriseInPlace.
-void SolveInPlace(const double* __restrict m, int32_t n, const int32_t* __restrict pivot, double* __restrict y)
-{
-    const size_t stride = static_cast<size_t>(n);
-    for (int32_t k = 0; k < n; ++k)
-        std::swap(y[k], y[pivot[k]]);
-    for (int32_t k = 0; k < n; ++k) {
-        const double yk = y[k];
-        const double* __restrict lower = m + static_cast<size_t>(k) * stride;
-        if (yk != 0.0)
-            for (int32_t r = k + 1; r < n; ++r)
-                y[r] -= lower[r] * yk;
-    }
-    for (int32_t k = n - 1; k >= 0; --k) {
-        const double* __restrict upper = m + static_cast<size_t>(k) * stride;
-        y[k] /= upper[k];
-        const double yk = y[k];
-        if (yk != 0.0)
-            for (int32_t r = 0; r < k; ++r)
-                y[r] -= upper[r] * yk;
-    }
-}
-
 // Equilibrates and factorises the Jacobian; false when it is singular. The
 // factors replace the Jacobian (small systems) or go to Eigen's LU (large ones).
 bool Factorise(Workspace& ws)
@@ -656,6 +689,7 @@ bool Factorise(Workspace& ws)
     const double* factors = nullptr;
     if (b <= kSmallSystem) {
         FactoriseInPlace(j.data(), b, ws.pivot.data());
+        ws.sparse.Take(j.data(), b);
         factors = j.data();
     } else {
         ws.lu.compute(j);
@@ -679,7 +713,7 @@ bool SolveStep(Workspace& ws)
         ws.rhs[k] = -ws.rowScale[k] * ws.f[k];
     if (b <= kSmallSystem) {
         ws.d = ws.rhs;
-        SolveInPlace(ws.jac.data(), b, ws.pivot.data(), ws.d.data());
+        ws.sparse.Solve(b, ws.pivot.data(), ws.d.data());
     } else {
         ws.d = ws.lu.solve(ws.rhs);
     }
@@ -709,6 +743,8 @@ double StepFraction(const Workspace& ws, const TBlockPar* block)
         if (step == 0.0)
             continue;
         const TI hints = ws.ty[k];
+        if (!(hints[1] > 0.0) && !(hints[0] < 0.0))
+            continue;  // no junction, no knee: most branches
         const double emission = hints[1] / kHintFactor;
         const double vOld = block->Vm[k];
         const double vNew = vOld + step;
