@@ -52,10 +52,11 @@ inline bool NpnArrangement(double typeCode)
 }
 
 // Diode and leakage current of a junction, A: IS / gain (e^(x/n) - 1) + ISl e^(x/nl).
-// The leakage term has no subtracted 1.
+// The leakage term has no subtracted 1. x / n is taken as x (1 / n): the
+// reciprocal does not wait for x, so no division lies between x and exp.
 inline double JunctionCurrent_A(double x, double IS_A, double gain, double n, double ISleak_A, double nLeak)
 {
-    return IS_A / gain * (std::exp(x / n) - 1.0) + ISleak_A * std::exp(x / nLeak);
+    return IS_A / gain * (std::exp(x * (1.0 / n)) - 1.0) + ISleak_A * std::exp(x * (1.0 / nLeak));
 }
 
 // Straight continuation beyond breakdown (V <= -BV), A, added to the junction current.
@@ -90,13 +91,16 @@ struct CoreTerms {
 // Transport current with base-charge modulation: IS / qb (eF - eR), where
 // qb = q1 + sqrt(q1^2 + q2), q1 = (Vbc / VA + Vbe / VB + 1) / 2 and
 // q2 = IS eF / IKF + IS eR / IKR. xbe and xbc are the exponents of Vbe and Vbc.
+// The divisors that do not depend on the voltages are taken as reciprocals and
+// ratios computed beside the exponents, which leaves one division after exp.
 inline CoreTerms CoreCurrent(double Vbe_V, double Vbc_V, double xbe, double xbc, const CoreData& d)
 {
     CoreTerms t;
     t.q1 = (Vbc_V / d.VEarlyBc_V + Vbe_V / d.VEarlyBe_V + 1.0) / 2.0;
-    t.eF = std::exp(xbe / d.n);
-    t.eR = std::exp(xbc / d.n);
-    t.q2 = d.IS_A * t.eF / d.IKneeBe_A + d.IS_A * t.eR / d.IKneeBc_A;
+    const double perN = 1.0 / d.n;
+    t.eF = std::exp(xbe * perN);
+    t.eR = std::exp(xbc * perN);
+    t.q2 = t.eF * (d.IS_A / d.IKneeBe_A) + t.eR * (d.IS_A / d.IKneeBc_A);
     t.qb = t.q1 + std::sqrt(t.q1 * t.q1 + t.q2);
     t.current_A = d.IS_A / t.qb * (t.eF - t.eR);
     return t;

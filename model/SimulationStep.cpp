@@ -139,6 +139,16 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
     return false;
 }
 
+// The checked path after the quiet path declined: a breach or a failure to
+// report. Cold, so that the compiler takes every way into it as rare and lays
+// out and optimises the quiet path as the one that runs.
+[[gnu::cold]] [[gnu::noinline]] bool EvaluateDeclined(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi,
+                                                      double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double Ta,
+                                                      double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok)
+{
+    return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+}
+
 }  // namespace
 
 std::u16string_view FormatRatingValue(double value, char16_t separator, char16_t (&out)[32])
@@ -203,9 +213,9 @@ QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll*,
         switch (Op) {
         case OpEvaluateVoltage:
         case OpEvaluate:
-            if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY)) [[likely]]
+            if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY))
                 return false;
-            [[fallthrough]];
+            return EvaluateDeclined(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
         case OpEndOfPoint:
             return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
         case 3:
