@@ -251,14 +251,14 @@ ThreadCounters::~ThreadCounters()
 // Jacobian of a circuit is mostly zeros, and so are its factors.
 struct SparseFactors {
     std::vector<int32_t> lowerStart, upperStart, row;
-    std::vector<double> value, diagonal;
+    std::vector<double> value, inverseDiagonal;  // a product is cheaper than a quotient
 
     void Take(const double* m, int32_t n)
     {
         const size_t stride = static_cast<size_t>(n);
         lowerStart.assign(stride + 1, 0);
         upperStart.assign(stride + 1, 0);
-        diagonal.resize(stride);
+        inverseDiagonal.resize(stride);
         row.clear();
         value.clear();
         for (int32_t k = 0; k < n; ++k) {
@@ -275,7 +275,7 @@ struct SparseFactors {
                     row.push_back(r);
                     value.push_back(column[r]);
                 }
-            diagonal[static_cast<size_t>(k)] = column[k];
+            inverseDiagonal[static_cast<size_t>(k)] = 1.0 / column[k];
         }
         lowerStart[stride] = upperStart[stride] = static_cast<int32_t>(row.size());
     }
@@ -293,7 +293,7 @@ struct SparseFactors {
                     y[row[static_cast<size_t>(e)]] -= value[static_cast<size_t>(e)] * yk;
         }
         for (int32_t k = n - 1; k >= 0; --k) {
-            y[k] /= diagonal[static_cast<size_t>(k)];
+            y[k] *= inverseDiagonal[static_cast<size_t>(k)];
             const double yk = y[k];
             if (yk != 0.0)
                 for (int32_t e = upperStart[static_cast<size_t>(k)]; e < lowerStart[static_cast<size_t>(k) + 1]; ++e)
