@@ -168,14 +168,14 @@ inline NeighbourLines NeighboursOf(const RComposant& line, int64_t i)
 {
     NeighbourLines n;
     const double kind = line.RDonne[0];
-    const bool npn = NpnArrangement(line.RDonne[9]);
     if (kind == KindCore) {
+        const bool npn = NpnArrangement(line.RDonne[9]);
         n.hasBe = n.hasBc = true;
         n.be = npn ? i + 3 : i + 2;
         n.bc = npn ? i + 2 : i + 3;
     } else if (kind == KindJunction && line.RDonne[2] != 0.0) {
         n.hasBe = true;
-        n.be = npn ? i + 1 : i - 1;
+        n.be = NpnArrangement(line.RDonne[9]) ? i + 1 : i - 1;
     }
     return n;
 }
