@@ -476,13 +476,9 @@ Workspace* Find(Cache& cache, const Key& key)
     return nullptr;
 }
 
-// The workspace of the block's circuit. With `verify`, the arrays' contents
-// are compared too and a changed circuit gets a fresh workspace; without, a
-// workspace for the same arrays is taken as it is (the usual case, the one
-// used last, costs a few compares).
 // The workspace used last, when the block still names its arrays: the usual
 // case, a handful of compares. The arrays' sizes are checked as Describe does.
-Workspace* LastUsed(const Cache& cache, const TBlockPar* block)
+inline Workspace* LastUsed(const Cache& cache, const TBlockPar* block)
 {
     if (cache.items.empty() || block == nullptr || block->PR == nullptr || block->A == nullptr ||
         block->C == nullptr)
@@ -499,11 +495,9 @@ Workspace* LastUsed(const Cache& cache, const TBlockPar* block)
     return ws;
 }
 
-Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
+// Any other case: another cached workspace, the contents compared, or a new one.
+[[gnu::noinline]] Workspace* Lookup(Cache& cache, const TBlockPar* block, bool verify)
 {
-    if (!verify)
-        if (Workspace* ws = LastUsed(cache, block))
-            return ws;
     Shape shape;
     if (!Describe(block, &shape))
         return nullptr;
@@ -524,6 +518,17 @@ Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
     if (items.size() > kCacheSize)
         items.pop_back();
     return items.front().get();
+}
+
+// The workspace of the block's circuit. With `verify`, the arrays' contents
+// are compared too and a changed circuit gets a fresh workspace; without, a
+// workspace for the same arrays is taken as it is.
+inline Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
+{
+    if (!verify)
+        if (Workspace* ws = LastUsed(cache, block))
+            return ws;
+    return Lookup(cache, block, verify);
 }
 
 // Operation 1 of one branch: its voltage and current at the present unknowns.
