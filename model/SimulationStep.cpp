@@ -100,8 +100,9 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
 
 // The checked path: operation 5, and operations 1 and 2 when the quiet path
 // declined. Out of line, so that the solver's usual call keeps a small frame.
-[[gnu::noinline]] bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1, TI* Par,
-              TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok)
+[[gnu::noinline]] bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm,
+                               int32_t i1, TI* Par, TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY,
+                               int16_t* Ok)
 {
     if (iq == nullptr || (Op == OpEndOfPoint && Ok == nullptr)) {
         ReportCall(kWhere, iq == nullptr ? "no iq variable" : "no Ok variable");
