@@ -20,10 +20,9 @@ constexpr int kRecords = 10000;
 // A host with a 10,000-record file and names like a catalogue's. Numbers as a
 // data sheet gives them (two or three digits, about 9 MB), or at full precision
 // (17 digits, as the editor's export writes computed values: about 13 MB).
-reltest::PluginHost& Host(bool fullPrecision)
-{
-    auto make = [](bool full) {
-        auto* h = new reltest::PluginHost();
+struct LargeDatabase {
+    explicit LargeDatabase(bool full)
+    {
         tabor::Database database;
         for (int r = 1; r <= kRecords; ++r) {
             std::vector<double> numbers = reltest::NpnNumbers();
@@ -32,12 +31,16 @@ reltest::PluginHost& Host(bool fullPrecision)
                 numbers[k] *= full ? 1.0 + 1e-7 * r + 1e-9 * static_cast<double>(k) : 1.0 + (r % 90) / 100.0;
             database.records.push_back(reltest::Stored("BCX" + std::to_string(r) + "-25", numbers));
         }
-        h->WriteDatabase(database);
-        return h;
-    };
-    static reltest::PluginHost* sheet = make(false);
-    static reltest::PluginHost* full = make(true);
-    return fullPrecision ? *full : *sheet;
+        host.WriteDatabase(database);
+    }
+    reltest::PluginHost host;  // its folder goes at exit
+};
+
+reltest::PluginHost& Host(bool fullPrecision)
+{
+    static LargeDatabase sheet(false);
+    static LargeDatabase full(true);
+    return fullPrecision ? full.host : sheet.host;
 }
 
 void BM_GetCompo(benchmark::State& state)
