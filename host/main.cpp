@@ -38,8 +38,13 @@ void PrintHelp(std::FILE* out)
         std::string head(command.name);
         if (!command.usage.empty())
             head += " " + std::string(command.usage);
-        std::fprintf(out, "  %-16s%.*s\n", head.c_str(), static_cast<int>(command.help.size()),
-                     command.help.data());
+        // A long usage goes on a line of its own, the help indented below it.
+        if (head.size() < 16)
+            std::fprintf(out, "  %-16s%.*s\n", head.c_str(), static_cast<int>(command.help.size()),
+                         command.help.data());
+        else
+            std::fprintf(out, "  %s\n  %-16s%.*s\n", head.c_str(), "", static_cast<int>(command.help.size()),
+                         command.help.data());
     }
     std::fprintf(out,
                  "\n"
