@@ -34,12 +34,12 @@ bool Gain(double (*inverse)(const TransportValues&), const TransportValues& v, d
 {
     FloatFaultScope faults;
     const double d = inverse(v);
-    if (std::isnan(d) && !faults.Faulted()) {
+    if (std::isnan(d) && !faults.Faulted(d)) {
         *gain = 0;
         return true;
     }
     const double g = 1.0 / d;
-    if (faults.Faulted()) {
+    if (faults.Faulted(g)) {
         *gain = 0;
         return false;
     }
@@ -62,7 +62,7 @@ int Decades(double value, double offset)
 {
     FloatFaultScope faults;
     const double position = (std::log10(value) + offset) * 100.0;
-    if (faults.Faulted())
+    if (faults.Faulted(position))
         return 0;
     return Clamp(position);
 }
@@ -79,7 +79,7 @@ ResultatsEd CalculeResultats(const ValeursEd& ParEd)
     r.BetaRValide = Gain(InverseReverseGain, v, &r.BetaR);
     FloatFaultScope faults;
     const double current = SaturationCurrent(v);
-    r.IS0Valide = !std::isnan(current) && !faults.Faulted();
+    r.IS0Valide = !std::isnan(current) && !faults.Faulted(current);
     r.IS0 = r.IS0Valide ? current : 0;
     return r;
 }

@@ -84,7 +84,7 @@ bool Sources(const double* Dpt, bool Editeur, ParTr& p)
         p.WE = e[6], p.LC = e[7], p.PC0 = e[8], p.LB = e[9], p.Wc = e[10], p.S = e[11];
         p.NB = ni2 / p.NB0, p.NE = ni2 / p.PE0, p.NC = ni2 / p.PC0;
     }
-    return !faults.Faulted() && AllFinite({p.ni, p.NB, p.NE, p.NC, p.NB0, p.PE0, p.PC0});
+    return !faults.Faulted(p) && AllFinite({p.ni, p.NB, p.NE, p.NC, p.NB0, p.PE0, p.PC0});
 }
 
 TransportValues Transport(const ParTr& p)
@@ -155,7 +155,7 @@ std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const Uniform
     // later tolerance texts stay as they were.
     FloatFaultScope faults;
     const TransportValues v = Transport(p);
-    const auto computed = [&](double value) { return !faults.Faulted() && std::isfinite(value); };
+    const auto computed = [&](double value) { return !faults.Faulted(value) && std::isfinite(value); };
     p.BetaF = 1.0 / InverseForwardGain(v);
     bool ok = computed(p.BetaF) && ApplyTolerance(component, ToleranceBf, p.BetaF, draw);
     if (ok) {

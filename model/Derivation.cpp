@@ -57,7 +57,7 @@ std::optional<DerivedValues> DeriveFromRecord(const double* fields)
     out.BetaF = 1.0 / InverseForwardGain(v);
     out.BetaR = 1.0 / InverseReverseGain(v);
     out.IS0 = SaturationCurrent(v);
-    if (faults.Faulted())
+    if (faults.Faulted(out))
         return std::nullopt;
     return out;
 }

@@ -13,9 +13,22 @@ public:
     FloatFaultScope(const FloatFaultScope&) = delete;
     FloatFaultScope& operator=(const FloatFaultScope&) = delete;
 
-    // True when a fault happened since the scope began (or since Clear()).
-    bool Faulted() const { return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0; }
+    // True when a fault happened since the scope began (or since Clear()). Pass
+    // the results whose arithmetic is to be covered: the compiler knows nothing of
+    // the status flags and would otherwise be free to compute them after the test.
+    template <class... Values>
+    bool Faulted(const Values&... computed) const
+    {
+        (ComputedBefore(computed), ...);
+        return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
+    }
     void Clear() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+    template <class Value>
+    static void ComputedBefore(const Value& value)
+    {
+        asm volatile("" : : "m"(value) : "memory");
+    }
 
 private:
     std::fenv_t saved_;

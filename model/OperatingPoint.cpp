@@ -28,7 +28,7 @@ double Protected(Computation&& compute, double fallback)
 {
     FloatFaultScope faults;
     const double value = compute();
-    return faults.Faulted() || !std::isfinite(value) ? fallback : value;
+    return faults.Faulted(value) || !std::isfinite(value) ? fallback : value;
 }
 
 double Bounded(double V_V) { return V_V > NominalForward_V ? NominalForward_V : V_V; }
@@ -83,7 +83,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         double r = I == 0.0 ? SmallestResistance_Ohm : Vx / I;
         if (std::fabs(r) < SmallestResistance_Ohm)
             r = std::copysign(SmallestResistance_Ohm, r);
-        if (faults.Faulted() || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite || !neighbourFinite) {
+        if (faults.Faulted(r, I) || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite || !neighbourFinite) {
             ReportFault(rl, "junction", "equivalent resistance");
             return true;
         }
@@ -97,7 +97,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         const double Vbc = Bounded(in.bc.V_V);
         const double I = CoreCurrent(Vbe, Vbc, Vbe / Ut, Vbc / Ut, CoreDataOf(in.Dpt)).current_A;
         const double r = I == 0.0 ? SmallestResistance_Ohm : (Vbe - Vbc) / I;
-        if (faults.Faulted() || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite ||
+        if (faults.Faulted(r, I) || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite ||
             !std::isfinite(in.be.V_V) || !std::isfinite(in.bc.V_V)) {
             ReportFault(rl, "transport core", "equivalent resistance");
             return true;
@@ -120,7 +120,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
                               ? Protected([&] { return DepletionCapacitance_F(V, Vbi, R[3], R[1]); }, 0.0)
                               : 0.0;
         const double C = Protected([&] { return Cd + Cj + R[4]; }, R[4]);
-        if (faults.Faulted() || !std::isfinite(C) || !inputsFinite) {
+        if (faults.Faulted(C) || !std::isfinite(C) || !inputsFinite) {
             ReportFault(rl, "capacitance", "equivalent capacitance");
             return true;
         }
