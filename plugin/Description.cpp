@@ -85,7 +85,8 @@ void ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg)
         if (!(out.Append(u"I") && out.Append(shown) && out.Append(u";")))
             break;  // the buffer is full: later items are dropped
     }
-    lock.Release();
+    // Closed while the lock is still held: released first, another thread's
+    // load could be closed under it and its list come out with empty names.
     session.Close(Erreur::GetCompoCloseDB);
 }
 

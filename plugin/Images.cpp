@@ -40,7 +40,7 @@ QIM_EXPORT void ImagCompo(int32_t Num, BitmapHandle* Bmp, uint16_t)
         case RecordRead::Refused:
             break;
         }
-        lock.Release();
+        // Closed under the lock, so that no other thread's load is closed under it.
         session.Close(Erreur::ImagCloseDB);
     });
 }

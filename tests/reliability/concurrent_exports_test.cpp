@@ -102,3 +102,34 @@ TEST(ConcurrentExports, SolverThreadsAndTheInterfaceThreadEachGetWhatTheyGetAlon
         EXPECT_EQ(together[t], alone[t]) << "solver " << t;
     EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
 }
+
+// Host threads listing at once: each list loads, reads and closes the database,
+// and no thread's close may fall between another's load and its reads.
+TEST(ConcurrentExports, ListsFromSeveralThreadsAreAllComplete)
+{
+    PluginHost host;
+    tabor::Database database;
+    for (const char* name : {"ALPHA", "BETA", "GAMMA"})
+        database.records.push_back(Stored(name));
+    host.WriteDatabase(database);
+    const std::u16string expected = u"PTransistor;IALPHA;IBETA;IGAMMA;";
+    ASSERT_EQ(host.List(), expected);
+
+    constexpr int kThreads = 4;
+    const int rounds = static_cast<int>(std::min<int64_t>(std::max<int64_t>(CallsPerThread() / 300, 100), 3000));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            std::vector<char16_t> buffer(256);
+            for (int k = 0; k < rounds; ++k) {
+                GetCompo(buffer.data(), static_cast<int32_t>(buffer.size()), 9, 0);
+                if (std::u16string(buffer.data()) != expected)
+                    wrong.fetch_add(1);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "lists came out incomplete";
+    EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
+}
