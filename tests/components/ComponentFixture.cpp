@@ -82,7 +82,7 @@ void ComponentTest::TearDown()
 void ComponentTest::Open(const std::string& folder, const std::string& tabor, const std::string& math)
 {
     host.reset();
-    host = std::make_unique<qimtest::HostHarness>(std::vector<qimtest::LibrarySpec>{
+    host = std::make_unique<qimtest::HostHarness>(std::vector<qimtest::LibraryEntry>{
         {u"qimtra.dll", kSelf, qimtest::KindQimTra},
         {u"quorvis.dll", math, qimtest::KindQuorvis},
         {u"tabor.dll", tabor, qimtest::KindTabor},

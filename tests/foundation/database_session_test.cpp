@@ -38,7 +38,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class DatabaseSessionTest : public ::testing::Test {
 protected:
-    explicit DatabaseSessionTest(std::vector<qimtest::LibrarySpec> libraries = qimtest::DefaultLibraries())
+    explicit DatabaseSessionTest(std::vector<qimtest::LibraryEntry> libraries = qimtest::DefaultLibraries())
         : host(libraries)
     {
     }

@@ -8,19 +8,19 @@
 
 namespace solvertest {
 
-StartedHost::StartedHost(const std::vector<qimtest::LibrarySpec>& libraries) : host(libraries)
+StartedHost::StartedHost(const std::vector<qimtest::LibraryEntry>& libraries) : host(libraries)
 {
     PElectro(&host.owner, &host.window, 9, &host.table);
 }
 
 StartedHost::~StartedHost() { PElectro(&host.owner, &host.window, 9, nullptr); }
 
-std::vector<qimtest::LibrarySpec> LibrariesWithMath(const std::string& file)
+std::vector<qimtest::LibraryEntry> LibrariesWithMath(const std::string& file)
 {
-    std::vector<qimtest::LibrarySpec> libraries = qimtest::DefaultLibraries();
-    for (qimtest::LibrarySpec& spec : libraries)
-        if (spec.name == u"quorvis.dll")
-            spec.file = file;
+    std::vector<qimtest::LibraryEntry> libraries = qimtest::DefaultLibraries();
+    for (qimtest::LibraryEntry& library : libraries)
+        if (library.name == u"quorvis.dll")
+            library.file = file;
     return libraries;
 }
 

@@ -18,13 +18,13 @@ namespace solvertest {
 // The harness with PElectro called on its table, language 9 (English).
 class StartedHost {
 public:
-    explicit StartedHost(const std::vector<qimtest::LibrarySpec>& libraries = qimtest::DefaultLibraries());
+    explicit StartedHost(const std::vector<qimtest::LibraryEntry>& libraries = qimtest::DefaultLibraries());
     ~StartedHost();
     qimtest::HostHarness host;
 };
 
 // The default libraries with the math library taken from `file`.
-std::vector<qimtest::LibrarySpec> LibrariesWithMath(const std::string& file);
+std::vector<qimtest::LibraryEntry> LibrariesWithMath(const std::string& file);
 
 // Resistances of the stand-in transistor lines 4..11 (collector, core, emitter,
 // B-C and B-E junctions, B-C and B-E capacitances, base), NPN order.

@@ -15,7 +15,7 @@
 
 namespace {
 
-using qimtest::LibrarySpec;
+using qimtest::LibraryEntry;
 
 // Builds record 1 with the given table; returns the result and the host's lines.
 struct BuildOutcome {
@@ -24,7 +24,7 @@ struct BuildOutcome {
     uint16_t components, lastLine;
 };
 
-BuildOutcome BuildWith(const std::vector<LibrarySpec>& libraries)
+BuildOutcome BuildWith(const std::vector<LibraryEntry>& libraries)
 {
     solvertest::StartedHost started(libraries);
     const std::string folder = qimtest::TemporaryDatabaseFolder();
@@ -41,12 +41,12 @@ BuildOutcome BuildWith(const std::vector<LibrarySpec>& libraries)
     return out;
 }
 
-std::vector<LibrarySpec> Without(std::u16string_view name)
+std::vector<LibraryEntry> Without(std::u16string_view name)
 {
-    std::vector<LibrarySpec> libraries;
-    for (const LibrarySpec& spec : qimtest::DefaultLibraries())
-        if (spec.name != name)
-            libraries.push_back(spec);
+    std::vector<LibraryEntry> libraries;
+    for (const LibraryEntry& library : qimtest::DefaultLibraries())
+        if (library.name != name)
+            libraries.push_back(library);
     return libraries;
 }
 
@@ -71,7 +71,7 @@ TEST(BenchBuild, NoOwnLibraryIsError43)
 
 TEST(BenchBuild, GeneratorLibraryWithoutMakeCompoIsError41)
 {
-    std::vector<LibrarySpec> libraries = qimtest::DefaultLibraries();
+    std::vector<LibraryEntry> libraries = qimtest::DefaultLibraries();
     libraries.back() = {u"kp17.dll", "libquorvis.so", CodeRes};
     const BuildOutcome out = BuildWith(libraries);
     EXPECT_FALSE(out.built);
@@ -82,8 +82,8 @@ TEST(BenchBuild, GeneratorLibraryWithoutMakeCompoIsError41)
 TEST(BenchBuild, TheHostsOwnEntryWithoutKindIsPassedOver)
 {
     // As qimhost's table begins: its own entry, loaded, with kind 0.
-    std::vector<LibrarySpec> libraries = qimtest::DefaultLibraries();
-    libraries.insert(libraries.begin(), LibrarySpec{u"qimhost", "", 0});
+    std::vector<LibraryEntry> libraries = qimtest::DefaultLibraries();
+    libraries.insert(libraries.begin(), LibraryEntry{u"qimhost", "", 0});
     const BuildOutcome out = BuildWith(libraries);
     EXPECT_TRUE(out.built);
     EXPECT_TRUE(out.lines.empty());

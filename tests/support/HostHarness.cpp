@@ -33,7 +33,7 @@ std::string TemporaryDatabaseFolder(const std::string& databaseFile)
     return pattern;
 }
 
-std::vector<LibrarySpec> DefaultLibraries()
+std::vector<LibraryEntry> DefaultLibraries()
 {
     return {{u"qimtra.dll", "", KindQimTra},
             {u"quorvis.dll", "libquorvis.so", KindQuorvis},
@@ -41,25 +41,25 @@ std::vector<LibrarySpec> DefaultLibraries()
             {u"kp17.dll", "libkp17.so", CodeRes}};
 }
 
-HostHarness::HostHarness(const std::vector<LibrarySpec>& libraries)
+HostHarness::HostHarness(const std::vector<LibraryEntry>& libraries)
 {
     table = SharedArray<TabLibDll>::Create(static_cast<int64_t>(libraries.size()) + 1);
     for (size_t k = 0; k < libraries.size(); ++k) {
-        const LibrarySpec& spec = libraries[k];
+        const LibraryEntry& library = libraries[k];
         platform::ModuleHandle handle = 0;
-        if (spec.file.empty()) {
+        if (library.file.empty()) {
             handle = reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW));
         } else {
             std::string error;
-            handle = platform::LoadModule(BinaryPath(spec.file), &error);
+            handle = platform::LoadModule(BinaryPath(library.file), &error);
             if (handle == 0)
-                ADD_FAILURE() << "cannot load " << spec.file << ": " << error;
+                ADD_FAILURE() << "cannot load " << library.file << ": " << error;
         }
         loaded_.push_back(handle);
         TabLibDll& entry = table[k];
-        platform::SetFieldText(entry.Name, 17, spec.name);
+        platform::SetFieldText(entry.Name, 17, library.name);
         entry.Handle = handle;
-        entry.Composant = spec.composant;
+        entry.Composant = library.composant;
     }
     // Entry 6 of the host's parameter block and beyond are not used here.
     parameters = SharedArray<double>::Create(10);

@@ -27,7 +27,7 @@ std::string SampleDatabasePath();
 // A fresh temporary folder holding a copy of `databaseFile` named DBTrans.xml.
 std::string TemporaryDatabaseFolder(const std::string& databaseFile = SampleDatabasePath());
 
-struct LibrarySpec {
+struct LibraryEntry {
     std::u16string name;  // contract name, e.g. u"tabor.dll"
     std::string file;     // file in BinaryDir(), or "" for this program itself
     uint32_t composant;
@@ -35,11 +35,11 @@ struct LibrarySpec {
 
 // The default table: qimtra.dll (this program, which links the plug-in's code),
 // quorvis.dll, tabor.dll, kp17.dll.
-std::vector<LibrarySpec> DefaultLibraries();
+std::vector<LibraryEntry> DefaultLibraries();
 
 class HostHarness {
 public:
-    explicit HostHarness(const std::vector<LibrarySpec>& libraries = DefaultLibraries());
+    explicit HostHarness(const std::vector<LibraryEntry>& libraries = DefaultLibraries());
     ~HostHarness();
     HostHarness(const HostHarness&) = delete;
     HostHarness& operator=(const HostHarness&) = delete;

@@ -222,9 +222,9 @@ TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
 TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
 {
     auto libraries = qimtest::DefaultLibraries();
-    for (auto& spec : libraries)
-        if (spec.name == u"quorvis.dll")
-            spec.file = "libfake_quorvis_no_FloatToStrQim.so";
+    for (auto& library : libraries)
+        if (library.name == u"quorvis.dll")
+            library.file = "libfake_quorvis_no_FloatToStrQim.so";
     HostHarness fake(libraries);
     PElectro(&fake.owner, &fake.window, 9, &fake.table);
     Open();
@@ -265,9 +265,9 @@ TEST_F(EditorWindow, AResetRecomputesOnceForItselfAndOnceForEachBarThatMoves)
 {
     // Every CalParEd reports error 12 with this math library: the lines count the runs.
     auto libraries = qimtest::DefaultLibraries();
-    for (auto& spec : libraries)
-        if (spec.name == u"quorvis.dll")
-            spec.file = "libfake_quorvis_no_FloatToStrQim.so";
+    for (auto& library : libraries)
+        if (library.name == u"quorvis.dll")
+            library.file = "libfake_quorvis_no_FloatToStrQim.so";
     HostHarness fake(libraries);
     PElectro(&fake.owner, &fake.window, 9, &fake.table);
     Open();

@@ -287,9 +287,9 @@ TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
     const std::string bytes = qimtest::FileBytes(file);
     for (const Case& c : cases) {
         auto libraries = qimtest::DefaultLibraries();
-        for (auto& spec : libraries)
-            if (spec.name == u"tabor.dll")
-                spec.file = c.fake;
+        for (auto& library : libraries)
+            if (library.name == u"tabor.dll")
+                library.file = c.fake;
         HostHarness fake(libraries);
         PElectro(&fake.owner, &fake.window, 9, &fake.table);
         State().ParEd = ByHand(before[0].numbers);
