@@ -59,6 +59,9 @@ public:
     // Line k owned by component `owner` with branch k (or `branch`).
     RComposant& Line(int k, int32_t owner, std::initializer_list<double> rdonne, int16_t branch = -2);
     double* Dpt(int k) { return dpt.at(static_cast<size_t>(k)).data(); }
+    // Component 0, a 2N2222A of rank 3, with its core on line 1, its B-C and B-E
+    // junctions on lines 3 and 4 and its B-C capacitance on line 5.
+    void PlaceSampleTransistorLines();
 
     // CalCompo on line `line` with its own branch index.
     bool Cal(uint16_t op, int32_t line, double* iq, int16_t* ok = nullptr, char16_t* ano = nullptr, int32_t n = 0,

@@ -17,11 +17,7 @@ namespace {
 struct Lines8 : Circuit {
     Lines8() : Circuit(1, 8)
     {
-        Place(0, 3, modeltest::Sample2N2222A());
-        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
-        Line(3, 0, {1, 1e-14, 50, 4, 1, 75, 5, 2, 1e-14, 1});
-        Line(4, 0, {1, 1e-14, 0, 0, 1, 6, 150, 2, 1e-14, 1});
-        Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 5e44, 1});
+        PlaceSampleTransistorLines();
         Vm[1] = 5, Vm[3] = -4.3, Vm[4] = 0.6, Vm[5] = -4.3;
         for (int k = 0; k < 8; ++k)
             TY[k][0] = TY[k][1] = 123.0;
