@@ -70,11 +70,16 @@ bool DatabaseSession::CheckRecord(int32_t record, int32_t required)
         return false;
     }
     if (fields_ < required) {
-        ReportDatabaseError(u"record " + Decimal(record) + u" has " + Decimal(fields_) +
-                            u" numeric fields, " + Decimal(required) + u" needed");
+        ReportTooFewFields(record, fields_, required);
         return false;
     }
     return true;
+}
+
+void DatabaseSession::ReportTooFewFields(int32_t record, int32_t fields, int32_t required)
+{
+    ReportDatabaseError(u"record " + Decimal(record) + u" has " + Decimal(fields) + u" numeric fields, " +
+                        Decimal(required) + u" needed");
 }
 
 bool DatabaseSession::ReadNumbers(int32_t record, Erreur missing, int32_t required)
@@ -92,8 +97,7 @@ bool DatabaseSession::ReadNumbers(int32_t record, Erreur missing, int32_t requir
     if (auto* count = Entry<int32_t(int32_t)>("NumCountDB")) {
         const int32_t own = count(record);
         if (own < required) {
-            ReportDatabaseError(u"record " + Decimal(record) + u" has " + Decimal(own) +
-                                u" numeric fields, " + Decimal(required) + u" needed");
+            ReportTooFewFields(record, own, required);
             return false;
         }
     }

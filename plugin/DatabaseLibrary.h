@@ -53,6 +53,7 @@ public:
 
 private:
     void ReportDatabaseError(std::u16string_view what);
+    void ReportTooFewFields(int32_t record, int32_t fields, int32_t required);
     std::u16string fileName_;
     int32_t records_ = 0;
     int32_t fields_ = 0;
