@@ -27,6 +27,16 @@ QIM_EXPORT bool WriteNumDB(int32_t Record, const double* Numbers, int64_t HighIn
     return tabor::WriteNumDB(Record, Numbers, HighIndex);
 }
 
+QIM_EXPORT int32_t AppendDB(const char16_t* Name, const char16_t* Text, const double* Numbers, int64_t HighIndex)
+{
+    return tabor::AppendDB(Name, Text, Numbers, HighIndex);
+}
+
+QIM_EXPORT bool WritePCharDB(int32_t Record, int32_t Field, const char16_t* Text)
+{
+    return tabor::WritePCharDB(Record, Field, Text);
+}
+
 QIM_EXPORT bool SaveDB(const char16_t* FileName)
 {
     return tabor::SaveDB(FileName);

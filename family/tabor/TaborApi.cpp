@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "family/tabor/Database.h"
 #include "family/tabor/SaveSteps.h"
@@ -108,6 +109,40 @@ std::u16string_view CutText(std::u16string_view text)
     return text.substr(0, n);
 }
 
+// Numbers handed to a writer: Numbers[0..HighIndex].
+std::vector<double> NumbersOf(const double* numbers, int64_t highIndex)
+{
+    if (numbers == nullptr)
+        Fail("no buffer given");
+    if (highIndex < 0)
+        Fail("highest index " + std::to_string(highIndex) + " is negative");
+    if (highIndex >= kMaxFields)
+        Fail("highest index " + std::to_string(highIndex) + " exceeds the limit of " +
+             std::to_string(kMaxFields - 1));
+    return std::vector<double>(numbers, numbers + highIndex + 1);
+}
+
+// A text handed to a writer (null stands for the empty text). A lone surrogate would
+// not survive the file's UTF-8, so the text is refused rather than changed on save.
+std::u16string TextArgument(const char16_t* text, const char* what)
+{
+    if (text == nullptr)
+        return {};
+    std::u16string value(text);
+    for (size_t k = 0; k < value.size(); ++k) {
+        const char16_t unit = value[k];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && k + 1 < value.size() && value[k + 1] >= 0xDC00 && value[k + 1] <= 0xDFFF) {
+            ++k;
+            continue;
+        }
+        if (high || low)
+            Fail(std::string("the ") + what + " holds a lone surrogate at unit " + std::to_string(k + 1));
+    }
+    return value;
+}
+
 }  // namespace
 
 int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
@@ -173,15 +208,32 @@ bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer)
 bool WriteNumDB(int32_t record, const double* numbers, int64_t highIndex)
 {
     return Guarded("WriteNumDB", false, [&](State& state) {
-        if (numbers == nullptr)
-            Fail("no buffer given");
-        if (highIndex < 0)
-            Fail("highest index " + std::to_string(highIndex) + " is negative");
-        if (highIndex >= kMaxFields)
-            Fail("highest index " + std::to_string(highIndex) + " exceeds the limit of " +
-                 std::to_string(kMaxFields - 1));
+        std::vector<double> values = NumbersOf(numbers, highIndex);
+        FindRecord(state, record).numbers = std::move(values);
+        return true;
+    });
+}
+
+int32_t AppendDB(const char16_t* name, const char16_t* text, const double* numbers, int64_t highIndex)
+{
+    return Guarded("AppendDB", int32_t{0}, [&](State& state) {
+        if (!state.database)
+            Fail("no database is loaded");
+        if (state.database->records.size() >= static_cast<size_t>(INT32_MAX))
+            Fail("the database already holds the largest number of records");
+        Record added{TextArgument(name, "name"), TextArgument(text, "text"), NumbersOf(numbers, highIndex)};
+        state.database->records.push_back(std::move(added));
+        return static_cast<int32_t>(state.database->records.size());
+    });
+}
+
+bool WritePCharDB(int32_t record, int32_t field, const char16_t* text)
+{
+    return Guarded("WritePCharDB", false, [&](State& state) {
         Record& target = FindRecord(state, record);
-        target.numbers.assign(numbers, numbers + highIndex + 1);
+        if (field != 1 && field != 2)
+            Fail("text field " + std::to_string(field) + " does not exist (1 = name, 2 = description)");
+        (field == 1 ? target.name : target.text) = TextArgument(text, field == 1 ? "name" : "description");
         return true;
     });
 }

@@ -21,6 +21,10 @@ bool ReadNumDB(int32_t record, double* numbers, int64_t highIndex);
 int32_t NumCountDB(int32_t record);
 bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer);
 bool WriteNumDB(int32_t record, const double* numbers, int64_t highIndex);
+// Adds a record after the last one; returns its number (from 1), 0 on failure.
+int32_t AppendDB(const char16_t* name, const char16_t* text, const double* numbers, int64_t highIndex);
+// Replaces text field `field` (1 = name, 2 = description, as ReadPCharDB numbers them).
+bool WritePCharDB(int32_t record, int32_t field, const char16_t* text);
 bool SaveDB(const char16_t* fileName);
 void CloseDB();
 int32_t ErrorDB(char16_t* buffer, int32_t size);

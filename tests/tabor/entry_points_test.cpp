@@ -480,3 +480,95 @@ TEST_F(EntryPoints, ConcurrentCallersNeverSeeHalfADatabase)
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_GT(reads.load(), 0);
 }
+
+TEST_F(EntryPoints, AppendedRecordsAreNumberedAfterTheLastAndSaved)
+{
+    ASSERT_EQ(Load(), 3);
+    const std::vector<double> values = {2.0, 0.25, -1e-300, std::numeric_limits<double>::infinity()};
+    EXPECT_EQ(tabor::AppendDB(u"BC557;C", u"PNP <low> & noise", values.data(), 3), 4) << LastError();
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(tabor::AppendDB(nullptr, nullptr, values.data(), 0), 5);
+    EXPECT_EQ(tabor::NumCountDB(4), 4);
+    EXPECT_EQ(ReadText(4, 1), u"BC557;C");
+    ASSERT_TRUE(tabor::SaveDB(PathOf("DBTrans.xml").c_str())) << LastError();
+    tabor::CloseDB();
+
+    int32_t fields = 0;
+    ASSERT_EQ(Load("DBTrans.xml", &fields), 5);
+    EXPECT_EQ(fields, 43);
+    EXPECT_EQ(ReadText(4, 1), u"BC557;C");
+    EXPECT_EQ(ReadText(4, 2), u"PNP <low> & noise");
+    EXPECT_EQ(ReadText(5, 1), u"");
+    std::vector<double> read(5, -7.0);
+    ASSERT_TRUE(tabor::ReadNumDB(4, read.data(), 4));
+    EXPECT_EQ(read, (std::vector<double>{2.0, 0.25, -1e-300, std::numeric_limits<double>::infinity(), 0.0}));
+    ASSERT_TRUE(tabor::ReadNumDB(5, read.data(), 0));
+    EXPECT_EQ(read[0], 2.0);
+    EXPECT_EQ(ReadText(3, 1), u"T3");
+}
+
+TEST_F(EntryPoints, AppendRefusesBadArgumentsAndAddsNothing)
+{
+    const std::vector<double> values(43, 5.0);
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ(tabor::AppendDB(u"X", u"", values.data(), 42), 0);
+    EXPECT_NE(LastError().find("AppendDB: no database is loaded"), std::string::npos) << LastError();
+    ASSERT_EQ(Load(), 3);
+    struct Case {
+        const char16_t* name;
+        const double* numbers;
+        int64_t highIndex;
+        const char* fragment;
+    };
+    const Case cases[] = {{u"X", nullptr, 42, "no buffer given"},
+                          {u"X", values.data(), -1, "highest index -1 is negative"},
+                          {u"X", values.data(), tabor::kMaxFields, "exceeds the limit"},
+                          {lone, values.data(), 42, "the name holds a lone surrogate at unit 2"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(tabor::AppendDB(c.name, u"", c.numbers, c.highIndex), 0) << c.fragment;
+        EXPECT_EQ(LastError().rfind("AppendDB: ", 0), 0u) << LastError();
+        EXPECT_NE(LastError().find(c.fragment), std::string::npos) << LastError();
+    }
+    EXPECT_EQ(tabor::NumCountDB(4), -1);
+    EXPECT_EQ(tabor::AppendDB(u"X", u"", values.data(), 42), 4);
+}
+
+TEST_F(EntryPoints, TextWriterReplacesOneFieldNumberedAsTheReader)
+{
+    ASSERT_EQ(Load(), 3);
+    const std::u16string long300(300, u'\x0416');
+    ASSERT_TRUE(tabor::WritePCharDB(2, 1, u"2N3904 & <new>")) << LastError();
+    ASSERT_TRUE(tabor::WritePCharDB(3, 2, long300.c_str()));
+    ASSERT_TRUE(tabor::WritePCharDB(1, 2, nullptr));
+    EXPECT_EQ(ReadText(2, 1), u"2N3904 & <new>");
+    EXPECT_EQ(ReadText(2, 2), u"description 2");
+    ASSERT_TRUE(tabor::SaveDB(PathOf("DBTrans.xml").c_str())) << LastError();
+    tabor::CloseDB();
+    ASSERT_EQ(Load(), 3);
+    EXPECT_EQ(ReadText(2, 1), u"2N3904 & <new>");
+    EXPECT_EQ(ReadText(1, 2), u"");
+    EXPECT_EQ(ReadText(1, 1), u"T1");
+    EXPECT_EQ(ReadText(3, 2), long300.substr(0, 126));  // stored whole, cut only by the reader
+    EXPECT_EQ(ReadText(3, 1), u"T3");
+
+    const char16_t lone[] = {0xDC00, 0};
+    struct Case {
+        int32_t record, field;
+        const char16_t* text;
+        const char* fragment;
+    };
+    const Case cases[] = {{0, 1, u"x", "record 0 does not exist"},
+                          {4, 1, u"x", "record 4 does not exist"},
+                          {1, 0, u"x", "text field 0 does not exist (1 = name, 2 = description)"},
+                          {1, 3, u"x", "text field 3 does not exist"},
+                          {1, 1, lone, "the name holds a lone surrogate at unit 1"}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(tabor::WritePCharDB(c.record, c.field, c.text)) << c.fragment;
+        EXPECT_EQ(LastError().rfind("WritePCharDB: ", 0), 0u) << LastError();
+        EXPECT_NE(LastError().find(c.fragment), std::string::npos) << LastError();
+    }
+    EXPECT_EQ(ReadText(1, 1), u"T1");
+    tabor::CloseDB();
+    EXPECT_FALSE(tabor::WritePCharDB(1, 1, u"x"));
+    EXPECT_NE(LastError().find("no database is loaded"), std::string::npos);
+}

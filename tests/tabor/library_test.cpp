@@ -20,8 +20,9 @@ using CloseDBFn = void();
 using ErrorDBFn = int32_t(char16_t*, int32_t);
 using SetFolderDBFn = void(const char16_t*);
 
-const std::vector<std::string> kEntries = {"LoadDB", "ReadNumDB", "NumCountDB", "ReadPCharDB", "WriteNumDB",
-                                           "SaveDB", "CloseDB",   "ErrorDB",    "SetFolderDB"};
+const std::vector<std::string> kEntries = {"LoadDB",       "ReadNumDB", "NumCountDB", "ReadPCharDB",
+                                           "WriteNumDB",   "AppendDB",  "WritePCharDB", "SaveDB",
+                                           "CloseDB",      "ErrorDB",   "SetFolderDB"};
 
 class Module {
 public:
@@ -94,7 +95,8 @@ TEST(Library, ExportsTheEntryPoints)
 
 TEST(Library, EachFakeLacksExactlyItsEntryPoint)
 {
-    for (const std::string missing : {"LoadDB", "ReadNumDB", "ReadPCharDB", "WriteNumDB", "SaveDB", "CloseDB"}) {
+    for (const std::string missing :
+         {"LoadDB", "ReadNumDB", "ReadPCharDB", "WriteNumDB", "AppendDB", "WritePCharDB", "SaveDB", "CloseDB"}) {
         Module fake("libfake_tabor_no_" + missing + ".so");
         for (const std::string& name : kEntries) {
             const bool present = platform::FindEntry(fake.handle, name.c_str()) != nullptr;

@@ -36,6 +36,20 @@ QIM_EXPORT bool WriteNumDB(int32_t Record, const double* Numbers, int64_t HighIn
 }
 #endif
 
+#ifndef TABOR_WITHOUT_AppendDB
+QIM_EXPORT int32_t AppendDB(const char16_t* Name, const char16_t* Text, const double* Numbers, int64_t HighIndex)
+{
+    return tabor::AppendDB(Name, Text, Numbers, HighIndex);
+}
+#endif
+
+#ifndef TABOR_WITHOUT_WritePCharDB
+QIM_EXPORT bool WritePCharDB(int32_t Record, int32_t Field, const char16_t* Text)
+{
+    return tabor::WritePCharDB(Record, Field, Text);
+}
+#endif
+
 #ifndef TABOR_WITHOUT_SaveDB
 QIM_EXPORT bool SaveDB(const char16_t* FileName)
 {
