@@ -27,6 +27,10 @@ bool DisplayAvailable()
 
 }  // namespace
 
+bool WindowsInBuild() { return true; }
+
+void ReportWindowsAbsent(std::u16string_view) {}
+
 void ShowParameterEditor()
 {
     std::unique_ptr<QApplication> ownApplication;

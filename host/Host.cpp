@@ -1,7 +1,5 @@
 #include "host/Host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "plugin/Exports.h"
+#include "platform/Program.h"
 #include "platform/Text.h"
 
 namespace qimhost {
@@ -21,7 +20,7 @@ using AreaCompoFn = decltype(AreaCompo);
 using RInCompoFn = decltype(RInCompo);
 using SetFolderDBFn = void(const char16_t* Folder);
 
-constexpr char kPluginFile[] = "libQimTra.so";
+const std::string kPluginFile = platform::SharedLibraryFile("QimTra");
 
 std::string ShortString(const uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
@@ -42,18 +41,17 @@ const std::vector<LibraryFile>& FamilyLibraries()
 {
     static const std::vector<LibraryFile> libraries = {
         {u"qimtra.dll", kPluginFile, KindQimTra, true},
-        {u"quorvis.dll", "libquorvis.so", KindQuorvis, false},
-        {u"tabor.dll", "libtabor.so", KindTabor, false},
-        {u"kp17.dll", "libkp17.so", KindKp17, false},
+        {u"quorvis.dll", platform::SharedLibraryFile("quorvis"), KindQuorvis, false},
+        {u"tabor.dll", platform::SharedLibraryFile("tabor"), KindTabor, false},
+        {u"kp17.dll", platform::SharedLibraryFile("kp17"), KindKp17, false},
     };
     return libraries;
 }
 
 std::string ExecutableFolder()
 {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    const std::string self = platform::ProgramPath();
+    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
 Host::Host(HostOptions options) : options_(std::move(options))
@@ -89,7 +87,7 @@ bool Host::LoadLibraries(std::string* error)
         uint32_t kind;
     };
     // Entry 0 is the host itself; the plug-in looks for its own entry from entry 1 on.
-    std::vector<Loaded> loaded{{u"qimhost", reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW)), 0}};
+    std::vector<Loaded> loaded{{u"qimhost", platform::ThisProgram(), 0}};
     for (const LibraryFile& library : FamilyLibraries()) {
         const std::string path = libraryFolder_ + "/" + library.file;
         std::string why;
@@ -128,7 +126,8 @@ bool Host::ApplyDatabaseFolder(std::string* error)
     }
     auto* setFolder = platform::FindEntryAs<SetFolderDBFn>(Library(u"tabor.dll"), "SetFolderDB");
     if (setFolder == nullptr) {
-        *error = "--db " + options_.databaseFolder + ": the database library libtabor.so is not loaded or has no SetFolderDB";
+        *error = "--db " + options_.databaseFolder + ": the database library " + platform::SharedLibraryFile("tabor") +
+                 " is not loaded or has no SetFolderDB";
         return false;
     }
     // Absolute, so that the choice holds whatever the current folder becomes.
@@ -157,7 +156,7 @@ bool Host::Register(std::string* error)
         }
     }
 
-    electro(&owner_, &messages_, options_.language, &table_);
+    electro(owner_.Handle(), messages_.Handle(), options_.language, &table_);
 
     create(&tool_);
     if (tool_ == nullptr) {
@@ -166,9 +165,10 @@ bool Host::Register(std::string* error)
     }
     const char16_t* caption = tool_->vtable->Caption(tool_);
     registration_.caption = caption != nullptr ? std::u16string(caption, platform::BoundedLength(caption, 256)) : u"";
-    if (BitmapHandle bitmap = tool_->vtable->Bitmap(tool_)) {
-        registration_.bitmapWidth = bitmap->width;
-        registration_.bitmapHeight = bitmap->height;
+    platform::BitmapImage bitmap;
+    if (platform::ReadBitmap(tool_->vtable->Bitmap(tool_), &bitmap)) {
+        registration_.bitmapWidth = bitmap.width;
+        registration_.bitmapHeight = bitmap.height;
     }
 
     uint8_t texts[5][256] = {};
@@ -211,7 +211,7 @@ double* Host::NewDataBlock(int32_t bytes)
 void Host::ClickTool()
 {
     if (tool_ != nullptr)
-        tool_->vtable->DoClick(tool_, &owner_, 0, &components_, &table_, &parameters_, nullptr);
+        tool_->vtable->DoClick(tool_, owner_.Handle(), 0, &components_, &table_, &parameters_, nullptr);
 }
 
 }  // namespace qimhost

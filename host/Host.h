@@ -85,7 +85,7 @@ public:
     const Registration& Registered() const { return registration_; }
 
     MessageWindow& Messages() { return messages_; }
-    HostWindow* Owner() { return &owner_; }
+    HostWindow* Owner() { return owner_.Handle(); }
     TabDll& Table() { return table_; }
     PTAc& Components() { return components_; }
     PTRc& Lines() { return lines_; }

@@ -18,17 +18,15 @@ const char* HelpTopicName(uintptr_t topic)
     }
 }
 
-intptr_t AnswerNothing(HostWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
-
 }  // namespace
 
-MessageWindow::MessageWindow(std::FILE* out) : out_(out) { proc = &MessageWindow::Procedure; }
+MessageWindow::MessageWindow(std::FILE* out) : out_(out) {}
 
 MessageWindow::~MessageWindow() = default;
 
-intptr_t MessageWindow::Procedure(HostWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+intptr_t MessageWindow::Receive(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
-    auto* window = static_cast<MessageWindow*>(self);
+    MessageWindow* window = this;
     switch (msg) {
     case WM_USER + 5:
         return window->Lend(wParam);
@@ -121,7 +119,5 @@ size_t MessageWindow::buffersOutstanding() const
     std::lock_guard<std::mutex> lock(mutex_);
     return lent_.size();
 }
-
-OwnerWindow::OwnerWindow() { proc = &AnswerNothing; }
 
 }  // namespace qimhost

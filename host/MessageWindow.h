@@ -17,7 +17,7 @@
 
 namespace qimhost {
 
-class MessageWindow : public HostWindow {
+class MessageWindow : public platform::ReceivingWindow {
 public:
     explicit MessageWindow(std::FILE* out = stderr);
     ~MessageWindow();
@@ -36,8 +36,10 @@ public:
     size_t linesReceived() const;
     size_t buffersOutstanding() const;
 
+protected:
+    intptr_t Receive(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
 private:
-    static intptr_t Procedure(HostWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam);
     intptr_t Lend(uintptr_t size);
     void HandLine(const char16_t* line);
     void TakeBack(const char16_t* buffer);
@@ -52,8 +54,9 @@ private:
 };
 
 // The window that owns the library's windows; it answers every message with 0.
-struct OwnerWindow : HostWindow {
-    OwnerWindow();
+class OwnerWindow : public platform::ReceivingWindow {
+protected:
+    intptr_t Receive(uint32_t, uintptr_t, intptr_t) override { return 0; }
 };
 
 }  // namespace qimhost

@@ -46,6 +46,11 @@ void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm,
         state.ownerWindow = H;
         state.libraryTable = TBDll;
         state.parameterBlock = Parm;
+        if (!WindowsInBuild()) {
+            // Refused before the host is asked for leave: no modal window will open.
+            ReportWindowsAbsent(u"DoClick");
+            return;
+        }
         if (platform::SendHostMessage(state.hostWindow, MsgAskLeave, 4, 0) != 1) {
             ReportError(Erreur::LeaveRefused);
             return;

@@ -37,7 +37,7 @@ private:
 
 intptr_t Send(MessageWindow& window, uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
-    return platform::SendHostMessage(&window, msg, wParam, lParam);
+    return platform::SendHostMessage(window.Handle(), msg, wParam, lParam);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ TEST(MessageWindow, PrintsThePluginsLinesWhole)
     MessageWindow window(out.file());
     std::vector<std::u16string> seen;
     window.onLine = [&seen](std::u16string_view line) { seen.emplace_back(line); };
-    PElectro(nullptr, &window, 9, nullptr);
+    PElectro(nullptr, window.Handle(), 9, nullptr);
     qimtra::ReportError(qimtra::Erreur::GetCompoLoadDB);
     qimtra::EnvoiFixe(qimtra::LigneExcept);
     std::u16string longLine(12000, u'y');

@@ -1,0 +1,10 @@
+// The host's chart entry in a build without the test bench window.
+#include "editor/ShowEditor.h"
+#include "platform/Export.h"
+#include "testbench/DrawCurves.h"
+
+QIM_EXPORT bool QimTraDrawCurves(TabDll*, PTPa*, const QimCurvesSettings*, const char16_t*)
+{
+    qimtra::ReportWindowsAbsent(u"QimTraDrawCurves");
+    return false;
+}
