@@ -129,7 +129,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
 
     Run run;
     if (!csvPath.empty()) {
-        run.csv = std::fopen(csvPath.c_str(), "w");
+        run.csv = std::fopen(csvPath.c_str(), "wb");
         if (run.csv == nullptr) {
             std::fprintf(stderr, "qimhost: cannot write %s\n", csvPath.c_str());
             return ExitFailure;

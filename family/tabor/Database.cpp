@@ -13,7 +13,7 @@
 
 #include <pugixml.hpp>
 
-#include "family/tabor/SaveSteps.h"
+#include "family/tabor/DatabaseFormat.h"
 #include "platform/Text.h"
 
 namespace tabor {
@@ -24,27 +24,6 @@ constexpr const char* kRecordName = "record";
 constexpr const char* kNameName = "name";
 constexpr const char* kTextName = "text";
 constexpr const char* kNumbersName = "numbers";
-
-// XML white space, looked up: the number reader tests every character of a file.
-constexpr std::array<bool, 256> kSpace = [] {
-    std::array<bool, 256> table{};
-    table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
-    return table;
-}();
-
-bool IsSpace(char c)
-{
-    return kSpace[static_cast<unsigned char>(c)];
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The first fault met while reading a file. The parser rewrites its buffer in place,
 // so the fault keeps its byte offset and is placed in lines and columns afterwards,
@@ -92,16 +71,6 @@ private:
     std::string what_;
 };
 
-// A text field from the file's UTF-8. An over-long encoding of U+0000 would decode to a
-// terminator inside the text, which no XML file can hold; it becomes U+FFFD like any
-// other malformed sequence.
-std::u16string TextOf(std::string_view utf8)
-{
-    std::u16string text = platform::FromUtf8(utf8);
-    std::replace(text.begin(), text.end(), u'\0', u'\xFFFD');
-    return text;
-}
-
 // The text of an element: its one text child, or nothing. Returns false when the
 // element holds anything else.
 bool ElementText(const pugi::xml_node& element, pugi::xml_node* textNode, std::string_view* text)
@@ -117,54 +86,14 @@ bool ElementText(const pugi::xml_node& element, pugi::xml_node* textNode, std::s
     return true;
 }
 
-// The numeric fields: one "index: value" entry per field, separated by white space,
-// indexes counting from 0 in order.
 bool ParseNumbers(const pugi::xml_node& textNode, std::string_view text, const std::string& where,
                   std::vector<double>* numbers, Checker& checker)
 {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    while (true) {
-        while (p != end && IsSpace(*p))
-            ++p;
-        if (p == end)
-            return true;
-        const char* const entry = p;
-        auto fail = [&](const std::string& what) {
-            return checker.FailInText(textNode, text, static_cast<size_t>(entry - begin), where + what);
-        };
-        auto token = [end](const char* from) {
-            const char* to = from;
-            while (to != end && !IsSpace(*to))
-                ++to;
-            return std::string(from, to);
-        };
-        const size_t expected = numbers->size();
-        size_t index = 0;
-        const char* const digits = p;
-        while (p != end && *p >= '0' && *p <= '9' && p - digits < 9)
-            index = index * 10 + static_cast<size_t>(*p++ - '0');
-        if (p == digits || p == end || *p != ':')
-            return fail("expected \"" + std::to_string(expected) + ": value\", found \"" + token(entry) + "\"");
-        if (index != expected)
-            return fail("field index " + std::to_string(index) + " where " + std::to_string(expected) +
-                        " was expected");
-        ++p;
-        while (p != end && (*p == ' ' || *p == '\t'))
-            ++p;
-        // A person may write an explicit plus sign; from_chars takes only a minus.
-        const char* const value = p;
-        const char* digitsStart = p;
-        if (digitsStart != end && *digitsStart == '+' && digitsStart + 1 != end && digitsStart[1] != '-')
-            ++digitsStart;
-        double number = 0;
-        const auto parsed = std::from_chars(digitsStart, end, number);
-        if (parsed.ec != std::errc() || parsed.ptr == digitsStart || (parsed.ptr != end && !IsSpace(*parsed.ptr)))
-            return fail("field " + std::to_string(index) + ": \"" + token(value) + "\" is not a number");
-        numbers->push_back(number);
-        p = parsed.ptr;
-    }
+    size_t offset = 0;
+    std::string what;
+    if (ParseNumberList(text, numbers, &offset, &what))
+        return true;
+    return checker.FailInText(textNode, text, offset, where + what);
 }
 
 bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedFields, Record* record,
@@ -205,30 +134,6 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
 }
 
 }  // namespace
-
-size_t Database::FieldCount() const
-{
-    size_t count = 0;
-    for (const Record& record : records)
-        count = std::max(count, record.numbers.size());
-    return count;
-}
-
-TextPosition PositionOf(std::string_view text, size_t offset)
-{
-    offset = std::min(offset, text.size());
-    const std::string_view before = text.substr(0, offset);
-    TextPosition where;
-    where.line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-    const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    // Columns count characters: UTF-8 continuation bytes do not start one.
-    size_t column = 1;
-    for (size_t k = lineStart; k < offset; ++k)
-        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80)
-            ++column;
-    where.column = column;
-    return where;
-}
 
 namespace {
 
@@ -358,56 +263,6 @@ bool LoadDatabase(const std::string& path, Database* out, std::string* error)
     else
         *error = checker.Describe(std::string_view(bytes.data.get(), bytes.size), path);
     return false;
-}
-
-namespace {
-
-void AppendEscaped(std::string& out, std::u16string_view text)
-{
-    for (const char c : platform::ToUtf8(text)) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        // A literal carriage return would come back as a line feed.
-        case '\r': out += "&#13;"; break;
-        default: out += c;
-        }
-    }
-}
-
-}  // namespace
-
-std::string SerializeDatabase(const Database& database)
-{
-    std::string out;
-    out.reserve(64 + database.records.size() * (100 + database.FieldCount() * 32));
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<database version=\"" + std::to_string(kFileVersion) + "\">\n";
-    char number[64];
-    for (const Record& record : database.records) {
-        out += "  <record>\n    <name>";
-        AppendEscaped(out, record.name);
-        out += "</name>\n    <text>";
-        AppendEscaped(out, record.text);
-        out += "</text>\n    <numbers>\n";
-        for (size_t k = 0; k < record.numbers.size(); ++k) {
-            out += "      ";
-            out += std::to_string(k);
-            out += ": ";
-            const auto written = std::to_chars(number, number + sizeof number, record.numbers[k]);
-            out.append(number, written.ptr);
-            out += '\n';
-        }
-        out += "    </numbers>\n  </record>\n";
-    }
-    out += "</database>\n";
-    return out;
-}
-
-bool SaveDatabase(const std::string& path, const Database& database, SaveSteps& steps, std::string* error)
-{
-    return WriteFileAtomically(path, SerializeDatabase(database), steps, error);
 }
 
 }  // namespace tabor

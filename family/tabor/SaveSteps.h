@@ -25,6 +25,26 @@ public:
     virtual bool Remove(const std::string& path) = 0;
 };
 
+#ifdef _WIN32
+// The steps on Windows: the temporary file is flushed to the disk
+// (FlushFileBuffers) and moved over the target with MoveFileExW
+// (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+class Win32SaveSteps : public SaveSteps {
+public:
+    FILE* Create(const std::string& target, std::string* tempPath) override;
+    bool Write(FILE* file, std::string_view data) override;
+    bool Flush(FILE* file) override;
+    bool Sync(FILE* file) override;
+    bool Close(FILE* file) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override;
+};
+using SystemSaveSteps = Win32SaveSteps;
+#else
+class PosixSaveSteps;
+using SystemSaveSteps = PosixSaveSteps;
+#endif
+
 // The steps on the real file system.
 class PosixSaveSteps : public SaveSteps {
 public:

@@ -244,7 +244,7 @@ bool SaveDB(const char16_t* fileName)
         const std::string path = Resolve(state, FileNameOf(fileName));
         if (!state.database)
             Fail("no database is loaded");
-        PosixSaveSteps steps;
+        SystemSaveSteps steps;
         std::string error;
         if (!SaveDatabase(path, *state.database, steps, &error))
             Fail(error);

@@ -1,0 +1,26 @@
+// What every reader and writer of the database file shares, whatever XML
+// parser the platform has: white space, text fields, the list of numeric
+// fields, and the file's text as this library writes it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabor {
+
+// The text without XML white space at either end.
+std::string_view Trimmed(std::string_view text);
+
+// A text field from the file's UTF-8 (a decoded U+0000 becomes U+FFFD: no XML
+// file can hold a terminator inside a text).
+std::u16string TextOf(std::string_view utf8);
+
+// The numeric fields of a <numbers> element: one "index: value" entry per
+// field, separated by white space, indexes counting from 0 in order, appended
+// to *numbers. On a fault returns false with the byte offset of the entry in
+// `text` and what is wrong.
+bool ParseNumberList(std::string_view text, std::vector<double>* numbers, size_t* faultOffset, std::string* what);
+
+}  // namespace tabor
