@@ -28,13 +28,13 @@ public:
 void BM_DefaultSweep(benchmark::State& state)
 {
     qimtest::HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     const std::string folder = qimtest::TemporaryDatabaseFolder();
     host.SetDatabaseFolder(folder);
     const int record = static_cast<int>(state.range(0));
     qimtra::TestBenchState bench;
     if (!qimtra::ImportRecord(record) ||
-        !qimtra::BuildTestCircuit(bench, &host.owner, &host.table, &host.parameters, record, 9)) {
+        !qimtra::BuildTestCircuit(bench, host.owner.Handle(), &host.table, &host.parameters, record, 9)) {
         state.SkipWithError("the test circuit could not be built");
         return;
     }

@@ -10,6 +10,7 @@
 #include "plugin/Exports.h"
 #include "platform/Export.h"
 #include "platform/Text.h"
+#include "platform/Program.h"
 
 // The "math library" of tests that name this program as quorvis.dll: a
 // formatter with a known output, so that summaries can be checked exactly.
@@ -60,11 +61,11 @@ std::string WriteDatabase(const std::vector<Stored>& records)
     return folder;
 }
 
-std::string FakeTabor(const std::string& missingEntry) { return "libfake_tabor_no_" + missingEntry + ".so"; }
+std::string FakeTabor(const std::string& missingEntry) { return platform::SharedLibraryFile("fake_tabor_no_" + missingEntry); }
 
 std::string MathWithoutFormatter()
 {
-    const std::string fake = "libfake_quorvis_no_FloatToStrQim.so";
+    const std::string fake = platform::SharedLibraryFile("fake_quorvis_no_FloatToStrQim");
     if (std::filesystem::exists(qimtest::BinaryPath(fake)))
         return fake;
     return kTabor;  // any library without the formatter serves
@@ -88,7 +89,7 @@ void ComponentTest::Open(const std::string& folder, const std::string& tabor, co
         {u"tabor.dll", tabor, qimtest::KindTabor},
     });
     host->SetDatabaseFolder(folder);
-    PElectro(&host->owner, &host->window, 9, &host->table);
+    PElectro(host->owner.Handle(), host->window.Handle(), 9, &host->table);
     host->ResizeComponents(2);
 }
 
@@ -108,7 +109,7 @@ AComposant& ComponentTest::Place(uint16_t numCompo, const char16_t* pins)
 
 bool ComponentTest::Make(uint16_t i)
 {
-    return MakeCompo(&host->owner, i, &host->components, &host->table, &host->parameters, host->DataBlock(i), 9);
+    return MakeCompo(host->owner.Handle(), i, &host->components, &host->table, &host->parameters, host->DataBlock(i), 9);
 }
 
 std::string Text(const char16_t* text) { return qimtest::Utf8(text); }

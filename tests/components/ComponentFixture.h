@@ -12,6 +12,7 @@
 #include "model/UtilTrU4.h"
 #include "platform/Text.h"
 #include "tests/support/HostHarness.h"
+#include "platform/Program.h"
 
 namespace comptest {
 
@@ -36,9 +37,9 @@ std::string WriteDatabase(const std::vector<Stored>& records);
 
 // File names of the libraries a test may put in the table; "" is this program,
 // whose FloatToStrQim writes "<%.4e>" of the value.
-inline const std::string kTabor = "libtabor.so";
+inline const std::string kTabor = platform::SharedLibraryFile("tabor");
 inline const std::string kSelf = "";
-std::string FakeTabor(const std::string& missingEntry);  // libfake_tabor_no_<entry>.so
+std::string FakeTabor(const std::string& missingEntry);  // the fake database library without <entry>
 // A math library without FloatToStrQim.
 std::string MathWithoutFormatter();
 

@@ -4,6 +4,7 @@
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"
 #include "tests/components/ComponentFixture.h"
+#include "tests/support/Pictures.h"
 
 using namespace comptest;
 
@@ -15,10 +16,7 @@ BitmapHandle const kUnset = reinterpret_cast<BitmapHandle>(uintptr_t{0x1000});
 bool SameImage(BitmapHandle bitmap, const char* resource)
 {
     BitmapHandle reference = qimtra::LoadBitmapResource(resource);
-    const bool same = bitmap != nullptr && bitmap != kUnset && reference != nullptr &&
-                      bitmap->width == reference->width && bitmap->height == reference->height &&
-                      std::memcmp(bitmap->pixels, reference->pixels,
-                                  sizeof(uint32_t) * reference->width * reference->height) == 0;
+    const bool same = bitmap != kUnset && qimtest::SamePicture(bitmap, reference);
     platform::DeleteBitmap(reference);
     return same;
 }
@@ -60,8 +58,7 @@ TEST(Bitmaps, TheThreeImagesAreSixteenSquareAndDistinct)
     for (const char* name : {"LTRAN", "NPN", "PNP", "PLUGIN"}) {
         BitmapHandle bitmap = qimtra::LoadBitmapResource(name);
         ASSERT_NE(bitmap, nullptr) << name;
-        EXPECT_EQ(bitmap->width, 16);
-        EXPECT_EQ(bitmap->height, 16);
+        EXPECT_EQ(qimtest::PictureSize(bitmap), std::make_pair(16, 16)) << name;
         platform::DeleteBitmap(bitmap);
     }
     BitmapHandle npn = qimtra::LoadBitmapResource("NPN");

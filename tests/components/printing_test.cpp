@@ -6,6 +6,7 @@
 #include "plugin/GeneralNumber.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"
+#include "platform/Program.h"
 
 using namespace comptest;
 
@@ -186,7 +187,7 @@ TEST_F(Info, InfoCompoSummarisesAPlacedTransistor)
 TEST_F(Info, InfoCompoUsesTheMathLibrarysFormatter)
 {
     folders_.push_back(qimtest::TemporaryDatabaseFolder());
-    Open(folders_.back(), kTabor, "libquorvis.so");
+    Open(folders_.back(), kTabor, platform::SharedLibraryFile("quorvis"));
     const std::string summary = Summary(0);
     EXPECT_EQ(summary.rfind("NPN 2N2222A;Is0=", 0), 0u) << summary;
     const size_t unit = summary.find("A;BF=");

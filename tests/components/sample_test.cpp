@@ -7,6 +7,7 @@
 #include "plugin/Exports.h"
 #include "plugin/Resources.h"
 #include "tests/components/ComponentFixture.h"
+#include "tests/support/Pictures.h"
 
 using namespace comptest;
 
@@ -26,9 +27,7 @@ std::vector<std::string> Names(const std::string& list)
 bool SamePixels(BitmapHandle bitmap, const char* resource)
 {
     BitmapHandle reference = qimtra::LoadBitmapResource(resource);
-    const bool same = bitmap != nullptr && reference != nullptr && bitmap->width == reference->width &&
-                      bitmap->height == reference->height &&
-                      std::memcmp(bitmap->pixels, reference->pixels, 4u * bitmap->width * bitmap->height) == 0;
+    const bool same = qimtest::SamePicture(bitmap, reference);
     platform::DeleteBitmap(reference);
     return same;
 }
@@ -40,7 +39,7 @@ TEST(SampleSession, EveryServiceOnTheSampleDatabase)
     const std::string folder = qimtest::TemporaryDatabaseFolder();
     qimtest::HostHarness host;  // the real quorvis, tabor and kp17
     host.SetDatabaseFolder(folder);
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
 
     std::u16string list(20000, u'\0');
     GetCompo(list.data(), static_cast<int32_t>(list.size()), 9, 0);
@@ -66,7 +65,7 @@ TEST(SampleSession, EveryServiceOnTheSampleDatabase)
     for (uint16_t n = 0; n < names.size(); ++n) {
         SCOPED_TRACE(names[n]);
         AComposant& c = host.Prepare(n, n);
-        ASSERT_TRUE(MakeCompo(&host.owner, n, &host.components, &host.table, &host.parameters,
+        ASSERT_TRUE(MakeCompo(host.owner.Handle(), n, &host.components, &host.table, &host.parameters,
                               host.DataBlock(n), 9));
         const double type = host.DataBlock(n)[0];
         types.push_back(type);

@@ -14,6 +14,7 @@
 #include "plugin/Exports.h"
 #include "plugin/ModuleState.h"
 #include "tests/support/HostHarness.h"
+#include "platform/Program.h"
 
 using namespace qimtra;
 using qimtest::HostHarness;
@@ -47,7 +48,7 @@ protected:
         folder = qimtest::TemporaryDatabaseFolder();
         file = folder + "/DBTrans.xml";
         host.SetDatabaseFolder(folder);
-        PElectro(&host.owner, &host.window, 9, &host.table);
+        PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
         ASSERT_NE(State().databaseLibrary, 0u);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -267,7 +268,7 @@ class WithoutReadNumDB : public DatabaseSessionTest {
 protected:
     WithoutReadNumDB()
         : DatabaseSessionTest({{u"qimtra.dll", "", qimtest::KindQimTra},
-                               {u"tabor.dll", "libfake_tabor_no_ReadNumDB.so", qimtest::KindTabor}})
+                               {u"tabor.dll", platform::SharedLibraryFile("fake_tabor_no_ReadNumDB"), qimtest::KindTabor}})
     {
     }
 };

@@ -13,7 +13,7 @@ using qimtest::HostHarness;
 TEST(EnvoiErreur, BorrowsHandsAndReturnsTheSameBuffer)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     host.window.handLineAnswer = 12345;  // an odd answer must not stop the return of the buffer
     ReportError(Erreur::MakeCloseDB);
     ASSERT_EQ(host.window.messages.size(), 3u);
@@ -30,7 +30,7 @@ TEST(EnvoiErreur, BorrowsHandsAndReturnsTheSameBuffer)
 TEST(EnvoiErreur, DropsTheLineWhenTheHostLendsNoBuffer)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     host.window.lendBuffers = false;
     ReportError(Erreur::LeaveRefused);
     ASSERT_EQ(host.window.messages.size(), 1u);
@@ -40,7 +40,7 @@ TEST(EnvoiErreur, DropsTheLineWhenTheHostLendsNoBuffer)
 TEST(EnvoiFixe, HandsTheConstantLineWithLParam3)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     EnvoiFixe(LigneExcept);
     ASSERT_EQ(host.window.messages.size(), 1u);
     EXPECT_EQ(host.window.messages[0].msg, WM_USER + 4);
@@ -62,7 +62,7 @@ TEST(ChargeTexte, FallsBackToEnglishAndStaysThere)
 TEST(EnvoiErreur, CutsALongLineTo9999CharactersInTheHostBuffer)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     std::u16string longLine(u"0101;QimTra.dll;");
     longLine.append(12000, u'x');
     EnvoiErreur(longLine);
@@ -80,7 +80,7 @@ TEST(EnvoiErreur, CutsALongLineTo9999CharactersInTheHostBuffer)
 TEST(EnvoiErreur, AnEmptyLineStillGoesThroughTheThreeMessages)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     EnvoiErreur(u"");
     ASSERT_EQ(host.window.messages.size(), 3u);
     EXPECT_EQ(host.window.messages[1].text, u"");
@@ -91,7 +91,7 @@ TEST(EnvoiErreur, SendsNothingBeforeTheHostGaveAWindow)
 {
     // PElectro with a null message window: nowhere to send, and no crash.
     HostHarness host;
-    PElectro(&host.owner, nullptr, 9, &host.table);
+    PElectro(host.owner.Handle(), nullptr, 9, &host.table);
     ReportError(Erreur::LeaveRefused);
     EnvoiFixe(LigneExcept);
     EXPECT_TRUE(host.window.messages.empty());
@@ -101,7 +101,7 @@ TEST(EnvoiErreur, SendsNothingBeforeTheHostGaveAWindow)
 TEST(EnvoiFixe, EveryFixedLineReadsAsWritten)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     const char16_t* lines[] = {LigneExcept, LigneData25, LigneData38, LigneData30,
                                LigneData41, LigneData42, LigneBetaF,  LigneBetaR};
     for (const char16_t* line : lines)
@@ -200,7 +200,7 @@ TEST(NumberedErrors, EveryLineReadsExactlyAsTheHostExpectsIt)
 TEST(NumberedErrors, ReportErrorSendsTheLineThroughAHostBuffer)
 {
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     for (Erreur error : {Erreur::EqDpt41, Erreur::BenchMathLock, Erreur::GetCompoLoadDB}) {
         host.window.Clear();
         ReportError(error);

@@ -7,6 +7,8 @@
 #include "plugin/Exports.h"
 #include "platform/Module.h"
 #include "tests/support/HostHarness.h"
+#include "tests/support/Pictures.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        module = platform::LoadModule(qimtest::BinaryPath("libQimTra.so"), &error);
+        module = platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("QimTra")), &error);
         ASSERT_NE(module, 0u) << error;
     }
     platform::ModuleHandle module = 0;
@@ -59,7 +61,7 @@ TEST_F(PluginLibrary, RegistersThroughEntriesFoundByName)
     // Not this program's copy of the plug-in's code, but the library's own.
     EXPECT_NE(reinterpret_cast<void*>(electro), reinterpret_cast<void*>(&PElectro));
 
-    electro(&host.owner, &host.window, 9, &host.table);
+    electro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
 
     uint8_t texts[5][256] = {};
     identity(texts[0], 6, texts[1], 255, texts[2], 255, texts[3], 255, texts[4], 255);
@@ -76,12 +78,11 @@ TEST_F(PluginLibrary, RegistersThroughEntriesFoundByName)
     EXPECT_EQ(std::u16string(tool->vtable->Caption(tool)), u"Transistor");
     BitmapHandle bitmap = tool->vtable->Bitmap(tool);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->width, 16);
-    EXPECT_EQ(bitmap->height, 16);
+    EXPECT_EQ(qimtest::PictureSize(bitmap), std::make_pair(16, 16));
 
     // The library sends to the window PElectro gave it.
     host.window.leaveAnswer = 0;
-    tool->vtable->DoClick(tool, &host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->vtable->DoClick(tool, host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
     EXPECT_TRUE(host.window.AllBuffersReturned());
     EXPECT_EQ(tool->vtable->Release(tool), 0u);

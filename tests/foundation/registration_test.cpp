@@ -3,10 +3,12 @@
 // leave, and the help request.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32  // the windows are Qt windows, which the Windows build leaves out
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -17,9 +19,11 @@
 #include "plugin/Exports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
+#include "editor/ShowEditor.h"
 #include "plugin/ToolObject.h"
 #include "tests/support/HostHarness.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/Pictures.h"
 
 using namespace qimtra;
 using qimtest::RecordingWindow;
@@ -90,7 +94,7 @@ TEST_F(Registration, PElectroScansTheTableByLowerCaseNames)
         State().mathLibrary = 0xBAD1;
         State().databaseLibrary = 0xBAD2;
         Table table(c.entries);
-        PElectro(&owner, &window, 9, &table.table);
+        PElectro(owner.Handle(), window.Handle(), 9, &table.table);
         EXPECT_EQ(State().mathLibrary, c.math);
         EXPECT_EQ(State().databaseLibrary, c.database);
     }
@@ -99,16 +103,16 @@ TEST_F(Registration, PElectroScansTheTableByLowerCaseNames)
 TEST_F(Registration, PElectroStoresTheWindowsAndTheLanguageEvenWithoutHandles)
 {
     Table table({{u"quorvis.dll", 0}, {u"tabor.dll", 3}});
-    PElectro(&owner, &window, 57, &table.table);
+    PElectro(owner.Handle(), window.Handle(), 57, &table.table);
     EXPECT_EQ(State().mathLibrary, 0u);
     EXPECT_EQ(State().databaseLibrary, 0u);
-    EXPECT_EQ(State().ownerWindow, &owner);
-    EXPECT_EQ(State().hostWindow, &window);
+    EXPECT_EQ(State().ownerWindow, owner.Handle());
+    EXPECT_EQ(State().hostWindow, window.Handle());
     EXPECT_EQ(CurrentLanguage(), 57);
 
-    PElectro(&window, &owner, 12, nullptr);  // a null table: nothing to scan
-    EXPECT_EQ(State().ownerWindow, &window);
-    EXPECT_EQ(State().hostWindow, &owner);
+    PElectro(window.Handle(), owner.Handle(), 12, nullptr);  // a null table: nothing to scan
+    EXPECT_EQ(State().ownerWindow, window.Handle());
+    EXPECT_EQ(State().hostWindow, owner.Handle());
     EXPECT_EQ(CurrentLanguage(), 12);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_TRUE(owner.messages.empty());
@@ -183,8 +187,7 @@ TEST(CreatePlugin, HandsOutAToolWithCaptionAndBitmap)
     EXPECT_EQ(std::u16string(tool->Caption()), u"Transistor");
     BitmapHandle bitmap = tool->Bitmap();
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->width, 16);
-    EXPECT_EQ(bitmap->height, 16);
+    EXPECT_EQ(qimtest::PictureSize(bitmap), std::make_pair(16, 16));
     EXPECT_EQ(tool->Release(), 0u);
     EXPECT_EQ(TUtilTr::LiveObjects(), live);
 }
@@ -213,7 +216,7 @@ TEST(CreatePlugin, ReleasesTheReferenceTheVariableHeld)
 TEST(CreatePlugin, TheSixSlotsInOrderThroughACTable)
 {
     qimtest::HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     const uint32_t live = TUtilTr::LiveObjects();
     IUtilTr* variable = nullptr;
     CreatePlugin(&variable);
@@ -225,7 +228,7 @@ TEST(CreatePlugin, TheSixSlotsInOrderThroughACTable)
     EXPECT_EQ(tool->vtable->AddRef(tool), 2u);
     EXPECT_EQ(tool->vtable->Release(tool), 1u);
     host.window.leaveAnswer = 0;
-    tool->vtable->DoClick(tool, &host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->vtable->DoClick(tool, host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
     EXPECT_EQ(std::u16string(tool->vtable->Caption(tool)), u"Transistor");
     EXPECT_EQ(tool->vtable->Bitmap(tool), variable->Bitmap());
@@ -236,15 +239,17 @@ TEST(CreatePlugin, TheSixSlotsInOrderThroughACTable)
 
 TEST(DoClick, ARefusedLeaveSendsError1AndNothingElse)
 {
+    if (!WindowsInBuild())
+        GTEST_SKIP() << "this build has no windows: DoClick asks no leave";
     for (intptr_t answer : {0, 2, -1}) {
         SCOPED_TRACE(answer);
         qimtest::HostHarness host;
-        PElectro(&host.owner, &host.window, 9, &host.table);
+        PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
         IUtilTr* tool = nullptr;
         CreatePlugin(&tool);
         host.window.leaveAnswer = answer;
         RecordingWindow newOwner;
-        tool->DoClick(&newOwner, 3, &host.components, &host.table, &host.parameters, u"unused");
+        tool->DoClick(newOwner.Handle(), 3, &host.components, &host.table, &host.parameters, u"unused");
         const auto& m = host.window.messages;
         ASSERT_EQ(m.size(), 4u);
         EXPECT_EQ(m[0].msg, WM_USER);
@@ -256,7 +261,7 @@ TEST(DoClick, ARefusedLeaveSendsError1AndNothingElse)
         EXPECT_EQ(m[3].msg, WM_USER + 6);
         EXPECT_TRUE(host.window.AllBuffersReturned());
         // The addresses of the host's variables and the owner are recorded all the same.
-        EXPECT_EQ(State().ownerWindow, &newOwner);
+        EXPECT_EQ(State().ownerWindow, newOwner.Handle());
         EXPECT_EQ(State().libraryTable, &host.table);
         EXPECT_EQ(State().parameterBlock, &host.parameters);
         EXPECT_TRUE(newOwner.messages.empty());
@@ -264,6 +269,7 @@ TEST(DoClick, ARefusedLeaveSendsError1AndNothingElse)
     }
 }
 
+#ifndef _WIN32
 TEST(DoClick, AGrantedLeaveIsFollowedByTheClosingMessage)
 {
     static int argc = 1;
@@ -285,11 +291,11 @@ TEST(DoClick, AGrantedLeaveIsFollowedByTheClosingMessage)
     closer.start(20);
 
     qimtest::HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     IUtilTr* tool = nullptr;
     CreatePlugin(&tool);
     host.window.leaveAnswer = 1;
-    tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     const auto& m = host.window.messages;
     ASSERT_GE(m.size(), 2u);
     EXPECT_EQ(m.front().msg, WM_USER);
@@ -299,6 +305,31 @@ TEST(DoClick, AGrantedLeaveIsFollowedByTheClosingMessage)
     EXPECT_EQ(m.back().lParam, 1);
     for (const std::string& line : host.window.LinesUtf8())
         EXPECT_EQ(line.find(", error = 1"), std::string::npos) << line;
+    tool->Release();
+}
+#endif
+
+// The build without windows: one line says so, no leave is asked (no modal
+// window will open), and the host's addresses are recorded as always.
+TEST(DoClick, WithoutTheWindowsOneLineSaysSo)
+{
+    if (WindowsInBuild())
+        GTEST_SKIP() << "this build has its windows";
+    qimtest::HostHarness host;
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
+    IUtilTr* tool = nullptr;
+    CreatePlugin(&tool);
+    RecordingWindow newOwner;
+    tool->DoClick(newOwner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
+    EXPECT_EQ(host.window.LinesUtf8(),
+              std::vector<std::string>{"0101;QimTra.dll;DoClick: the windows (parameter editor, selector, test bench) "
+                                       "are not part of this build"});
+    for (const auto& m : host.window.messages)
+        EXPECT_NE(m.msg, WM_USER) << "a leave was asked or a close announced";
+    EXPECT_TRUE(host.window.AllBuffersReturned());
+    EXPECT_EQ(State().ownerWindow, newOwner.Handle());
+    EXPECT_EQ(State().libraryTable, &host.table);
+    EXPECT_EQ(State().parameterBlock, &host.parameters);
     tool->Release();
 }
 
@@ -317,7 +348,7 @@ TEST_F(Registration, AideHoteNamesTheLibrarysOwnEntryFromIndex1)
         {"a one-entry table", {{u"qimtra.dll", 1}}, -1},
         {"an empty table", {}, -1},
     };
-    PElectro(&owner, &window, 9, nullptr);
+    PElectro(owner.Handle(), window.Handle(), 9, nullptr);
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.what);
         Table table(c.entries);

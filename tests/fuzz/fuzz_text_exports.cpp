@@ -62,7 +62,7 @@ World& TheWorld()
         std::ofstream(std::filesystem::path(w.crafted) / "DBTrans.xml", std::ios::trunc)
             << tabor::SerializeDatabase(database);
         w.host = std::make_unique<qimtest::HostHarness>();
-        PElectro(&w.host->owner, &w.host->window, 9, &w.host->table);
+        PElectro(w.host->owner.Handle(), w.host->window.Handle(), 9, &w.host->table);
         w.host->ResizeComponents(1);
         w.host->Prepare(0, 0);
     }

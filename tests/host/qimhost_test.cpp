@@ -17,6 +17,7 @@
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "tests/support/HostHarness.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // The names of the stored transistors in `folder`, read through libtabor.so itself.
 std::vector<std::string> StoredNames(const std::string& folder)
 {
-    const platform::ModuleHandle tabor = platform::LoadModule(qimtest::BinaryPath("libtabor.so"));
+    const platform::ModuleHandle tabor = platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("tabor")));
     EXPECT_NE(tabor, 0u);
     auto* setFolder = platform::FindEntryAs<void(const char16_t*)>(tabor, "SetFolderDB");
     auto* load = platform::FindEntryAs<int32_t(const char16_t*, int32_t*)>(tabor, "LoadDB");
@@ -105,7 +106,7 @@ protected:
 
     static bool PluginLists()
     {
-        const platform::ModuleHandle plugin = platform::LoadModule(qimtest::BinaryPath("libQimTra.so"));
+        const platform::ModuleHandle plugin = platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("QimTra")));
         return platform::FindEntry(plugin, "GetCompo") != nullptr;
     }
     static std::string ExpectedList(const std::string& caption, const std::vector<std::string>& names)

@@ -22,7 +22,7 @@ DataBlock Sample2N2222A()
 
 Circuit::Circuit(int components, int lines)
 {
-    PElectro(&owner_, &window, 9, nullptr);
+    PElectro(owner_.Handle(), window.Handle(), 9, nullptr);
     A = SharedArray<AComposant>::Create(components);
     R = SharedArray<RComposant>::Create(lines);
     for (TI* v : {&Ai, &Vi, &Vm, &Par})

@@ -9,6 +9,7 @@
 #include "family/quorvis/Quorvis.h"
 #include "model/SharedArray.h"
 #include "platform/Module.h"
+#include "platform/Program.h"
 #include "platform/Mutex.h"
 #include "tests/quorvis/SolverCircuit.h"
 
@@ -17,7 +18,7 @@ namespace {
 const std::vector<std::string> kEntries = {"StrQimToFloat", "FloatToStrQim", "MathLock",
                                            "CycMat",        "Newton",        "FuncCompo"};
 
-std::string LibraryPath(const std::string& name) { return std::string(QUORVIS_BIN_DIR) + "/lib" + name + ".so"; }
+std::string LibraryPath(const std::string& name) { return std::string(QUORVIS_BIN_DIR) + "/" + platform::SharedLibraryFile(name); }
 
 TEST(MathLock, OneHandleForEveryThreadAndItExcludes)
 {

@@ -44,9 +44,9 @@ public:
         uint16_t rank = 0;
         for (int t = 0; t < kThreads; ++t) {
             h.Prepare(t, static_cast<uint16_t>(t));
-            ok = ok && MakeCompo(&h.owner, static_cast<uint16_t>(t), &h.components, &h.table, &h.parameters,
+            ok = ok && MakeCompo(h.owner.Handle(), static_cast<uint16_t>(t), &h.components, &h.table, &h.parameters,
                                  h.DataBlock(t), 9);
-            ok = ok && InitParCompo(&h.owner, static_cast<uint16_t>(t), &numR, &h.components, &h.lines, &h.table,
+            ok = ok && InitParCompo(h.owner.Handle(), static_cast<uint16_t>(t), &numR, &h.components, &h.lines, &h.table,
                                     &rank, &h.parameters, 9, h.parameters);
             ++numR;
         }

@@ -31,7 +31,7 @@ PluginHost::PluginHost()
     folder_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     harness = std::make_unique<qimtest::HostHarness>();
     harness->SetDatabaseFolder(folder_);
-    PElectro(&harness->owner, &harness->window, 9, &harness->table);
+    PElectro(harness->owner.Handle(), harness->window.Handle(), 9, &harness->table);
     harness->ResizeComponents(1);
     harness->Prepare(0, 0);
 }
@@ -78,7 +78,7 @@ bool PluginHost::Make(uint16_t numCompo)
 {
     harness->Prepare(0, numCompo);
     std::fill_n(Block(), TailleDpt / sizeof(double), kUnwritten);
-    return MakeCompo(&harness->owner, 0, &harness->components, &harness->table, &harness->parameters, Block(), 9);
+    return MakeCompo(harness->owner.Handle(), 0, &harness->components, &harness->table, &harness->parameters, Block(), 9);
 }
 
 bool PluginHost::BlockUnwritten()
@@ -90,7 +90,7 @@ bool PluginHost::Change(uint16_t numCompo)
 {
     harness->Prepare(0, numCompo);
     std::fill_n(Block(), TailleDpt / sizeof(double), kUnwritten);
-    return ChangeCompo(&harness->owner, 0, 0, &harness->components, &harness->table, &harness->parameters, 9);
+    return ChangeCompo(harness->owner.Handle(), 0, 0, &harness->components, &harness->table, &harness->parameters, 9);
 }
 
 std::u16string PluginHost::Info(uint16_t numCompo, bool* written)

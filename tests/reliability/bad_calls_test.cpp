@@ -41,7 +41,7 @@ Answers GoodCalls(PluginHost& host)
     h.ResizeLines(8);
     uint16_t numR = 0;
     uint16_t rank = 0;
-    EXPECT_TRUE(InitParCompo(&h.owner, 0, &numR, &h.components, &h.lines, &h.table, &rank, &h.parameters, 9,
+    EXPECT_TRUE(InitParCompo(h.owner.Handle(), 0, &numR, &h.components, &h.lines, &h.table, &rank, &h.parameters, 9,
                              h.parameters));
     for (int k = 0; k < 8; ++k)
         a.lineValues.insert(a.lineValues.end(), h.lines[k].RDonne, h.lines[k].RDonne + 10);
@@ -110,7 +110,7 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
     int16_t ok = 0;
     char16_t ano[64] = {};
     auto init = [&](uint16_t i, uint16_t* numR, PTAc* A, PTRc* R, uint16_t* rank) {
-        return InitParCompo(&h.owner, i, numR, A, R, &h.table, rank, &h.parameters, 9, h.parameters);
+        return InitParCompo(h.owner.Handle(), i, numR, A, R, &h.table, rank, &h.parameters, 9, h.parameters);
     };
     uint16_t numR = 0;
     uint16_t rank = 0;
@@ -136,15 +136,15 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
 
     const BadCall calls[] = {
         // Creation and change: an index outside the component array, no array, no data block.
-        {"MakeCompo i outside", [&] { return !MakeCompo(&h.owner, 1, &h.components, &h.table, &h.parameters,
+        {"MakeCompo i outside", [&] { return !MakeCompo(h.owner.Handle(), 1, &h.components, &h.table, &h.parameters,
                                                         host.Block(), 9); }, true},
-        {"MakeCompo no Dpt", [&] { return !MakeCompo(&h.owner, 0, &h.components, &h.table, &h.parameters,
+        {"MakeCompo no Dpt", [&] { return !MakeCompo(h.owner.Handle(), 0, &h.components, &h.table, &h.parameters,
                                                      nullptr, 9); }, true},
-        {"ChangeCompo i outside", [&] { return ChangeCompo(&h.owner, 7, 0, &h.components, &h.table,
+        {"ChangeCompo i outside", [&] { return ChangeCompo(h.owner.Handle(), 7, 0, &h.components, &h.table,
                                                            &h.parameters, 9); }, true},
-        {"OpenCompo no array", [&] { return OpenCompo(&h.owner, 0, nullptr, &h.table, &h.parameters, 9); }, true},
-        {"OpenCompo empty array", [&] { return OpenCompo(&h.owner, 0, &none, &h.table, &h.parameters, 9); }, true},
-        {"NumChgCompo i outside", [&] { return NumChgCompo(&h.owner, 3, 0, &h.components, &h.table,
+        {"OpenCompo no array", [&] { return OpenCompo(h.owner.Handle(), 0, nullptr, &h.table, &h.parameters, 9); }, true},
+        {"OpenCompo empty array", [&] { return OpenCompo(h.owner.Handle(), 0, &none, &h.table, &h.parameters, 9); }, true},
+        {"NumChgCompo i outside", [&] { return NumChgCompo(h.owner.Handle(), 3, 0, &h.components, &h.table,
                                                            &h.parameters, true, 0, 1); }, true},
         // Text exports: no buffer, or capacities that allow nothing.
         {"GetValCompo no buffer", [&] { GetValCompo(nullptr, 100, 0, 9); return true; }, false},
@@ -166,7 +166,7 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
              }); }, false},
         {"InfoCompo size 1", [&] {
              return terminatorOnly([&](char16_t* b, int32_t s) {
-                 InfoCompo(&h.owner, 0, 0, &h.components, &h.table, &h.parameters, b, s, 9);
+                 InfoCompo(h.owner.Handle(), 0, 0, &h.components, &h.table, &h.parameters, b, s, 9);
              }); }, false},
         {"CtlValCompo size INT32_MIN", [&] {
              return untouched([](char16_t* b, int32_t s) { CtlValCompo(b, s, 0, 9); }, INT32_MIN); }, false},
@@ -184,15 +184,15 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
              }, 8) && fin; }, false},
         {"InfoCompo i outside", [&] {
              return untouched([&](char16_t* b, int32_t s) {
-                 InfoCompo(&h.owner, 9, 0, &h.components, &h.table, &h.parameters, b, s, 9);
+                 InfoCompo(h.owner.Handle(), 9, 0, &h.components, &h.table, &h.parameters, b, s, 9);
              }, 8); }, true},
         {"InfoCompo no array", [&] {
              return untouched([&](char16_t* b, int32_t s) {
-                 InfoCompo(&h.owner, 0, 0, nullptr, &h.table, &h.parameters, b, s, 9);
+                 InfoCompo(h.owner.Handle(), 0, 0, nullptr, &h.table, &h.parameters, b, s, 9);
              }, 8); }, true},
         {"InfoCompo size -5", [&] {
              return untouched([&](char16_t* b, int32_t s) {
-                 InfoCompo(&h.owner, 0, 0, &h.components, &h.table, &h.parameters, b, s, 9);
+                 InfoCompo(h.owner.Handle(), 0, 0, &h.components, &h.table, &h.parameters, b, s, 9);
              }, -5); }, false},
         {"Identity no buffers", [&] {
              Identity(nullptr, 10, nullptr, 10, nullptr, 10, nullptr, 10, nullptr, 10);

@@ -38,16 +38,16 @@ std::vector<std::u16string> InterfacePass(PluginHost& host)
         got.push_back(host.PrintLine(line, &fin) + (fin ? u"|fin" : u""));
     }
     h.components[kInterfaceComponent].RNumCompo = kInterfaceComponent;
-    const bool made = MakeCompo(&h.owner, kInterfaceComponent, &h.components, &h.table, &h.parameters,
+    const bool made = MakeCompo(h.owner.Handle(), kInterfaceComponent, &h.components, &h.table, &h.parameters,
                                 h.DataBlock(kInterfaceComponent), 9);
     got.push_back(made ? u"made" : u"not made");
     const double* block = h.DataBlock(kInterfaceComponent);
     got.emplace_back(reinterpret_cast<const char16_t*>(block), 46 * sizeof(double) / sizeof(char16_t));
-    InfoCompo(&h.owner, kInterfaceComponent, 0, &h.components, &h.table, &h.parameters, buffer.data(), 2048, 9);
+    InfoCompo(h.owner.Handle(), kInterfaceComponent, 0, &h.components, &h.table, &h.parameters, buffer.data(), 2048, 9);
     got.emplace_back(buffer.data());
     uint16_t numR = kInterfaceComponent * kLinesPerTransistor;
     uint16_t rank = 1000;
-    const bool entered = InitParCompo(&h.owner, kInterfaceComponent, &numR, &h.components, &h.lines, &h.table,
+    const bool entered = InitParCompo(h.owner.Handle(), kInterfaceComponent, &numR, &h.components, &h.lines, &h.table,
                                       &rank, &h.parameters, 9, h.parameters);
     got.push_back(entered ? u"entered" : u"not entered");
     for (int k = kInterfaceComponent * kLinesPerTransistor; k < (kInterfaceComponent + 1) * kLinesPerTransistor; ++k)

@@ -10,10 +10,10 @@ namespace solvertest {
 
 StartedHost::StartedHost(const std::vector<qimtest::LibraryEntry>& libraries) : host(libraries)
 {
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
 }
 
-StartedHost::~StartedHost() { PElectro(&host.owner, &host.window, 9, nullptr); }
+StartedHost::~StartedHost() { PElectro(host.owner.Handle(), host.window.Handle(), 9, nullptr); }
 
 std::vector<qimtest::LibraryEntry> LibrariesWithMath(const std::string& file)
 {

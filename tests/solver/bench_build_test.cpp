@@ -12,6 +12,7 @@
 #include "testbench/ImportValues.h"
 #include "testbench/TestBench.h"
 #include "tests/solver/BenchFixture.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ BuildOutcome BuildWith(const std::vector<LibraryEntry>& libraries)
     started.host.window.Clear();
     qimtra::TestBenchState bench;
     const bool built =
-        qimtra::BuildTestCircuit(bench, &started.host.owner, &started.host.table, &started.host.parameters, 1, 9);
+        qimtra::BuildTestCircuit(bench, started.host.owner.Handle(), &started.host.table, &started.host.parameters, 1, 9);
     BuildOutcome out{built, started.host.window.LinesUtf8(), bench.NbCompoTest, bench.LigneTest};
     qimtra::ReleaseTestCircuit(bench);
     std::filesystem::remove_all(folder);
@@ -72,7 +73,7 @@ TEST(BenchBuild, NoOwnLibraryIsError43)
 TEST(BenchBuild, GeneratorLibraryWithoutMakeCompoIsError41)
 {
     std::vector<LibraryEntry> libraries = qimtest::DefaultLibraries();
-    libraries.back() = {u"kp17.dll", "libquorvis.so", CodeRes};
+    libraries.back() = {u"kp17.dll", platform::SharedLibraryFile("quorvis"), CodeRes};
     const BuildOutcome out = BuildWith(libraries);
     EXPECT_FALSE(out.built);
     ASSERT_EQ(out.lines.size(), 1u);

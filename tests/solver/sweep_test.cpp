@@ -8,6 +8,7 @@
 #include "plugin/ModuleState.h"
 #include "testbench/Sweep.h"
 #include "tests/solver/BenchFixture.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST(RoundPixelTest, HalvesToEven)
 
 TEST(SweepLibrariesTest, NewtonThatNeverConvergesEndsWithErrorPoint)
 {
-    StartedHost started(solvertest::LibrariesWithMath("libsolver_stubborn_quorvis.so"));
+    StartedHost started(solvertest::LibrariesWithMath(platform::SharedLibraryFile("solver_stubborn_quorvis")));
     qimtra::TestBenchState bench;
     solvertest::BuildStandInCircuit(bench, started.host, 1);
     bench.VceMaxi = 3.29;
@@ -303,7 +304,7 @@ TEST_F(SweepTest, StopRequestBeforeDrawingLeavesThePointUndrawn)
 }
 
 struct MissingEntryCase {
-    const char* file;
+    std::string file;
     qimtra::Erreur error;
 };
 
@@ -325,9 +326,9 @@ TEST_P(SweepMissingEntry, EndsWithItsNumberedError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SweepMissingEntry,
-                         ::testing::Values(MissingEntryCase{"libfake_quorvis_no_MathLock.so", qimtra::Erreur::MeasureMathLock},
-                                           MissingEntryCase{"libfake_quorvis_no_Newton.so", qimtra::Erreur::MeasureNewton},
-                                           MissingEntryCase{"libfake_quorvis_no_FuncCompo.so",
+                         ::testing::Values(MissingEntryCase{platform::SharedLibraryFile("fake_quorvis_no_MathLock"), qimtra::Erreur::MeasureMathLock},
+                                           MissingEntryCase{platform::SharedLibraryFile("fake_quorvis_no_Newton"), qimtra::Erreur::MeasureNewton},
+                                           MissingEntryCase{platform::SharedLibraryFile("fake_quorvis_no_FuncCompo"),
                                                             qimtra::Erreur::MeasureFuncCompo}));
 
 }  // namespace

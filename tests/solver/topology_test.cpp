@@ -7,6 +7,7 @@
 #include "platform/Module.h"
 #include "testbench/Topology.h"
 #include "tests/solver/BenchFixture.h"
+#include "platform/Program.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(TopologyTest, FailuresAndTheirLines)
 
 TEST(TopologyLibrariesTest, MissingCycMatIsError37)
 {
-    StartedHost started(solvertest::LibrariesWithMath("libfake_quorvis_no_CycMat.so"));
+    StartedHost started(solvertest::LibrariesWithMath(platform::SharedLibraryFile("fake_quorvis_no_CycMat")));
     Lines c({{0, {{2, 0}, {1, 0}}}, {2, {{1, 0}, {3, 0}}}, {2, {{2, 1}, {2, 0}}}});
     const TopologyOutcome out = c.Build(started.host.table);
     EXPECT_FALSE(out.ok);

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(qimtra::ImportRecord(GetParam().record));
         ASSERT_EQ(platform::ToUtf8(qimtra::State().NomTr), GetParam().name);
         ASSERT_EQ(qimtra::State().TypeTr, GetParam().type);
-        ASSERT_TRUE(qimtra::BuildTestCircuit(bench, &started.host.owner, &started.host.table,
+        ASSERT_TRUE(qimtra::BuildTestCircuit(bench, started.host.owner.Handle(), &started.host.table,
                                              &started.host.parameters, GetParam().record, 9));
         defaults = qimtra::ComputeDefaults(bench.DptTest);
         bench.Tempe = defaults.Tempera;

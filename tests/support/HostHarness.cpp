@@ -1,23 +1,22 @@
 #include "tests/support/HostHarness.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
+#include "platform/Program.h"
 #include "platform/Text.h"
 
 namespace qimtest {
 
 std::string BinaryDir()
 {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    const std::string self = platform::ProgramPath();
+    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
 std::string BinaryPath(const std::string& fileName) { return BinaryDir() + "/" + fileName; }
@@ -26,19 +25,25 @@ std::string SampleDatabasePath() { return std::string(QIM_SOURCE_DIR) + "/exampl
 
 std::string TemporaryDatabaseFolder(const std::string& databaseFile)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qimtest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    std::filesystem::copy_file(databaseFile, std::filesystem::path(pattern) / "DBTrans.xml");
-    return pattern;
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto folder = std::filesystem::temp_directory_path() / ("qimtest-" + std::to_string(random()));
+        std::error_code error;
+        if (!std::filesystem::create_directory(folder, error))
+            continue;  // taken (or failed): another name
+        std::filesystem::copy_file(databaseFile, folder / "DBTrans.xml");
+        return folder.string();
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 std::vector<LibraryEntry> DefaultLibraries()
 {
     return {{u"qimtra.dll", "", KindQimTra},
-            {u"quorvis.dll", "libquorvis.so", KindQuorvis},
-            {u"tabor.dll", "libtabor.so", KindTabor},
-            {u"kp17.dll", "libkp17.so", CodeRes}};
+            {u"quorvis.dll", platform::SharedLibraryFile("quorvis"), KindQuorvis},
+            {u"tabor.dll", platform::SharedLibraryFile("tabor"), KindTabor},
+            {u"kp17.dll", platform::SharedLibraryFile("kp17"), CodeRes}};
 }
 
 HostHarness::HostHarness(const std::vector<LibraryEntry>& libraries)
@@ -48,14 +53,14 @@ HostHarness::HostHarness(const std::vector<LibraryEntry>& libraries)
         const LibraryEntry& library = libraries[k];
         platform::ModuleHandle handle = 0;
         if (library.file.empty()) {
-            handle = reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW));
+            handle = platform::ThisProgram();  // not loaded here, so not unloaded either
         } else {
             std::string error;
             handle = platform::LoadModule(BinaryPath(library.file), &error);
             if (handle == 0)
                 ADD_FAILURE() << "cannot load " << library.file << ": " << error;
+            loaded_.push_back(handle);
         }
-        loaded_.push_back(handle);
         TabLibDll& entry = table[k];
         platform::SetFieldText(entry.Name, 17, library.name);
         entry.Handle = handle;

@@ -6,11 +6,11 @@
 
 namespace qimtest {
 
-RecordingWindow::RecordingWindow() { proc = &RecordingWindow::Procedure; }
+RecordingWindow::RecordingWindow() = default;
 
-intptr_t RecordingWindow::Procedure(HostWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+intptr_t RecordingWindow::Receive(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
-    auto* window = static_cast<RecordingWindow*>(self);
+    RecordingWindow* window = this;
     SentMessage sent{msg, wParam, lParam, {}};
     intptr_t answer = 0;
     switch (msg) {

@@ -1,4 +1,5 @@
-// A host message window that records every message and lends real buffers.
+// A host message window that records every message and lends real buffers. On
+// Windows it is a real window whose procedure records what SendMessageW delivers.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct SentMessage {
     std::u16string text;  // the line handed over with WM_USER+4
 };
 
-class RecordingWindow : public HostWindow {
+class RecordingWindow : public platform::ReceivingWindow {
 public:
     RecordingWindow();
 
@@ -34,8 +35,10 @@ public:
     // True when every lent buffer was given back.
     bool AllBuffersReturned() const;
 
+protected:
+    intptr_t Receive(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
 private:
-    static intptr_t Procedure(HostWindow* self, uint32_t msg, uintptr_t wParam, intptr_t lParam);
     std::vector<std::unique_ptr<char16_t[]>> lent_;
     std::vector<char16_t*> outstanding_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/Module.h"
 #include "tests/tabor/TaborTestSupport.h"
+#include "platform/Program.h"
 
 using namespace tabortest;
 
@@ -86,7 +87,7 @@ std::vector<SampleRecord> ReadSample(const Module& library)
 
 TEST(Library, ExportsTheEntryPoints)
 {
-    Module library("libtabor.so");
+    Module library(platform::SharedLibraryFile("tabor"));
     for (const std::string& name : kEntries)
         EXPECT_NE(platform::FindEntry(library.handle, name.c_str()), nullptr) << name;
     // The core's C++ functions stay hidden.
@@ -97,7 +98,7 @@ TEST(Library, EachFakeLacksExactlyItsEntryPoint)
 {
     for (const std::string missing :
          {"LoadDB", "ReadNumDB", "ReadPCharDB", "WriteNumDB", "AppendDB", "WritePCharDB", "SaveDB", "CloseDB"}) {
-        Module fake("libfake_tabor_no_" + missing + ".so");
+        Module fake(platform::SharedLibraryFile("fake_tabor_no_" + missing));
         for (const std::string& name : kEntries) {
             const bool present = platform::FindEntry(fake.handle, name.c_str()) != nullptr;
             EXPECT_EQ(present, name != missing) << "libfake_tabor_no_" << missing << ".so: " << name;
@@ -115,7 +116,7 @@ TEST(Library, EachFakeLacksExactlyItsEntryPoint)
 
 TEST(Library, ReportsItsErrorsThroughErrorDB)
 {
-    Module library("libtabor.so");
+    Module library(platform::SharedLibraryFile("tabor"));
     auto load = library.Entry<LoadDBFn>("LoadDB");
     auto error = library.Entry<ErrorDBFn>("ErrorDB");
     ASSERT_TRUE(load && error);
@@ -130,7 +131,7 @@ TEST(Library, ReportsItsErrorsThroughErrorDB)
 
 TEST(SampleDatabase, HoldsPlausibleNpnAndPnpTransistors)
 {
-    Module library("libtabor.so");
+    Module library(platform::SharedLibraryFile("tabor"));
     const std::vector<SampleRecord> records = ReadSample(library);
     ASSERT_GE(records.size(), 8u);
     std::set<std::u16string> names;

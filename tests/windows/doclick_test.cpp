@@ -30,25 +30,25 @@ TEST(DoClick, OpensTheEditorInTheHostsApplicationAndTellsWhenItCloses)
 {
     qimtest::Application();
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     IUtilTr* tool = nullptr;
     ASSERT_EQ(CreatePlugin(&tool), &tool);
     int editors = 0;
     qimtest::WhenModal<TFenPTrU2>([](TFenPTrU2* editor) { editor->QuitterClick(); }, &editors);
-    tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     EXPECT_EQ(editors, 1);
     using Leave = std::pair<uintptr_t, intptr_t>;
     EXPECT_EQ(LeaveMessages(host.window), (std::vector<Leave>{{4, 0}, {4, 1}}));
     EXPECT_EQ(State().libraryTable, &host.table);
     EXPECT_EQ(State().parameterBlock, &host.parameters);
-    EXPECT_EQ(State().ownerWindow, &host.owner);
+    EXPECT_EQ(State().ownerWindow, host.owner.Handle());
 
     // Refused leave: error 1 and no window.
     host.window.Clear();
     host.window.leaveAnswer = 0;
     editors = 0;
     qimtest::WhenModal<TFenPTrU2>([](TFenPTrU2* editor) { editor->QuitterClick(); }, &editors);
-    tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     QTest::qWait(50);
     qimtest::StopModalWatchers();
     EXPECT_EQ(editors, 0);

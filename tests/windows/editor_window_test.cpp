@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         qimtest::Application();
-        PElectro(&host.owner, &host.window, 9, &host.table);
+        PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
         State().libraryTable = &host.table;
         State().ParEd.fill(0.0);
     }
@@ -226,7 +226,7 @@ TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
         if (library.name == u"quorvis.dll")
             library.file = "libfake_quorvis_no_FloatToStrQim.so";
     HostHarness fake(libraries);
-    PElectro(&fake.owner, &fake.window, 9, &fake.table);
+    PElectro(fake.owner.Handle(), fake.window.Handle(), 9, &fake.table);
     Open();
     const QString before = Edit("VBetaF")->text();
     Editeur().ParRef = Sample();
@@ -249,7 +249,7 @@ TEST_F(EditorWindow, HelpAsksTheHostForTopicTwo)
     HostHarness ordered({{u"quorvis.dll", "libquorvis.so", qimtest::KindQuorvis},
                          {u"qimtra.dll", "", qimtest::KindQimTra},
                          {u"tabor.dll", "libtabor.so", qimtest::KindTabor}});
-    PElectro(&ordered.owner, &ordered.window, 9, &ordered.table);
+    PElectro(ordered.owner.Handle(), ordered.window.Handle(), 9, &ordered.table);
     State().libraryTable = &ordered.table;
     Open();
     ordered.window.Clear();
@@ -269,7 +269,7 @@ TEST_F(EditorWindow, AResetRecomputesOnceForItselfAndOnceForEachBarThatMoves)
         if (library.name == u"quorvis.dll")
             library.file = "libfake_quorvis_no_FloatToStrQim.so";
     HostHarness fake(libraries);
-    PElectro(&fake.owner, &fake.window, 9, &fake.table);
+    PElectro(fake.owner.Handle(), fake.window.Handle(), 9, &fake.table);
     Open();
     Editeur().ParRef = Sample();
     for (int k : {iWB, iS, iDN})

@@ -52,7 +52,7 @@ TEST_P(Grabs, EveryCaptionFitsItsControl)
     qimtest::HostHarness host;
     const std::string folder = qimtest::TemporaryDatabaseFolder();
     host.SetDatabaseFolder(folder);
-    PElectro(&host.owner, &host.window, language, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), language, &host.table);
     ModuleState& state = State();
     state.libraryTable = &host.table;
     state.parameterBlock = &host.parameters;

@@ -41,11 +41,11 @@ TEST(DoClickWithoutApplication, MakesItsOwnApplicationEachTime)
 {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     IUtilTr* tool = nullptr;
     CreatePlugin(&tool);
     for (int k = 1; k <= 2; ++k) {
-        tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+        tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
         EXPECT_EQ(editorsClosed, k);
         EXPECT_EQ(QCoreApplication::instance(), nullptr);
     }
@@ -58,10 +58,10 @@ TEST(DoClickWithoutApplication, WithoutADisplayItIsRefusedNotFatal)
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         unsetenv(variable);
     HostHarness host;
-    PElectro(&host.owner, &host.window, 9, &host.table);
+    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     IUtilTr* tool = nullptr;
     CreatePlugin(&tool);
-    tool->DoClick(&host.owner, 0, &host.components, &host.table, &host.parameters, nullptr);
+    tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     EXPECT_EQ(editorsClosed, 0);
     const auto lines = host.window.LinesUtf8();
     ASSERT_EQ(lines.size(), 1u);

@@ -50,7 +50,7 @@ protected:
         qimtest::Application();
         folder = qimtest::TemporaryDatabaseFolder();
         file = folder + "/DBTrans.xml";
-        PElectro(&host.owner, &host.window, 9, &host.table);
+        PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
         State().libraryTable = &host.table;
         State().databaseFile = u"DBTrans.xml";
         before = qimtest::ReadDatabase(host, file);
@@ -291,7 +291,7 @@ TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
             if (library.name == u"tabor.dll")
                 library.file = c.fake;
         HostHarness fake(libraries);
-        PElectro(&fake.owner, &fake.window, 9, &fake.table);
+        PElectro(fake.owner.Handle(), fake.window.Handle(), 9, &fake.table);
         State().ParEd = ByHand(before[0].numbers);
         State().ModeExport = c.exportMode;
         auto selector = Show(file);
@@ -351,7 +351,7 @@ TEST_F(Selector, HelpAsksForTopicThree)
     HostHarness ordered({{u"quorvis.dll", "libquorvis.so", qimtest::KindQuorvis},
                          {u"tabor.dll", "libtabor.so", qimtest::KindTabor},
                          {u"qimtra.dll", "", qimtest::KindQimTra}});
-    PElectro(&ordered.owner, &ordered.window, 9, &ordered.table);
+    PElectro(ordered.owner.Handle(), ordered.window.Handle(), 9, &ordered.table);
     State().libraryTable = &ordered.table;
     auto selector = Show(file);
     ordered.window.Clear();

@@ -69,12 +69,12 @@ protected:
         qimtest::Application();
         folder = qimtest::TemporaryDatabaseFolder();
         host.SetDatabaseFolder(folder);
-        PElectro(&host.owner, &host.window, 9, &host.table);
+        PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
         records = qimtest::ReadDatabase(host, folder + "/DBTrans.xml");
         ModuleState& state = State();
         state.libraryTable = &host.table;
         state.parameterBlock = &host.parameters;
-        state.ownerWindow = &host.owner;
+        state.ownerWindow = host.owner.Handle();
         state.databaseFile = platform::FromUtf8(folder + "/DBTrans.xml");
         BenchState().IbMaxi = 0;
     }
@@ -326,7 +326,7 @@ TEST_F(TestBench, HelpAsksForTopicFour)
 {
     HostHarness ordered({{u"quorvis.dll", "libquorvis.so", qimtest::KindQuorvis},
                          {u"qimtra.dll", "", qimtest::KindQimTra}});
-    PElectro(&ordered.owner, &ordered.window, 9, &ordered.table);
+    PElectro(ordered.owner.Handle(), ordered.window.Handle(), 9, &ordered.table);
     State().libraryTable = &ordered.table;
     window = std::make_unique<TFenTestTr>();
     EXPECT_TRUE(window->FormHelp());
