@@ -6,10 +6,8 @@
 
 namespace qimhost {
 
-int AboutCommand(Host& host, const CommandArgs& args)
+int AboutCommand(Host& host, const CommandArgs&)
 {
-    if (!args.empty())
-        return CommandUsage(*FindCommand("about"));
     const Registration& r = host.Registered();
     std::printf("Component:   %s\n", r.description.c_str());
     std::printf("Module:      %s %s\n", r.moduleName.c_str(), r.version.c_str());

@@ -1,32 +1,91 @@
 #include "host/Commands.h"
 
-#include <array>
 #include <cstdio>
 
 namespace qimhost {
 
 namespace {
 
-// The one table of commands, in the order --help lists them. A new command is
-// a file of its own with its function (declared in Commands.h) and one line
-// here; the commands still to come (info, print, curves, editor) are added the
-// same way.
-constexpr std::array kCommands{
-    Command{"list", "", "print the stored transistors: number and name", &ListCommand},
-    Command{"about", "", "print what the plug-in registered and the library table", &AboutCommand},
-    Command{"info", "NUMBER", "place stored transistor NUMBER and print its summary and lead numbers",
-            &InfoCommand},
-    Command{"print", "", "print the plug-in's listing of the stored transistors", &PrintCommand},
-    Command{"curves", "NUMBER [--vce-max V] [--ic-max A] [--ib-max A] [--ib-step A] [--vce-typ V] [--temp C] [--csv FILE] [--png FILE]",
-            "run the test bench's sweep of stored transistor NUMBER: Ic(Vce) curves for steps of Ib", &CurvesCommand},
-    Command{"draw", "NUMBER --png FILE",
-            "draw the test bench's charts of stored transistor NUMBER (offscreen) into a PNG file", &DrawCommand},
-    Command{"editor", "", "open the parameter editor as the plug-in's tool does", &EditorCommand},
+// ---------------------------------------------------------------------------
+// The command table. Adding a command `foo` with its options:
+//   1. write host/FooCommand.cpp with  int FooCommand(Host& host, const CommandArgs& args)
+//      and declare it in Commands.h;
+//   2. list its options in an array  constexpr Option kFooOptions[] = {...}  below
+//      (long name, short letter or 0, value name, Value kind, one-line help, Range)
+//      and its positional arguments in  constexpr Argument kFooArguments[] = {...};
+//   3. add its line to kCommands:  {"foo", "one-line help", kFooArguments, {kFooOptions}, &FooCommand}.
+// That is all: the parser, --help, `help foo`, the manual page and the bash
+// completion come from this table. The command then reads args.Part(),
+// args.Number("vce-max"), args.Numbers("temp"), args.Text("out"), args.Flag("all"),
+// already checked: numbers are finite and inside their Range, parts are record
+// numbers of the database in use. Checks that tie several options together
+// stay in the command (with UsageError for the message and exit code 2).
+// Options shared by several commands live in one array (kSweepOptions) that
+// each of them names as its second group.
+// ---------------------------------------------------------------------------
+
+constexpr Option kGlobalOptions[] = {
+    {"lang", 0, "N", Value::Count,
+     "language of the plug-in's texts (default 9, English; 1 Arabic, 4 Chinese, 7 German, 10 Spanish, "
+     "12 French, 13 Hebrew, 16 Italian, 17 Japanese, 22 Portuguese, 25 Russian, 33 Indonesian, 57 Hindi)",
+     {0, 65535}},
+    {"db", 0, "FOLDER", Value::Folder,
+     "folder of the transistor file DBTrans.xml (default: $TABOR_DB_DIR, else the current folder)"},
+    {"libdir", 0, "FOLDER", Value::Folder,
+     "folder of libQimTra.so and the family libraries (default: beside qimhost, then the installed ones)"},
+    {"verbose", 'v', "", Value::Flag, "also print the plug-in's information lines (errors are always printed)"},
+    {"progress", 0, "", Value::Flag, "show the progress bar even when stderr is not a terminal"},
+    {"help", 'h', "", Value::Flag, "this help; after a command, that command's help"},
+    {"version", 0, "", Value::Flag, "print qimhost's version and exit"},
+};
+
+// The test bench's settings; a setting not given takes the bench's default for the part.
+constexpr Option kSweepOptions[] = {
+    {"vce-max", 0, "V", Value::Number, "full-scale Vce, the end of every curve (up to 10 kV)", {0, 1e4, true}},
+    {"ic-max", 0, "A", Value::Number, "full-scale Ic (up to 1 kA)", {0, 1e3, true}},
+    {"ib-max", 0, "A", Value::Number, "largest base current (up to 100 A)", {0, 100, false}},
+    {"ib-step", 0, "A", Value::Number, "step between the base currents of the curves", {0, 100, true}},
+    {"vce-typ", 0, "V", Value::Number, "Vce of the table and of the transfer and input curves, inside the sweep",
+     {0, 1e4, true}},
+    {"temp", 0, "C", Value::Number, "temperature in degrees Celsius (above -273.15, up to 1000)",
+     {-273.15, 1000, true}},
+};
+
+constexpr Option kCurvesOptions[] = {
+    {"csv", 0, "FILE", Value::FileOrStdout, "write every point (ib,vce,ic,vbe) to FILE; - for standard output"},
+    {"png", 0, "FILE", Value::File, "draw the test bench window's two charts into FILE (offscreen)"},
+};
+
+constexpr Option kDrawOptions[] = {
+    {"png", 0, "FILE", Value::File, "the PNG file to write (required)"},
+};
+
+constexpr Argument kPartArgument[] = {
+    {"PART", Value::Part, true, "a stored transistor: its number in `qimhost list` or its name"},
+};
+
+constexpr Argument kHelpArguments[] = {
+    {"COMMAND", Value::CommandName, false, "the command to explain"},
+};
+
+constexpr Command kCommands[] = {
+    {"list", "print the stored transistors: number and name", {}, {}, &ListCommand},
+    {"about", "print what the plug-in registered and the library table", {}, {}, &AboutCommand},
+    {"info", "place a stored transistor and print its summary and lead numbers", kPartArgument, {}, &InfoCommand},
+    {"print", "print the plug-in's listing of the stored transistors", {}, {}, &PrintCommand},
+    {"curves", "run the test bench's sweep of a stored transistor: Ic(Vce) curves for steps of Ib",
+     kPartArgument, {kCurvesOptions, kSweepOptions}, &CurvesCommand},
+    {"draw", "draw the test bench's charts of a stored transistor (offscreen) into a PNG file", kPartArgument,
+     {kDrawOptions}, &DrawCommand},
+    {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},
+    {"help", "print the help of qimhost or of one command", kHelpArguments, {}, &HelpCommand, false},
 };
 
 }  // namespace
 
 std::span<const Command> AllCommands() { return kCommands; }
+
+std::span<const Option> GlobalOptions() { return kGlobalOptions; }
 
 const Command* FindCommand(std::string_view name)
 {
@@ -36,11 +95,27 @@ const Command* FindCommand(std::string_view name)
     return nullptr;
 }
 
-int CommandUsage(const Command& command)
+const Option* FindOption(const Command* command, std::string_view name)
 {
-    std::fprintf(stderr, "usage: qimhost [options] %.*s%s%.*s\n", static_cast<int>(command.name.size()),
-                 command.name.data(), command.usage.empty() ? "" : " ", static_cast<int>(command.usage.size()),
-                 command.usage.data());
+    if (command != nullptr)
+        for (std::span<const Option> group : command->options)
+            for (const Option& option : group)
+                if (option.name == name)
+                    return &option;
+    for (const Option& option : kGlobalOptions)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+int UsageError(const Command* command, std::string_view message)
+{
+    std::fprintf(stderr, "qimhost: %.*s\n", static_cast<int>(message.size()), message.data());
+    if (command != nullptr)
+        std::fprintf(stderr, "(qimhost help %.*s shows its usage)\n", static_cast<int>(command->name.size()),
+                     command->name.data());
+    else
+        std::fprintf(stderr, "(qimhost --help lists the options and commands)\n");
     return ExitUsage;
 }
 

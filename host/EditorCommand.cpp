@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -19,12 +20,25 @@ namespace qimhost {
 
 namespace {
 
+// Qt's own notes (a missing XDG_RUNTIME_DIR, font and platform remarks) are
+// shown only with -v; its critical and fatal messages always.
+void QuietQt(bool verbose)
+{
+    static bool showAll = false;
+    showAll = verbose;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (showAll || type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    });
+}
+
 // The Qt application of a command that shows windows. It ends with the
 // command, while the plug-in whose objects it may still hold is loaded.
 class Application {
 public:
-    Application()
+    explicit Application(const Host& host)
     {
+        QuietQt(host.Options().verbose);
         if (QCoreApplication::instance() == nullptr)
             application_ = std::make_unique<QApplication>(argc_, argv_);
     }
@@ -51,16 +65,14 @@ bool HasDisplay()
 
 }  // namespace
 
-int EditorCommand(Host& host, const CommandArgs& args)
+int EditorCommand(Host& host, const CommandArgs&)
 {
-    if (!args.empty())
-        return CommandUsage(*FindCommand("editor"));
     if (!HasDisplay()) {
         std::fprintf(stderr, "qimhost: the editor needs a display (DISPLAY or WAYLAND_DISPLAY, or "
                              "QT_QPA_PLATFORM=offscreen)\n");
         return ExitFailure;
     }
-    Application application;
+    Application application(host);
     host.ClickTool();
     return ExitOk;
 }
@@ -69,7 +81,7 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
 {
     // The charts are drawn without a screen.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application application;
+    Application application(host);
     auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
     if (draw == nullptr) {
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
@@ -87,16 +99,12 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
 
 int DrawCommand(Host& host, const CommandArgs& args)
 {
-    const Command& command = *FindCommand("draw");
-    if (args.size() != 3 || args[1] != "--png" || args[2].empty())
-        return CommandUsage(command);
-    const std::string& number = args[0];
-    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
-        std::stol(number) < 1)
-        return CommandUsage(command);
+    const std::optional<std::string> png = args.Text("png");
+    if (!png)
+        return UsageError(args.Which(), "draw needs --png FILE");
     const double none = std::nan("");
-    const QimCurvesSettings settings{static_cast<int32_t>(std::stol(number)), none, none, none, none, none, none};
-    return DrawCurvesPng(host, settings, args[2]);
+    const QimCurvesSettings settings{args.Part(), none, none, none, none, none, none};
+    return DrawCurvesPng(host, settings, *png);
 }
 
 }  // namespace qimhost

@@ -1,6 +1,9 @@
 #include "host/Host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +22,7 @@ using GetTypOpFn = decltype(GetTypOp);
 using AreaCompoFn = decltype(AreaCompo);
 using RInCompoFn = decltype(RInCompo);
 using SetFolderDBFn = void(const char16_t* Folder);
+using StrQimToFloatFn = double(const char16_t* Text);
 
 const std::string kPluginFile = platform::SharedLibraryFile("QimTra");
 
@@ -54,7 +58,7 @@ std::string ExecutableFolder()
     return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
-Host::Host(HostOptions options) : options_(std::move(options))
+Host::Host(HostOptions options) : options_(std::move(options)), messages_(stderr, options_.verbose)
 {
     libraryFolder_ = options_.libraryFolder.empty() ? ExecutableFolder() : options_.libraryFolder;
     parameters_ = SharedArray<double>::Create(ParameterCount);
@@ -188,6 +192,19 @@ std::string Host::MissingEntry(const char* name) const
 {
     return std::string(kPluginFile) + " (" + libraryFolder_ + ") has no entry point " + name;
 }
+
+bool Host::ReadNumber(const std::string& text, double* value, std::string* error) const
+{
+    auto* read = platform::FindEntryAs<StrQimToFloatFn>(Library(u"quorvis.dll"), "StrQimToFloat");
+    if (read == nullptr) {
+        *error = "the math library libquorvis.so is not loaded or has no StrQimToFloat: numbers cannot be read";
+        return false;
+    }
+    *value = read(platform::FromUtf8(text).c_str());
+    return std::isfinite(*value);
+}
+
+bool Host::ShowsProgress() const { return options_.progress || isatty(STDERR_FILENO) == 1; }
 
 platform::ModuleHandle Host::Library(std::u16string_view name) const
 {

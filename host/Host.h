@@ -34,6 +34,8 @@ struct HostOptions {
     uint16_t language = 9;
     std::string databaseFolder;  // empty: the database library's own choice (TABOR_DB_DIR, then ".")
     std::string libraryFolder;   // empty: the folder qimhost lies in
+    bool verbose = false;        // the plug-in's information lines too, not only its errors
+    bool progress = false;       // progress bars also on a stderr that is not a terminal
 };
 
 // One library the host loads: its contract name in the table, its file, its kind.
@@ -75,6 +77,13 @@ public:
     }
     // "libQimTra.so (FOLDER) has no entry point NAME": the message for a missing one.
     std::string MissingEntry(const char* name) const;
+
+    // A number text read by the math library's StrQimToFloat ("10m", "600mA").
+    // False when it is no finite number; also when the math library lacks the
+    // entry, with the reason in *error (left untouched otherwise).
+    bool ReadNumber(const std::string& text, double* value, std::string* error) const;
+    // Whether progress bars go to stderr: a terminal, or --progress.
+    bool ShowsProgress() const;
 
     // The handle of the library with this contract name ("tabor.dll"), 0 if not loaded.
     platform::ModuleHandle Library(std::u16string_view name) const;

@@ -2,7 +2,6 @@
 // number, default values, a data block of the size the plug-in asked for,
 // MakeCompo) and prints the plug-in's summary of it and its lead numbers.
 // qimhost print: the plug-in's printable listing (PrintCompo), line by line.
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,14 +23,6 @@ int Missing(Host& host, const char* entry)
 {
     std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry(entry).c_str());
     return ExitFailure;
-}
-
-// A record number as the list command shows it: 1 to 65536.
-bool ParseRecord(const std::string& text, int32_t* record)
-{
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), *record);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() && *record >= 1 &&
-           *record <= 65536;
 }
 
 // Counts the plug-in's error lines while a command runs.
@@ -56,9 +47,7 @@ private:
 
 int InfoCommand(Host& host, const CommandArgs& args)
 {
-    int32_t record = 0;
-    if (args.size() != 1 || !ParseRecord(args[0], &record))
-        return CommandUsage(*FindCommand("info"));
+    const int32_t record = args.Part();
     auto* makeCompo = host.PluginEntry<MakeCompoFn>("MakeCompo");
     if (makeCompo == nullptr)
         return Missing(host, "MakeCompo");
@@ -102,10 +91,8 @@ int InfoCommand(Host& host, const CommandArgs& args)
     return ready && summary[0] != u'\0' && errors.Count() == 0 ? ExitOk : ExitFailure;
 }
 
-int PrintCommand(Host& host, const CommandArgs& args)
+int PrintCommand(Host& host, const CommandArgs&)
 {
-    if (!args.empty())
-        return CommandUsage(*FindCommand("print"));
     auto* printCompo = host.PluginEntry<PrintCompoFn>("PrintCompo");
     if (printCompo == nullptr)
         return Missing(host, "PrintCompo");

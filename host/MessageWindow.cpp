@@ -18,9 +18,12 @@ const char* HelpTopicName(uintptr_t topic)
     }
 }
 
+// The plug-in's information lines (progress, start and end of a measurement).
+constexpr std::u16string_view kInformation = u"0132;";
+
 }  // namespace
 
-MessageWindow::MessageWindow(std::FILE* out) : out_(out) {}
+MessageWindow::MessageWindow(std::FILE* out, bool verbose) : out_(out), verbose_(verbose) {}
 
 MessageWindow::~MessageWindow() = default;
 
@@ -77,9 +80,11 @@ void MessageWindow::HandLine(const char16_t* line)
     const size_t limit = found != sizes_.end() ? found->second : MaxForeignLine;
     const std::u16string text(line, platform::BoundedLength(line, limit));
     ++lines_;
-    const std::string utf8 = platform::ToUtf8(text);
-    std::fprintf(out_, "%s\n", utf8.c_str());
-    std::fflush(out_);
+    if (verbose_ || text.substr(0, 5) != kInformation) {
+        const std::string utf8 = platform::ToUtf8(text);
+        std::fprintf(out_, "%s\n", utf8.c_str());
+        std::fflush(out_);
+    }
     auto observer = onLine;
     lock.unlock();
     if (observer)

@@ -19,7 +19,8 @@ namespace qimhost {
 
 class MessageWindow : public platform::ReceivingWindow {
 public:
-    explicit MessageWindow(std::FILE* out = stderr);
+    // Information lines ("0132;...") are printed only when `verbose`; every other line always.
+    explicit MessageWindow(std::FILE* out = stderr, bool verbose = true);
     ~MessageWindow();
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
@@ -46,6 +47,7 @@ private:
     void PrintHelpRequest(uintptr_t topic, intptr_t entry);
 
     std::FILE* out_;
+    bool verbose_;
     mutable std::mutex mutex_;  // the measurement thread may send lines too
     std::unordered_map<const char16_t*, std::unique_ptr<char16_t[]>> lent_;
     std::unordered_map<const char16_t*, size_t> sizes_;

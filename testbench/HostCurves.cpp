@@ -83,6 +83,10 @@ bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurve
     bench.VceTyp = used.vceTyp;
     bench.IcMaxi = used.icMax;
     bench.VceMaxi = used.vceMax;
+    if (callbacks != nullptr && callbacks->accept != nullptr && !callbacks->accept(callbacks->context, &used)) {
+        ReleaseTestCircuit(bench);
+        return true;
+    }
     if (callbacks != nullptr && callbacks->started != nullptr)
         callbacks->started(callbacks->context, &used);
 

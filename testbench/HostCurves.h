@@ -33,6 +33,10 @@ struct QimCurvesCallbacks {
     void (*point)(void* context, const QimCurvesPoint* point);
     // After the last point, before the closing information line.
     void (*finished)(void* context);
+    // Optional (null: every run goes ahead): called with the settings in force
+    // before `started`; false ends the run there, without a sweep (the result
+    // then has no curve and is not completed).
+    bool (*accept)(void* context, const QimCurvesSettings* used);
 };
 
 struct QimCurvesResult {

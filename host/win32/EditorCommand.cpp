@@ -20,10 +20,8 @@ int WindowsAbsent()
 
 }  // namespace
 
-int EditorCommand(Host& host, const CommandArgs& args)
+int EditorCommand(Host& host, const CommandArgs&)
 {
-    if (!args.empty())
-        return CommandUsage(*FindCommand("editor"));
     host.ClickTool();
     return WindowsAbsent();
 }
@@ -35,10 +33,10 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
     return WindowsAbsent();
 }
 
-int DrawCommand(Host& host, const CommandArgs& args)
+int DrawCommand(Host&, const CommandArgs& args)
 {
-    if (args.size() != 3 || args[1] != "--png" || args[2].empty())
-        return CommandUsage(*FindCommand("draw"));
+    if (!args.Text("png"))
+        return UsageError(args.Which(), "draw needs --png FILE");
     return WindowsAbsent();
 }
 

@@ -68,7 +68,9 @@ TEST_F(HostCommands, InfoPlacesTheRecordAndPrintsItsSummaryAndLeads)
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("MakeCompo: not ready"), std::string::npos) << refused.out;
 
-    EXPECT_EQ(Qimhost(folder_, "info 4").status, 1);
+    // By name too; a number beyond the stored ones is a usage error, as 0 is.
+    EXPECT_EQ(Qimhost(folder_, "info 2N2907A").out, pnp.out);
+    EXPECT_EQ(Qimhost(folder_, "info 4").status, 2);
     EXPECT_EQ(Qimhost(folder_, "info 0").status, 2);
     EXPECT_EQ(Qimhost(folder_, "info").status, 2);
 }

@@ -2,75 +2,23 @@
 // transistors compared with what the database library itself reads.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Module.h"
 #include "platform/Text.h"
+#include "tests/host/RunQimhost.h"
 #include "tests/support/HostHarness.h"
 #include "platform/Program.h"
 
+using hosttest::Contains;
+using hosttest::Outcome;
+using hosttest::RunQimhost;
+
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs qimhost of this build with `args`; `environment` entries are added as NAME=VALUE.
-Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-            const std::vector<std::string>& unset = {})
-{
-    const std::string program = qimtest::BinaryPath("qimhost");
-    const std::string base = (std::filesystem::temp_directory_path() / ("qimhost-run-" + std::to_string(getpid()))).string();
-    const std::string outPath = base + ".out", errPath = base + ".err";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string& name : unset)
-            unsetenv(name.c_str());
-        for (const std::string& entry : environment)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    Outcome run;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child)
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names of the stored transistors in `folder`, read through libtabor.so itself.
 std::vector<std::string> StoredNames(const std::string& folder)
@@ -126,23 +74,46 @@ protected:
 
 TEST_F(Qimhost, HelpListsTheOptionsAndEveryCommand)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {}, {"help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
         const Outcome run = RunQimhost(args);
-        EXPECT_EQ(run.status, 0);
-        for (const char* part : {"usage: qimhost", "--lang N", "--db FOLDER", "--libdir FOLDER", "commands:",
-                                 "\n  list ", "\n  about "})
+        EXPECT_EQ(run.status, 0) << args.front() << run.err;
+        for (const char* part : {"usage: qimhost", "--lang N", "--db FOLDER", "--libdir FOLDER", "-v, --verbose",
+                                 "--progress", "--version", "commands:", "\n  list ", "\n  about ",
+                                 "\n  curves PART [options]\n"})
             EXPECT_TRUE(Contains(run.out, part)) << part << "\n" << run.out;
         EXPECT_EQ(run.err, "");
     }
+    // Without a command the usage goes to stderr, and it is a usage error.
+    const Outcome bare = RunQimhost({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_TRUE(Contains(bare.err, "usage: qimhost")) << bare.err;
 }
 
 TEST_F(Qimhost, OneCommandsHelp)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"help", "list"}, {"list", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"help", "list"}, {"list", "--help"}, {"--help", "list"}}) {
         const Outcome run = RunQimhost(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.out.starts_with("usage: qimhost [options] list\n")) << run.out;
     }
+    // Every command has its help, help included; curves lists its options.
+    for (const char* command : {"list", "about", "info", "print", "curves", "draw", "editor", "help"}) {
+        const Outcome run = RunQimhost({"help", command});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_TRUE(run.out.starts_with(std::string("usage: qimhost [options] ") + command)) << run.out;
+    }
+    const Outcome curves = RunQimhost({"curves", "-h"});
+    for (const char* part : {"curves PART [options]", "--vce-max V", "--ib-step A", "--csv FILE", "--temp C"})
+        EXPECT_TRUE(Contains(curves.out, part)) << part << "\n" << curves.out;
+}
+
+TEST_F(Qimhost, VersionIsTheProjects)
+{
+    const Outcome run = RunQimhost({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "qimhost 16.0\n");
 }
 
 TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
@@ -151,22 +122,46 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
         std::vector<std::string> args;
         const char* message;
     };
+    const std::string db = "--db=" + folder;
     const Case cases[] = {
-        {{"--lang", "abc", "list"}, "--lang needs a language number"},
-        {{"--lang=70000", "list"}, "--lang needs a language number"},
+        {{"--lang", "abc", "list"}, "--lang needs a whole number from 0 to 65535, not \"abc\""},
+        {{"--lang=70000", "list"}, "--lang must be from 0 to 65535, not 70000"},
         {{"--lang"}, "--lang needs a value"},
         {{"--db"}, "--db needs a value"},
         {{"--db=", "list"}, "--db needs a folder"},
         {{"--bogus", "list"}, "unknown option --bogus"},
+        {{"list", "--vce-max=5"}, "unknown option --vce-max for list"},
         {{"nosuch"}, "no command \"nosuch\""},
         {{"help", "nosuch"}, "no command \"nosuch\""},
-        {{"--db", ".", "list", "extra"}, "usage: qimhost [options] list"},
+        {{db, "list", "extra"}, "list takes no arguments, not \"extra\""},
+        {{db, "info"}, "info needs PART"},
+        {{db, "info", "1", "2"}, "too many arguments for info: \"2\""},
+        {{db, "info", "0"}, "PART must be a number from 1 to"},
+        {{db, "info", "99"}, "PART must be a number from 1 to"},
+        {{db, "info", "abc"}, "no stored transistor is named \"abc\""},
+        {{db, "curves", "1", "--vce-max"}, "--vce-max needs a value"},
+        {{db, "curves", "1", "--vce-max", "abc"}, "--vce-max needs a number (such as 10m, 600mA, 2.5k or 1e-5), not \"abc\""},
+        {{db, "curves", "1", "--vce-max", "inf"}, "--vce-max needs a number"},
+        {{db, "curves", "1", "--vce-max", "-5"}, "--vce-max must be above 0 and at most 10000, not -5"},
+        {{db, "curves", "1", "--vce-max", "0"}, "--vce-max must be above 0"},
+        {{db, "curves", "1", "--vce-max", "1e308"}, "--vce-max must be above 0 and at most 10000, not 1e308"},
+        {{db, "curves", "1", "--ib-step", "0"}, "--ib-step must be above 0"},
+        {{db, "curves", "1", "--ib-step", "-0.001"}, "--ib-step must be above 0"},
+        {{db, "curves", "1", "--ic-max", "0"}, "--ic-max must be above 0"},
+        {{db, "curves", "1", "--ib-max", "1e6"}, "--ib-max must be from 0 to 100, not 1e6"},
+        {{db, "curves", "1", "--temp=-300"}, "--temp must be above -273.15 and at most 1000, not -300"},
+        {{db, "curves", "1", "--ib-step", "1e-9"}, "makes 2773000 curves; at most 1000 are drawn"},
+        {{db, "curves", "1", "--ib-step", "1e-30"}, "curves; at most 1000 are drawn"},
+        {{db, "curves", "1", "--vce-typ", "100"}, "--vce-typ must lie inside the sweep"},
+        {{db, "curves", "1", "--vce-max", "500m"}, "at most the Vce max of 0.5 V, not 1 V (the default)"},
+        {{db, "draw", "1"}, "draw needs --png FILE"},
     };
     for (const Case& c : cases) {
         const Outcome run = RunQimhost(c.args);
-        EXPECT_EQ(run.status, 2) << c.message;
-        EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.status, 2) << c.message << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.message << "\n" << run.err;
         EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_FALSE(Contains(run.err, "\r")) << c.message;
     }
 }
 

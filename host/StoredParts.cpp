@@ -1,0 +1,104 @@
+#include "host/StoredParts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "plugin/Exports.h"
+#include "platform/Text.h"
+
+namespace qimhost {
+
+namespace {
+
+using GetCompoFn = decltype(GetCompo);
+
+// Items of a ";"-terminated list; text after the last ";" is no item.
+std::vector<std::u16string> Items(std::u16string_view text)
+{
+    std::vector<std::u16string> items;
+    size_t start = 0;
+    for (size_t end = text.find(u';'); end != std::u16string_view::npos; end = text.find(u';', start)) {
+        items.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+}  // namespace
+
+bool ListStored(Host& host, StoredList* list, std::string* error)
+{
+    auto* getCompo = host.PluginEntry<GetCompoFn>("GetCompo");
+    if (getCompo == nullptr) {
+        *error = host.MissingEntry("GetCompo");
+        return false;
+    }
+    size_t errors = 0;
+    host.Messages().onLine = [&errors](std::u16string_view line) {
+        if (line.substr(0, 5) == u"0101;")
+            ++errors;
+    };
+    // A name holds at most 126 characters: grow the buffer while the list fills it.
+    std::u16string text;
+    for (int32_t size = 1 << 16;; size *= 2) {
+        std::vector<char16_t> buffer(static_cast<size_t>(size), u'\0');
+        errors = 0;
+        getCompo(buffer.data(), size, host.Language(), 0);
+        const size_t length = platform::BoundedLength(buffer.data(), buffer.size());
+        if (length + 1 < buffer.size() || size >= (1 << 26)) {
+            text.assign(buffer.data(), length);
+            break;
+        }
+    }
+    host.Messages().onLine = nullptr;
+
+    const std::vector<std::u16string> items = Items(text);
+    std::u16string caption = items.empty() ? u"" : items.front();
+    if (!caption.empty() && caption.front() == u'P')
+        caption.erase(0, 1);
+    list->caption = platform::ToUtf8(caption);
+    list->names.clear();
+    for (size_t k = 1; k < items.size(); ++k)
+        list->names.push_back(
+            platform::ToUtf8(!items[k].empty() && items[k].front() == u'I' ? items[k].substr(1) : items[k]));
+    list->errorLines = errors;
+    return true;
+}
+
+bool FindPart(const StoredList& list, const std::string& text, int32_t* record, std::string* error)
+{
+    const auto count = static_cast<int64_t>(list.names.size());
+    int64_t number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (failure == std::errc() && end == text.data() + text.size()) {
+        if (number >= 1 && number <= count) {
+            *record = static_cast<int32_t>(number);
+            return true;
+        }
+        *error = count == 0 ? "PART " + text + ": the database holds no transistor"
+                            : "PART must be a number from 1 to " + std::to_string(count) +
+                                  " (qimhost list shows them) or a stored name, not " + text;
+        return false;
+    }
+    for (bool exact : {true, false}) {
+        for (int64_t k = 0; k < count; ++k) {
+            const std::string& name = list.names[static_cast<size_t>(k)];
+            if (exact ? name == text : SameIgnoringCase(name, text)) {
+                *record = static_cast<int32_t>(k + 1);
+                return true;
+            }
+        }
+    }
+    *error = "no stored transistor is named \"" + text + "\" (qimhost list shows them)";
+    return false;
+}
+
+}  // namespace qimhost

@@ -1,0 +1,22 @@
+// Runs qimhost of this build as a user does, with its stdout and stderr kept apart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// `environment` entries (NAME=VALUE) are added, `unset` names removed.
+Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                   const std::vector<std::string>& unset = {});
+
+bool Contains(const std::string& text, const std::string& part);
+std::string ReadAll(const std::string& path);
+
+}  // namespace hosttest

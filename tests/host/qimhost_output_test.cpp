@@ -1,0 +1,137 @@
+// What qimhost prints as a user runs it: numbers with SI prefixes, the CSV on
+// stdout, quiet and verbose output, progress on a log, saturated points.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/RunQimhost.h"
+#include "tests/support/HostHarness.h"
+
+using hosttest::Contains;
+using hosttest::Outcome;
+using hosttest::RunQimhost;
+
+namespace {
+
+class QimhostOutput : public ::testing::Test {
+protected:
+    void SetUp() override { folder = qimtest::TemporaryDatabaseFolder(); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // A small sweep of the sample 2N2222A (record 1): three curves to 2 V.
+    Outcome Curves(std::vector<std::string> extra, std::vector<std::string> environment = {},
+                   std::vector<std::string> unset = {})
+    {
+        std::vector<std::string> args{"--db", folder, "curves"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunQimhost(args, environment, unset);
+    }
+    std::string folder;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(QimhostOutput, NumbersTakePrefixesAndUnitsAndEitherOptionForm)
+{
+    const Outcome plain = Curves({"1", "--vce-max", "2", "--ib-step", "0.001", "--ic-max", "0.6"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(Contains(plain.out, "Vce max 2 V, Ic max 0.6 A, Ib max 0.002773 A, Ib step 0.001 A")) << plain.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"1", "--vce-max=2000mV", "--ib-step=1m", "--ic-max", "600mA"},
+          {"2N2222A", "--vce-max", "2V", "--ib-step", "1mA", "--ic-max=0,6"},
+          {"--ib-step", "1 mA", "--ic-max", "0.6A", "2n2222a", "--vce-max", "2e0"}}) {
+        const Outcome run = Curves(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, plain.out) << args.front();
+    }
+}
+
+TEST_F(QimhostOutput, CsvGoesToStandardOutputAlone)
+{
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+    const Outcome run = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--csv", "-"});
+    std::filesystem::current_path(here);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/-"));
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GT(lines.size(), 3u * 330u);
+    EXPECT_EQ(lines.front(), "ib,vce,ic,vbe");
+    for (size_t k = 1; k < lines.size(); ++k) {
+        double ib = 0, vce = 0, ic = 0, vbe = 0;
+        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%lf,%lf,%lf,%lf", &ib, &vce, &ic, &vbe), 4) << lines[k];
+    }
+    // The report a user reads goes to stderr instead.
+    EXPECT_TRUE(Contains(run.err, "3 curves, ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "At Vce = 1 V:")) << run.err;
+}
+
+TEST_F(QimhostOutput, QuietUnlessVerbose)
+{
+    const Outcome quiet = Curves({"1", "--vce-max", "2", "--ib-step", "1m"});
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    const Outcome verbose = Curves({"-v", "1", "--vce-max", "2", "--ib-step", "1m"});
+    ASSERT_EQ(verbose.status, 0);
+    EXPECT_TRUE(Contains(verbose.err, "0132;QimTra.dll; ")) << verbose.err;
+    EXPECT_EQ(verbose.out, quiet.out);
+    // Errors are always shown.
+    std::filesystem::remove(folder + "/DBTrans.xml");
+    const Outcome missing = RunQimhost({"--db", folder, "list"});
+    EXPECT_TRUE(Contains(missing.err, "0101;QimTra.dll;")) << missing.err;
+}
+
+TEST_F(QimhostOutput, QtStaysQuietWithoutARuntimeFolder)
+{
+    const Outcome run = RunQimhost({"--db", folder, "draw", "1", "--png", folder + "/draw.png"},
+                                   {"QT_QPA_PLATFORM=offscreen"}, {"XDG_RUNTIME_DIR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/draw.png"));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(QimhostOutput, ProgressOnALogIsPlainLinesAndOnlyWhenAsked)
+{
+    const Outcome silent = Curves({"1", "--vce-max", "2", "--ib-step", "1m"});
+    EXPECT_FALSE(Contains(silent.err, "progress")) << silent.err;
+    const Outcome forced = Curves({"--progress", "1", "--vce-max", "2", "--ib-step", "1m"});
+    ASSERT_EQ(forced.status, 0);
+    EXPECT_FALSE(Contains(forced.err, "\r"));
+    const std::vector<std::string> lines = Lines(forced.err);
+    ASSERT_GE(lines.size(), 11u) << forced.err;
+    EXPECT_EQ(lines.front(), "progress   0% curve 1/3");
+    EXPECT_TRUE(Contains(forced.err, "progress 100% curve 3/3\n")) << forced.err;
+    EXPECT_TRUE(Contains(forced.err, "progress done, 993 points\n")) << forced.err;
+}
+
+TEST_F(QimhostOutput, SaturatedPointsShowNoGain)
+{
+    // At 0.2 V the base-collector junction of every conducting curve is forward biased.
+    const Outcome run = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--vce-typ", "0.2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    std::vector<std::string> rows;
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].starts_with("At Vce = 0.2 V:"))
+            rows.assign(lines.begin() + static_cast<long>(k) + 2, lines.end());
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_TRUE(rows[0].ends_with(" 0")) << rows[0];  // no base current: no current either
+    for (size_t k = 1; k < 3; ++k)
+        EXPECT_TRUE(rows[k].ends_with("\u2014")) << rows[k];
+
+    // At 1 V they are active, and the gain is Ic/Ib.
+    const Outcome active = Curves({"1", "--vce-max", "2", "--ib-step", "1m"});
+    EXPECT_FALSE(Contains(active.out, "\u2014")) << active.out;
+}
