@@ -27,8 +27,9 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
     const double* R = in.RDonne;
     if (!std::isfinite(in.V_V))
         return "branch voltage Vm[" + std::to_string(name.branch) + "] = " + Value(in.V_V);
-    if (!std::isfinite(in.TempC_degC))
-        return "temperature Par2[" + std::to_string(name.component) + "] = " + Value(in.TempC_degC);
+    if (!UsableTemperature(e.TK))
+        return "temperature Par2[" + std::to_string(name.component) + "] = " + Value(in.TempC_degC) +
+               " degC, not a finite temperature above 0 K";
     const auto neighbour = [](const char* which, const JunctionBranch& b) {
         return std::string(which) + " junction voltage Vm[" + std::to_string(b.branch) + "] = " + Value(b.V_V);
     };
@@ -52,14 +53,14 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
             return neighbour("B-E", in.be);
         if (!std::isfinite(in.bc.V_V))
             return neighbour("B-C", in.bc);
-        const CoreData d = CoreDataOf(in.Dpt);
+        const CoreData d = CoreDataAt(in.Dpt, e.TK);
         const CoreTerms t = CoreCurrent(in.be.V_V, in.bc.V_V, BoundedExponent(in.be.V_V, e.Ut),
                                         BoundedExponent(in.bc.V_V, e.Ut), d);
         if (!std::isfinite(t.eF) || !std::isfinite(t.eR))
             return "exp(V/Ut/n) overflows with the emission coefficient Dpt[30] = " + Value(d.n);
         if (t.q1 * t.q1 + t.q2 < 0.0)
             return "negative square-root argument q1^2 + q2 = " + Value(t.q1 * t.q1 + t.q2) +
-                   " (IS Dpt[45] = " + Value(d.IS_A) + ", knee currents Dpt[41] = " + Value(d.IKneeBe_A) +
+                   " (IS = Dpt[45] at the temperature = " + Value(d.IS_A) + ", knee currents Dpt[41] = " + Value(d.IKneeBe_A) +
                    ", Dpt[42] = " + Value(d.IKneeBc_A) + ")";
         if (t.qb == 0.0)
             return "base charge qb = 0 (Vbc = " + Value(in.bc.V_V) + " V against the Early voltage Dpt[26] = " +

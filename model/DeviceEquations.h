@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "model/TemperatureLaw.h"
 #include "model/UtilTrU4.h"
 #include "plugin/Errors.h"
 
@@ -32,6 +34,9 @@ inline float AbsoluteTemperature_K(double tempC_degC) { return static_cast<float
 // every finite float TK (checked over all 2^32 bit patterns), so Ut needs no division.
 inline constexpr double BoltzmannOverCharge_V_per_K =
     static_cast<double>(BoltzmannK) / static_cast<double>(ChargeQ32);
+
+// A TK that the equations can use: finite and above 0 K (a NaN fails too).
+inline bool UsableTemperature(float TK_K) { return TK_K > 0.0f && TK_K <= std::numeric_limits<float>::max(); }
 
 // Ut = k TK / q in volts, in single precision.
 inline float ThermalVoltage_V(float TK_K) { return static_cast<float>(TK_K * BoltzmannOverCharge_V_per_K); }
@@ -81,6 +86,30 @@ struct CoreData {
     double IS_A, n, VEarlyBc_V, VEarlyBe_V, IKneeBe_A, IKneeBc_A;
 };
 inline CoreData CoreDataOf(const double* Dpt) { return {Dpt[45], Dpt[30], Dpt[26], Dpt[27], Dpt[41], Dpt[42]}; }
+
+// The band gap Eg, eV, of the component's data block: the temperature law of
+// the saturation currents reads it.
+inline double BandGapOf(const double* Dpt) { return Dpt[37]; }
+
+// The core's data at TK: IS follows the temperature law.
+[[gnu::always_inline]] inline CoreData CoreDataAt(const double* Dpt, float TK_K)
+{
+    CoreData d = CoreDataOf(Dpt);
+    d.IS_A *= TransportFactor(TK_K, BandGapOf(Dpt));
+    return d;
+}
+
+// A junction line's two saturation currents at TK, A: the diode's RDonne[1]
+// times F, the leakage's RDonne[8] times F^(1 / RDonne[7]).
+struct JunctionSaturation {
+    double IS_A, ISleak_A;
+};
+[[gnu::always_inline]] inline JunctionSaturation JunctionSaturationAt(const double* RDonne, const double* Dpt,
+                                                                      float TK_K)
+{
+    const JunctionFactors f = JunctionFactorsAt(TK_K, BandGapOf(Dpt), RDonne[7]);
+    return {RDonne[1] * f.F, RDonne[8] * f.leakage};
+}
 
 struct CoreTerms {
     double q1, q2, qb;  // base charge terms
@@ -221,7 +250,8 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
         return FailedGuard(e, Erreur::EqRDonne7);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
-    const double I = JunctionCurrent_A(e.x, R[1], R[6], R[4], R[8], R[7]);
+    const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, e.TK);
+    const double I = JunctionCurrent_A(e.x, sat.IS_A, R[6], R[4], sat.ISleak_A, R[7]);
     in.hints[1] = HintFactor * R[4];
     const double BV = R[2];
     e.result = I;
@@ -246,7 +276,7 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
     }
     if (xbe > ExponentBound)
         xbe = ExponentBound;
-    e.result = I - AvalancheCurrent_A(M, xbe, R[1], R[4], R[6]);
+    e.result = I - AvalancheCurrent_A(M, xbe, sat.IS_A, R[4], R[6]);
     return Outcome::Done;
 }
 
@@ -270,7 +300,7 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
     // infinite base charge; it is a failed solver state, not a current.
     if (!std::isfinite(Vbe) || !std::isfinite(Vbc)) [[unlikely]]
         return Outcome::NotFinite;
-    const CoreData d = CoreDataOf(Dpt);
+    const CoreData d = CoreDataAt(Dpt, e.TK);
     e.result = CoreCurrent(Vbe, Vbc, BoundedExponent(Vbe, e.Ut), BoundedExponent(Vbc, e.Ut), d).current_A;
     if (in.be.hints != nullptr)
         in.be.hints[1] = HintFactor * d.n;
@@ -316,7 +346,7 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e);
         return FailedGuard(e, Erreur::EqKind);
     if (outcome != Outcome::Done) [[unlikely]]
         return outcome;
-    if (!std::isfinite(e.result) || !std::isfinite(in.V_V) || !std::isfinite(in.TempC_degC)) [[unlikely]]
+    if (!std::isfinite(e.result) || !std::isfinite(in.V_V) || !UsableTemperature(e.TK)) [[unlikely]]
         return Outcome::NotFinite;
     return Outcome::Done;
 }

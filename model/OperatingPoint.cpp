@@ -59,13 +59,20 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
     const double V = in.V_V;
     const double Vx = V < 0.0 ? V : NominalForward_V;
     const double x = Vx / Ut;
-    const bool inputsFinite = std::isfinite(V) && std::isfinite(in.TempC_degC);
+    const bool inputsFinite = std::isfinite(V);
     const double kind = R[0];
+    if (!UsableTemperature(TK)) {
+        ReportCall(kWhere, ComponentName(*rl.owner) + " (line " + std::to_string(rl.name.line) +
+                               "): temperature Par2[" + std::to_string(rl.affi) + "] = " +
+                               NumberText(in.TempC_degC) + " degC, not a finite temperature above 0 K");
+        return true;
+    }
 
     if (kind == KindJunction) {
         if (R[4] == 0.0)
             return ReportError(Erreur::OpRDonne4), true;
-        double I = JunctionCurrent_A(x, R[1], R[6], R[4], R[8], R[7]);
+        const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, TK);
+        double I = JunctionCurrent_A(x, sat.IS_A, R[6], R[4], sat.ISleak_A, R[7]);
         const double BV = R[2];
         bool neighbourFinite = true;
         if (BV != 0.0 && V < 0.0) {
@@ -77,7 +84,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
                 const double M = AvalancheMultiplication(V, BV, R[3]);
                 const double xbe = Bounded(in.be.V_V) / Ut;
                 neighbourFinite = std::isfinite(in.be.V_V);
-                I -= AvalancheCurrent_A(M, xbe, R[1], R[4], R[6]);
+                I -= AvalancheCurrent_A(M, xbe, sat.IS_A, R[4], R[6]);
             }
         }
         double r = I == 0.0 ? SmallestResistance_Ohm : Vx / I;
@@ -95,7 +102,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
             return ReportError(Erreur::OpDpt30), true;
         const double Vbe = Bounded(in.be.V_V);
         const double Vbc = Bounded(in.bc.V_V);
-        const double I = CoreCurrent(Vbe, Vbc, Vbe / Ut, Vbc / Ut, CoreDataOf(in.Dpt)).current_A;
+        const double I = CoreCurrent(Vbe, Vbc, Vbe / Ut, Vbc / Ut, CoreDataAt(in.Dpt, TK)).current_A;
         const double r = I == 0.0 ? SmallestResistance_Ohm : (Vbe - Vbc) / I;
         if (faults.Faulted(r, I) || !std::isfinite(r) || !std::isfinite(I) || !inputsFinite ||
             !std::isfinite(in.be.V_V) || !std::isfinite(in.bc.V_V)) {

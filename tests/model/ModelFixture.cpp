@@ -32,7 +32,7 @@ Circuit::Circuit(int components, int lines)
     for (int k = 0; k < lines; ++k)
         TY[k] = SharedArray<double>::Create(2);
     for (int k = 0; k < components; ++k)
-        Par2[k] = 25.0;
+        Par2[k] = ReferenceTempC;
     dpt.assign(static_cast<size_t>(components), DataBlock{});
 }
 

@@ -23,6 +23,11 @@ using DataBlock = std::array<double, DptSize>;
 // current IS0 = 1e-14 A in Dpt[45].
 DataBlock Sample2N2222A();
 
+// The components' temperature in the circuits below unless a test sets its
+// own: TK = 300 K exactly, where the saturation currents are the stored ones
+// (the temperature law's factor is exactly 1).
+inline constexpr double ReferenceTempC = 26.85;
+
 // The single-precision temperature and thermal voltage of the device
 // equations, worked out here: TK = float(TempC + 273.15), Ut = float(k TK / q)
 // with k = 1.38e-23f and q = 1.6e-19f.
@@ -36,6 +41,17 @@ inline Thermal ThermalAt(double tempC)
     const float Ut = static_cast<float>(static_cast<double>(1.38e-23f) * static_cast<double>(TK) /
                                         static_cast<double>(1.6e-19f));
     return {TK, Ut};
+}
+
+// The factor of the transport saturation current at tempC, written out here:
+// (Ni(TK) / Ni(300 K))^2 = (TK / 300)^3 exp(Eg q / k (1/300 - 1/TK)) with the
+// single-precision TK, k and q; a leakage term of emission coefficient nl takes
+// its 1/nl-th power.
+inline double SaturationFactorAt(double tempC, double Eg_eV)
+{
+    const double TK = ThermalAt(tempC).TK;
+    const double q = 1.6e-19f, k = 1.38e-23f;
+    return std::pow(TK / 300.0, 3) * std::exp(Eg_eV * q / k * (1.0 / 300.0 - 1.0 / TK));
 }
 
 // Shared arrays of a small circuit: components, lines and one branch per line

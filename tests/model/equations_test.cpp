@@ -78,7 +78,7 @@ TEST(Junction, ForwardCurrentIsDiodePlusLeakage)
 {
     NpnLines c;
     c.Vm[4] = 0.6;
-    const float Ut = ThermalAt(25.0).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     const double x = 0.6 / static_cast<double>(Ut);
     const double expected = 1e-14 / 150 * (std::exp(x / 1) - 1) + 1e-14 * std::exp(x / 2);
     EXPECT_NEAR(c.Op2(4), expected, 1e-13 * expected);
@@ -106,7 +106,7 @@ TEST(Junction, ExponentIsBoundedAt700)
 
 TEST(Junction, BreakdownAndAvalancheOfTheBaseCollectorJunction)
 {
-    const float Ut = ThermalAt(25.0).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     struct Case {
         double V;
         double expected;
@@ -140,7 +140,7 @@ TEST(Junction, PnpFindsItsBaseEmitterJunctionBeforeIt)
     std::swap(c.R[3].RDonne, c.R[4].RDonne);
     for (int k : {1, 3, 4, 5, 6})
         c.R[k].RDonne[9] = 2;
-    const float Ut = ThermalAt(25.0).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     c.Vm[3] = 0.7;   // B-E
     c.Vm[4] = -25;   // B-C in avalanche
     const double M = 1 / (1 - 0.0625);
@@ -155,7 +155,7 @@ TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
     NpnLines c;
     c.R[4].Indice = -1;
     c.Vm[3] = -25;
-    const float Ut = ThermalAt(25.0).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     const double M = 1 / (1 - 0.0625);
     const double expected = Diode(-25, Ut, kIS, kGain, 1, kISl, 2) - (M - 1) * (0 + kIS * (kGain + 1) / kGain);
     EXPECT_NEAR(c.Op2(3), expected, 1e-12 * std::fabs(expected));
@@ -163,9 +163,9 @@ TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
 
 namespace {
 
-double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut)
+double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double F = 1.0)
 {
-    const double IS = Dpt[45], n = Dpt[30];
+    const double IS = Dpt[45] * F, n = Dpt[30];
     const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
     const double xbe = std::min(Vbe / double(Ut), 700.0), xbc = std::min(Vbc / double(Ut), 700.0);
     const double eF = std::exp(xbe / n), eR = std::exp(xbc / n);
@@ -183,7 +183,8 @@ TEST(Core, TransportCurrentWithBaseChargeModulation)
     c.Vm[4] = 0.7;   // Vbe
     c.Vm[1] = 5.7;   // the core's own voltage is not used
     c.Par2[0] = 60;
-    const double expected = CoreExpected(0.7, -5, c.Dpt(0), ThermalAt(60).Ut);
+    const double expected =
+        CoreExpected(0.7, -5, c.Dpt(0), ThermalAt(60).Ut, modeltest::SaturationFactorAt(60, c.Dpt(0)[37]));
     ASSERT_GT(expected, 1e-4);
     EXPECT_NEAR(c.Op2(1), expected, 1e-12 * expected);
     EXPECT_EQ(c.TY[4][1], 0.8);
@@ -196,7 +197,7 @@ TEST(Core, HighInjectionAndForwardBiasedCollector)
     NpnLines c;
     c.Vm[3] = 0.72;  // saturation: both junctions forward, the Vbc exponent feeds q2
     c.Vm[4] = 0.95;
-    const double expected = CoreExpected(0.95, 0.72, c.Dpt(0), ThermalAt(25).Ut);
+    const double expected = CoreExpected(0.95, 0.72, c.Dpt(0), ThermalAt(modeltest::ReferenceTempC).Ut);
     EXPECT_NEAR(c.Op2(1), expected, 1e-12 * std::fabs(expected));
 }
 
@@ -214,7 +215,7 @@ TEST(Core, TheTypeDecidesWhichJunctionFeedsTheForwardExponential)
     NpnLines c;
     c.Vm[3] = 0.1;
     c.Vm[4] = 0.7;
-    const float Ut = ThermalAt(25).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     const double npn = c.Op2(1);
     EXPECT_NEAR(npn, CoreExpected(0.7, 0.1, c.Dpt(0), Ut), 1e-12 * npn);
     c.R[1].RDonne[9] = 2;  // now line 3 is the B-E junction
@@ -258,7 +259,7 @@ TEST(Capacitance, ForwardBiasHasDiffusionAndConstantPartsOnly)
     NpnLines c;
     c.Vm[5] = 0.5;
     c.Par[5] = 0.45;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, 0.5, 0.45, 1e-6, 25);
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, 0.5, 0.45, 1e-6, modeltest::ReferenceTempC);
     EXPECT_EQ(e.Cj, 0.0);
     double iq = 0;
     ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
@@ -272,7 +273,7 @@ TEST(Capacitance, ReverseBiasAddsTheDepletionCharge)
     NpnLines c;
     c.Vm[5] = -2;
     c.Par[5] = -1.5;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -2, -1.5, 1e-6, 25);
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -2, -1.5, 1e-6, modeltest::ReferenceTempC);
     ASSERT_GT(e.Vbi, 0.5);
     ASSERT_LT(e.Vbi, 1.0);
     double iq = 0;
@@ -285,7 +286,7 @@ TEST(Capacitance, PreviousVoltageAtOrAboveVbiMeasuresFromVbi)
     NpnLines c;
     c.Vm[5] = -1;
     c.Par[5] = 2.0;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -1, 2.0, 1e-6, 25);
+    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -1, 2.0, 1e-6, modeltest::ReferenceTempC);
     const double fromVbi = e.Cj * (-1 - e.Vbi) / 1e-6 + (e.Cd + 5e-13) * (-1 - 2.0) / 1e-6;
     double iq = 0;
     ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));

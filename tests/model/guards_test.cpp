@@ -185,7 +185,7 @@ TEST(Faults, OperationFiveRefusesANonFiniteTemperature)
     double iq = 0;
     int16_t ok = 0;
     EXPECT_TRUE(c.Cal(5, 1, &iq, &ok, nullptr, 0, kNaN));
-    EXPECT_EQ(c.Par2[0], 25.0);
+    EXPECT_EQ(c.Par2[0], modeltest::ReferenceTempC);
     EXPECT_EQ(ok, 0);
     ASSERT_EQ(c.Lines().size(), 1u);
     EXPECT_NE(c.Lines()[0].find("temperature"), std::string::npos);

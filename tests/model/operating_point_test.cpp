@@ -31,7 +31,7 @@ struct Lines8 : Circuit {
 };
 
 // Junction current without the 700 bound, as the operating point evaluates it.
-double Current(double V, double IS, double gain, double n, double ISl, double nl, double tempC = 25)
+double Current(double V, double IS, double gain, double n, double ISl, double nl, double tempC = modeltest::ReferenceTempC)
 {
     const double x = V / static_cast<double>(ThermalAt(tempC).Ut);
     return IS / gain * (std::exp(x / n) - 1) + ISl * std::exp(x / nl);
@@ -80,7 +80,7 @@ TEST(CalOpera, ReverseBiasedJunctionAndTheResistanceFloor)
     const double reverse = -5 / Current(-5, 1.5e-10, 150, 1, 0, 2);  // I = -1e-12 A: 5e12 ohms
     const Case cases[] = {
         {"5 V reverse", -5, 1.5e-10, 150, 0, 2, reverse},
-        {"100 A at 0.9 V", 0.5, 100 / std::exp(0.9 / double(ThermalAt(25).Ut)) * 150, 150, 0, 2, 0.01},
+        {"100 A at 0.9 V", 0.5, 100 / std::exp(0.9 / double(ThermalAt(modeltest::ReferenceTempC).Ut)) * 150, 150, 0, 2, 0.01},
         {"negative quotient", -1e-3, 1e-14, 150, 1, 1, -0.01},
         {"no current at all", -2, 0, 150, 0, 2, 0.01},
     };
@@ -99,7 +99,7 @@ TEST(CalOpera, ReverseBiasedJunctionAndTheResistanceFloor)
 
 TEST(CalOpera, BaseCollectorJunctionInAvalancheAndBreakdown)
 {
-    const float Ut = ThermalAt(25).Ut;
+    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     Lines8 c;
     c.Vm[3] = -25;
     c.Vm[4] = 1.2;  // bounded to 0.9 V
@@ -124,7 +124,7 @@ TEST(CalOpera, CoreWithItsJunctionVoltagesBoundedAtPointNine)
     c.Vm[3] = -4;
     c.Vm[1] = 4.95;
     const double* D = c.Dpt(0);
-    const double Ut = ThermalAt(25).Ut;
+    const double Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     const double Vbe = 0.9, Vbc = -4;
     const double q1 = (Vbc / D[26] + Vbe / D[27] + 1) / 2;
     const double eF = std::exp(Vbe / Ut / D[30]), eR = std::exp(Vbc / Ut / D[30]);
@@ -138,7 +138,7 @@ TEST(CalOpera, CoreWithItsJunctionVoltagesBoundedAtPointNine)
 
 TEST(CalOpera, CapacitanceForwardAndReverse)
 {
-    const modeltest::Thermal th = ThermalAt(25);
+    const modeltest::Thermal th = ThermalAt(modeltest::ReferenceTempC);
     const double Ut = th.Ut, TK = th.TK, q = 1.6e-19f, k = 1.38e-23f;
     Lines8 c;
     const double* R = c.R[5].RDonne;
@@ -178,14 +178,14 @@ TEST(CalOpera, GuardsAndTheirLines)
         {"Ni", 5, [](Lines8& c) { c.R[5].RDonne[7] = 0; }, p + "Ni=0, error = 10"},
         {"zero gain", 4, [](Lines8& c) { c.R[4].RDonne[6] = 0; },
          p + "CalOpera: Tra3, junction (line 4): arithmetic fault in the equivalent resistance (V = 0 V, "
-             "temperature 25 degC)"},
+             "temperature 26.85 degC)"},
         {"zero Early voltage", 1,
          [](Lines8& c) {
              c.Dpt(0)[26] = 0;
              c.Vm[3] = 0.3;
          },
          p + "CalOpera: Tra3, transport core (line 1): arithmetic fault in the equivalent resistance (V = 0 V, "
-             "temperature 25 degC)"},
+             "temperature 26.85 degC)"},
     };
     for (const Case& k : cases) {
         Lines8 c;

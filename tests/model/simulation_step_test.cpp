@@ -53,7 +53,7 @@ TEST(Operations, ThreeAndFourGiveZeroAndTouchNothing)
 
 TEST(Operations, OneHandsBackTheVoltageAndTwoTheCurrent)
 {
-    const double expected = Diode(0.6, ThermalAt(25).Ut, 1e-14, 150, 1, 1e-14, 2);
+    const double expected = Diode(0.6, ThermalAt(modeltest::ReferenceTempC).Ut, 1e-14, 150, 1, 1e-14, 2);
     Lines8 c;
     double iq = 0;
     ASSERT_FALSE(c.Cal(1, 4, &iq));
@@ -153,7 +153,7 @@ struct HotCore : Lines8 {
         double* d = Dpt(0);
         d[26] = d[27] = 1e12;
         d[41] = d[42] = 1e12;
-        Vm[4] = static_cast<double>(ThermalAt(25).Ut) * std::log(1e13);
+        Vm[4] = static_cast<double>(ThermalAt(modeltest::ReferenceTempC).Ut) * std::log(1e13);
         Vm[3] = -vce;
         Vm[1] = vce;
     }
@@ -218,12 +218,14 @@ TEST(Ratings, MessagesAreInTheCallersLanguageAndAppendToTheText)
 TEST(Ratings, ALimitIsExceededOnlyWhenStrictlyGreater)
 {
     HotCore c;
-    c.EndOfPoint();
+    // Ambient and component at one temperature: every pass evaluates alike.
+    const double Ta = modeltest::ReferenceTempC;
+    c.EndOfPoint(1000, Ta);
     const double P = std::fabs(10 * c.Ai[1]);
     c.Dpt(0)[35] = P;
-    EXPECT_EQ(c.EndOfPoint(), "");
+    EXPECT_EQ(c.EndOfPoint(1000, Ta), "");
     c.Dpt(0)[35] = std::nextafter(P, 0.0);
-    EXPECT_NE(c.EndOfPoint(), "");
+    EXPECT_NE(c.EndOfPoint(1000, Ta), "");
 }
 
 TEST(Ratings, NoThermalResistanceResetsTheTemperatureToAmbient)
@@ -239,7 +241,7 @@ TEST(Ratings, TheTemperatureIsCheckedAfterSelfHeating)
     HotCore c;
     c.Dpt(0)[24] = 100;
     c.Dpt(0)[23] = 120;
-    c.Par2[0] = 25;  // below the limit before the pass, above it after
+    c.Par2[0] = modeltest::ReferenceTempC;  // below the limit before the pass, above it after
     EXPECT_EQ(c.EndOfPoint(), WithSeparator("Transistor Tra3 was destroyed (Tp) 1.25e2;"));
 }
 

@@ -34,6 +34,10 @@ public:
             std::vector<double> numbers = NpnNumbers();
             numbers[0] = t % 2 == 0 ? 1.0 : 2.0;
             numbers[29] = 3.7e-08 * (1 + t);
+            // The junction voltages are held fixed: with the sample's 350 degC/W
+            // the saturation currents, which grow with the temperature, would
+            // run away thermally; 2 degC/W keeps self-heating small but present.
+            numbers[24] = 2;
             database.records.push_back(Stored("L" + std::to_string(t), numbers));
         }
         host.WriteDatabase(database);

@@ -137,6 +137,79 @@ TEST_P(TransistorSweep, AtLowCurrentIcIsBetaFTimesIb)
     EXPECT_EQ(checked, 2);
 }
 
+// Vbe at the typical Vce where Ic is 1 mA, interpolated in ln Ic between the
+// curves around it; NaN when the curves do not bracket it.
+double VbeAtOneMilliampere(const std::vector<PointTrace>& points)
+{
+    const PointTrace* below = nullptr;
+    for (const PointTrace& p : points) {
+        if (!p.typical || p.ic <= 0)
+            continue;
+        if (p.ic < 1e-3) {
+            below = &p;
+        } else if (below != nullptr) {
+            const double t = std::log(1e-3 / below->ic) / std::log(p.ic / below->ic);
+            return below->vbe + t * (p.vbe - below->vbe);
+        }
+    }
+    return std::nan("");
+}
+
+TEST_P(TransistorSweep, VbeFallsAboutTwoMillivoltsPerKelvinAtConstantCollectorCurrent)
+{
+    // Curves from a quarter to three milliamperes of Ic.
+    const double betaF = bench.DptTest[43];
+    bench.PasIb = 0.25e-3 / betaF;
+    bench.IbMaxi = 3e-3 / betaF;
+    const double temperatures[] = {-40, 25, 125};
+    double vbe[3];
+    for (int k = 0; k < 3; ++k) {
+        bench.Tempe = temperatures[k];
+        RecordingSink sink;
+        ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed)
+            << temperatures[k];
+        vbe[k] = VbeAtOneMilliampere(sink.points);
+        ASSERT_TRUE(std::isfinite(vbe[k])) << temperatures[k];
+    }
+    for (int k = 0; k < 2; ++k) {
+        const double slope_mV_per_K = (vbe[k + 1] - vbe[k]) / (temperatures[k + 1] - temperatures[k]) * 1e3;
+        EXPECT_GT(slope_mV_per_K, -2.6) << temperatures[k] << " to " << temperatures[k + 1];
+        EXPECT_LT(slope_mV_per_K, -1.3) << temperatures[k] << " to " << temperatures[k + 1];
+    }
+}
+
+TEST_P(TransistorSweep, CollectorLeakageAtZeroBaseCurrentGrowsWithTemperature)
+{
+    double leakage[2];
+    const double temperatures[] = {25, 125};
+    for (int k = 0; k < 2; ++k) {
+        bench.Tempe = temperatures[k];
+        bench.IbMaxi = 0;  // the curve at Ib = 0 alone
+        RecordingSink sink;
+        ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed);
+        leakage[k] = 0;
+        for (const PointTrace& p : sink.points)
+            if (p.typical)
+                leakage[k] = p.ic;
+        ASSERT_GT(leakage[k], 0.0) << temperatures[k];
+    }
+    EXPECT_GT(leakage[1], 100 * leakage[0]) << leakage[0] << " A at 25 degC, " << leakage[1] << " A at 125 degC";
+}
+
+TEST_P(TransistorSweep, DefaultSweepConvergesFromMinus55To150Celsius)
+{
+    for (double temperature : {-55.0, 25.0, 150.0}) {
+        bench.Tempe = temperature;
+        RecordingSink sink;
+        const qimtra::MeasureSummary summary =
+            qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
+        EXPECT_TRUE(summary.completed) << temperature << " degC: "
+                                       << (sink.texts.empty() ? "" : solvertest::Utf8(sink.texts.back()));
+        EXPECT_TRUE(sink.errors.empty()) << temperature;
+        EXPECT_GE(summary.curves, 20) << temperature;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, TransistorSweep,
                          ::testing::Values(Sample{1, "2N2222A", 1}, Sample{2, "BC547B", 1}, Sample{3, "2N3904", 1},
                                            Sample{4, "2N2907A", 2}, Sample{5, "BC557B", 2}, Sample{6, "2N3906", 2},

@@ -1,0 +1,183 @@
+// The saturation currents at the component's temperature: the law against
+// arithmetic written here, its factor exactly 1 at 300 K, computed once per
+// temperature, and the temperatures that cannot be simulated.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "model/DeviceEquations.h"
+#include "model/TemperatureLaw.h"
+#include "plugin/Exports.h"
+#include "tests/model/ModelFixture.h"
+
+using namespace qimtra;
+using modeltest::Diode;
+using modeltest::SaturationFactorAt;
+using modeltest::ThermalAt;
+
+namespace {
+
+constexpr double kIS = 1e-14, kGain = 150, kISl = 3e-15;
+constexpr double kNlBc = 2, kNlBe = 1.5;  // two leakage coefficients, each its own power of F
+
+// The sample 2N2222A's core, B-C and B-E junctions on lines 1, 3 and 4.
+struct SampleLines : modeltest::Circuit {
+    SampleLines() : Circuit(1, 8)
+    {
+        Place(0, 3, modeltest::Sample2N2222A());
+        for (int k : {0, 2, 5, 6, 7})
+            Line(k, 0, {10}).RComposant = CodeRes;
+        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
+        Line(3, 0, {1, kIS, 50, 4, 1, 75, kGain, kNlBc, kISl, 1});
+        Line(4, 0, {1, kIS, 0, 0, 1, 6, kGain, kNlBe, kISl, 1});
+    }
+    double Op2(int line)
+    {
+        double iq = -999;
+        EXPECT_FALSE(Cal(2, line, &iq)) << ::testing::PrintToString(Lines());
+        return iq;
+    }
+    double Eg() { return Dpt(0)[37]; }
+};
+
+double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double F)
+{
+    const double IS = Dpt[45] * F, n = Dpt[30];
+    const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
+    const double eF = std::exp(Vbe / double(Ut) / n), eR = std::exp(Vbc / double(Ut) / n);
+    const double q2 = IS * eF / Dpt[41] + IS * eR / Dpt[42];
+    return IS / (q1 + std::sqrt(q1 * q1 + q2)) * (eF - eR);
+}
+
+}  // namespace
+
+TEST(TemperatureLaw, FactorIsExactlyOneAt300K)
+{
+    ASSERT_EQ(AbsoluteTemperature_K(modeltest::ReferenceTempC), 300.0f);
+    for (double Eg : {0.66, 1.12, 1.42}) {
+        EXPECT_EQ(SaturationLaw(300.0, Eg), 1.0);
+        EXPECT_EQ(TransportFactor(300.0f, Eg), 1.0);
+        for (double n : {1.0, 1.5, 2.0, 3.7}) {
+            EXPECT_EQ(JunctionFactorsAt(300.0f, Eg, n).F, 1.0) << n;
+            EXPECT_EQ(JunctionFactorsAt(300.0f, Eg, n).leakage, 1.0) << n;
+        }
+    }
+}
+
+TEST(TemperatureLaw, EveryLineFollowsTheLawWrittenOutHere)
+{
+    for (double tempC : {-40.0, 25.0, 125.0}) {
+        SCOPED_TRACE(tempC);
+        SampleLines c;
+        c.Par2[0] = tempC;
+        const float Ut = ThermalAt(tempC).Ut;
+        const double F = SaturationFactorAt(tempC, c.Eg());
+        ASSERT_GT(std::fabs(F - 1.0), 0.2);  // the law is visible at each of them
+        // The decimal constants in double precision agree within the rounding of k and q to floats.
+        EXPECT_NEAR(F, std::pow(ThermalAt(tempC).TK / 300.0, 3) *
+                           std::exp(1.12 * 1.6e-19 / 1.38e-23 * (1 / 300.0 - 1 / ThermalAt(tempC).TK)),
+                    1e-4 * F);
+
+        // B-E junction forward: IS F and ISl F^(1/nl).
+        c.Vm[4] = 0.6;
+        const double be = Diode(0.6, Ut, kIS * F, kGain, 1, kISl * std::pow(F, 1 / kNlBe), kNlBe);
+        EXPECT_NEAR(c.Op2(4), be, 1e-12 * be);
+        // At 0 V the junction carries the leakage saturation current alone.
+        c.Vm[4] = 0.0;
+        EXPECT_NEAR(c.Op2(4), kISl * std::pow(F, 1 / kNlBe), 1e-12 * kISl);
+
+        // B-C junction in avalanche: the multiplied current takes IS F too.
+        c.Vm[3] = -25;
+        c.Vm[4] = 0.65;
+        const double M = 1 / (1 - 0.0625);
+        const double bc = Diode(-25, Ut, kIS * F, kGain, 1, kISl * std::pow(F, 1 / kNlBc), kNlBc) -
+                          (M - 1) * (kIS * F * (std::exp(0.65 / double(Ut)) - 1) + kIS * F * (kGain + 1) / kGain);
+        EXPECT_NEAR(c.Op2(3), bc, 1e-12 * std::fabs(bc));
+
+        // The core: Dpt[45] F, also inside the high-injection term.
+        c.Vm[3] = -5;
+        c.Vm[4] = 0.7;
+        const double core = CoreExpected(0.7, -5, c.Dpt(0), Ut, F);
+        EXPECT_NEAR(c.Op2(1), core, 1e-12 * core);
+    }
+}
+
+TEST(TemperatureLaw, OperatingPointFollowsTheLaw)
+{
+    SampleLines c;
+    c.Par2[0] = 125;
+    c.Vm[4] = -3;  // reverse: evaluated at its own voltage
+    const float Ut = ThermalAt(125).Ut;
+    const double F = SaturationFactorAt(125, c.Eg());
+    const double I = kIS * F / kGain * (std::exp(-3 / double(Ut)) - 1) +
+                     kISl * std::pow(F, 1 / kNlBe) * std::exp(-3 / double(Ut) / kNlBe);
+    TOpera res{};
+    ASSERT_FALSE(CalOpera(&c.A, &c.R, &c.Vm, 0, 9, 0, 4, 0, &res, 4, 0, 0, 0, 0, 0, 0, 0, &c.Par2));
+    EXPECT_NEAR(res.ROpera, -3 / I, 1e-9 * std::fabs(3 / I));
+}
+
+TEST(TemperatureLaw, ComputedOncePerTemperatureAndLeakageCoefficient)
+{
+    SampleLines c;
+    c.Par2[0] = 71.25;  // a temperature no other test of this thread uses
+    c.Vm[3] = -5;
+    c.Vm[4] = 0.7;
+    const TemperatureLawCounts before = TemperatureLawComputations();
+    for (int pass = 0; pass < 10; ++pass)
+        for (int line : {1, 3, 4})
+            c.Op2(line);
+    TemperatureLawCounts after = TemperatureLawComputations();
+    EXPECT_EQ(after.transport - before.transport, 1u);
+    EXPECT_EQ(after.leakage - before.leakage, 2u);  // the B-C and the B-E coefficient
+
+    // Another temperature computes again, once; going back finds the first still kept.
+    c.Par2[0] = 91.25;
+    for (int line : {1, 3, 4, 1, 3, 4})
+        c.Op2(line);
+    c.Par2[0] = 71.25;
+    c.Op2(1);
+    const TemperatureLawCounts last = TemperatureLawComputations();
+    EXPECT_EQ(last.transport - after.transport, 1u);
+    EXPECT_EQ(last.leakage - after.leakage, 2u);
+}
+
+TEST(TemperatureLaw, ATemperatureAtOrBelowZeroKelvinIsReportedOnce)
+{
+    struct Case {
+        const char* name;
+        double tempC;
+        int line;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"core at -300 degC", -300, 1},     {"junction at -273.15 degC", -273.15, 4},
+        {"core at +inf", inf, 1},           {"junction at -inf", -inf, 3},
+        {"core at 1e300 degC", 1e300, 1},   {"capacitance at -400 degC", -400, 5},
+    };
+    for (const Case& k : cases) {
+        SampleLines c;
+        c.Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
+        c.Par2[0] = k.tempC;
+        c.Vm[3] = -5;
+        c.Vm[4] = 0.7;
+        c.Vm[5] = -1;
+        double iq = -999;
+        EXPECT_TRUE(c.Cal(2, k.line, &iq)) << k.name;
+        EXPECT_EQ(iq, -999) << k.name;
+        ASSERT_EQ(c.Lines().size(), 1u) << k.name;
+        const std::string line = c.Lines()[0];
+        EXPECT_NE(line.find("Tra3"), std::string::npos) << line;
+        EXPECT_NE(line.find("temperature Par2[0]"), std::string::npos) << line;
+        EXPECT_NE(line.find("not a finite temperature above 0 K"), std::string::npos) << line;
+
+        TOpera res{};
+        c.window.Clear();
+        EXPECT_TRUE(CalOpera(&c.A, &c.R, &c.Vm, 0, 9, 0, k.line, 0, &res, k.line, 0, 0, 0, 0, 0, 0, 0, &c.Par2))
+            << k.name;
+        ASSERT_EQ(c.Lines().size(), 1u) << k.name;
+        EXPECT_NE(c.Lines()[0].find("not a finite temperature above 0 K"), std::string::npos) << c.Lines()[0];
+        EXPECT_TRUE(std::isfinite(res.ROpera) && std::isfinite(res.COpera));
+    }
+}
