@@ -47,7 +47,8 @@ constexpr Option kSweepOptions[] = {
     {"ib-step", 0, "A", Value::Number, "step between the base currents of the curves", {0, 100, true}},
     {"vce-typ", 0, "V", Value::Number, "Vce of the table and of the transfer and input curves, inside the sweep",
      {0, 1e4, true}},
-    {"temp", 0, "C", Value::Number, "temperature in degrees Celsius (above -273.15, up to 1000)",
+    {"temp", 0, "C[,C...]", Value::NumberList,
+     "temperature in degrees Celsius (above -273.15, up to 1000); several, one sweep each: -40,25,125",
      {-273.15, 1000, true}},
 };
 

@@ -52,6 +52,8 @@ struct Run {
     int64_t expected = 1;
     int64_t done = 0;
     int32_t curves = 1;
+    bool withTemperature = false;  // several temperatures: the CSV's last column
+    double temperature = 0.0;      // of the sweep under way, degrees Celsius, as in force
     std::string refusal;  // why the settings in force were refused
 
     // The checks that need the bench's defaults for the part.
@@ -84,6 +86,7 @@ struct Run {
 
     void Started(const QimCurvesSettings& used)
     {
+        temperature = used.temperature;
         std::fprintf(report, "Vce max %.4g V, Ic max %.4g A, Ib max %.4g A, Ib step %.4g A, Vce typ %.4g V, %.4g C\n",
                      used.vceMax, used.icMax, used.ibMax, used.ibStep, used.vceTyp, used.temperature);
         std::fflush(report);
@@ -91,7 +94,9 @@ struct Run {
 
     void Point(const QimCurvesPoint& p)
     {
-        if (csv != nullptr)
+        if (csv != nullptr && withTemperature)
+            std::fprintf(csv, "%.9g,%.9g,%.9g,%.9g,%.9g\n", p.ibSet, p.vce, p.ic, p.vbe, temperature);
+        else if (csv != nullptr)
             std::fprintf(csv, "%.9g,%.9g,%.9g,%.9g\n", p.ibSet, p.vce, p.ic, p.vbe);
         if (p.typical)
             typical.push_back(p);
@@ -102,10 +107,14 @@ struct Run {
     void Finished() { progress->Finish(std::to_string(done) + " points"); }
 };
 
-void PrintTypical(std::FILE* out, const std::vector<QimCurvesPoint>& typical)
+// The table at the typical Vce; with several temperatures its heading names the one of the block.
+void PrintTypical(std::FILE* out, const std::vector<QimCurvesPoint>& typical, const double* temperature)
 {
-    std::fprintf(out, "At Vce = %.4g V:\n%6s %12s %12s %9s %9s\n", typical.front().vce, "curve", "Ib (A)", "Ic (A)",
-                 "Vbe (V)", "Ic/Ib");
+    if (temperature != nullptr)
+        std::fprintf(out, "At Vce = %.4g V, %.4g C:\n", typical.front().vce, *temperature);
+    else
+        std::fprintf(out, "At Vce = %.4g V:\n", typical.front().vce);
+    std::fprintf(out, "%6s %12s %12s %9s %9s\n", "curve", "Ib (A)", "Ic (A)", "Vbe (V)", "Ic/Ib");
     for (const QimCurvesPoint& p : typical) {
         std::fprintf(out, "%6d %12.4e %12.4e %9.4f ", p.curve + 1, p.ibSet, p.ic, p.vbe);
         if (InSaturation(p))
@@ -121,13 +130,21 @@ void PrintTypical(std::FILE* out, const std::vector<QimCurvesPoint>& typical)
 
 int CurvesCommand(Host& host, const CommandArgs& args)
 {
+    // One sweep per temperature; none given: the bench's default.
+    std::vector<double> temperatures = args.Numbers("temp");
+    const bool several = temperatures.size() > 1;
+    if (temperatures.empty())
+        temperatures.push_back(kNoValue);
+    if (several && args.Has("png"))
+        return UsageError(args.Which(), "--png draws the charts of one temperature, not of " +
+                                            std::to_string(temperatures.size()));
     QimCurvesSettings settings{args.Part(),
                                args.Number("vce-max").value_or(kNoValue),
                                args.Number("ic-max").value_or(kNoValue),
                                args.Number("ib-max").value_or(kNoValue),
                                args.Number("ib-step").value_or(kNoValue),
                                args.Number("vce-typ").value_or(kNoValue),
-                               args.Number("temp").value_or(kNoValue)};
+                               temperatures.front()};
     const std::string csvPath = args.Text("csv").value_or("");
     auto* curves = host.PluginEntry<QimTraCurvesFn>("QimTraCurves");
     if (curves == nullptr) {
@@ -140,6 +157,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     run.command = args.Which();
     run.args = &args;
     run.progress = &progress;
+    run.withTemperature = several;
     if (csvPath == "-") {
         run.csv = stdout;
         run.report = stderr;
@@ -151,7 +169,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         }
     }
     if (run.csv != nullptr)
-        std::fprintf(run.csv, "ib,vce,ic,vbe\n");
+        std::fprintf(run.csv, several ? "ib,vce,ic,vbe,temp\n" : "ib,vce,ic,vbe\n");
     QimCurvesCallbacks callbacks{
         &run,
         [](void* c, const QimCurvesSettings* used) { static_cast<Run*>(c)->Started(*used); },
@@ -159,9 +177,25 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         [](void* c) { static_cast<Run*>(c)->Finished(); },
         [](void* c, const QimCurvesSettings* used) { return static_cast<Run*>(c)->Accept(*used); },
     };
-    QimCurvesResult result{};
-    const bool built = curves(&host.Table(), &host.Parameters(), &settings, &callbacks, &result);
-    run.Finished();
+    bool built = true, completed = true;
+    for (const double temperature : temperatures) {
+        settings.temperature = temperature;
+        run.typical.clear();
+        run.done = 0;
+        QimCurvesResult result{};
+        built = curves(&host.Table(), &host.Parameters(), &settings, &callbacks, &result);
+        run.Finished();
+        if (!run.refusal.empty() || !built)
+            break;
+        completed = completed && result.completed;
+        std::fprintf(run.report, "%d curves, %lld points, %.2f Newton iterations per point\n", result.curves,
+                     static_cast<long long>(result.points),
+                     result.points > 0 ? static_cast<double>(result.newtonCalls) / static_cast<double>(result.points)
+                                       : 0.0);
+        if (!run.typical.empty())
+            PrintTypical(run.report, run.typical, several ? &run.temperature : nullptr);
+        std::fflush(run.report);
+    }
     bool written = true;
     if (run.csv != nullptr)
         written = (run.csv == stdout ? std::fflush(run.csv) : std::fclose(run.csv)) == 0;
@@ -174,14 +208,6 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         std::fprintf(stderr, "qimhost: the test circuit of record %d could not be built\n", settings.record);
         return ExitFailure;
     }
-
-    std::fprintf(run.report, "%d curves, %lld points, %.2f Newton iterations per point\n", result.curves,
-                 static_cast<long long>(result.points),
-                 result.points > 0 ? static_cast<double>(result.newtonCalls) / static_cast<double>(result.points)
-                                   : 0.0);
-    if (!run.typical.empty())
-        PrintTypical(run.report, run.typical);
-    std::fflush(run.report);
     if (!written) {
         std::fprintf(stderr, "qimhost: writing %s failed\n", csvPath.c_str());
         return ExitFailure;
@@ -189,7 +215,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     // The picture comes from the test bench window itself, with the settings just checked.
     if (const std::optional<std::string> png = args.Text("png"); png && DrawCurvesPng(host, settings, *png) != ExitOk)
         return ExitFailure;
-    return result.completed ? ExitOk : ExitFailure;
+    return completed ? ExitOk : ExitFailure;
 }
 
 }  // namespace qimhost

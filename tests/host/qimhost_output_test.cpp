@@ -135,3 +135,53 @@ TEST_F(QimhostOutput, SaturatedPointsShowNoGain)
     const Outcome active = Curves({"1", "--vce-max", "2", "--ib-step", "1m"});
     EXPECT_FALSE(Contains(active.out, "\u2014")) << active.out;
 }
+
+TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
+{
+    const Outcome run = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "-40,25,125", "--csv", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "ib,vce,ic,vbe,temp");
+    // Every row ends with its sweep's temperature, the sweeps in the order given.
+    std::vector<std::string> order;
+    size_t perTemperature = 0;
+    for (size_t k = 1; k < rows.size(); ++k) {
+        const std::string temperature = rows[k].substr(rows[k].rfind(',') + 1);
+        if (order.empty() || order.back() != temperature)
+            order.push_back(temperature);
+        perTemperature += temperature == "25" ? 1 : 0;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"-40", "25", "125"}));
+    EXPECT_EQ(rows.size() - 1, 3 * perTemperature);
+    // The report (on stderr beside the CSV): one block per temperature, Vbe falling as it warms.
+    for (const char* heading : {"At Vce = 1 V, -40 C:", "At Vce = 1 V, 25 C:", "At Vce = 1 V, 125 C:"})
+        EXPECT_TRUE(Contains(run.err, heading)) << heading << "\n" << run.err;
+
+    // One temperature, or none, keeps the four columns.
+    const Outcome one = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "125", "--csv", "-"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(Lines(one.out).front(), "ib,vce,ic,vbe");
+    EXPECT_TRUE(Contains(one.err, "At Vce = 1 V:")) << one.err;
+}
+
+TEST_F(QimhostOutput, TemperaturesOutsideTheModelsRangeAreRefusedBeforeAnySweep)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"1", "--temp", "-40,1500"}, "--temp must be above -273.15 and at most 1000, not 1500"},
+        {{"1", "--temp=-273.15"}, "--temp must be above -273.15"},
+        {{"1", "--temp", "-300,25"}, "--temp must be above -273.15 and at most 1000, not -300"},
+        {{"1", "--temp", "25,"}, "--temp needs a number"},
+        {{"1", "--temp", "25,125", "--png", "x.png"}, "--png draws the charts of one temperature, not of 2"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Curves(c.args);
+        EXPECT_EQ(run.status, 2) << c.message << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.message << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+}
