@@ -1,10 +1,12 @@
 // Number texts: what engineers type (with prefixes, units and either decimal
 // separator) and the short display form (4 significant digits, SI prefix).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "family/quorvis/Quorvis.h"
 #include "platform/LocaleFormat.h"
@@ -19,6 +21,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t kMaxTextUnits = 4096;
 // Exponents beyond this saturate; the value is out of range long before.
 constexpr long kExponentLimit = 100000;
+// The largest double, 1.7976931e308, at four significant digits rounded down.
+constexpr int kLargestExponent = 308;
+constexpr const char* kLargestDigits = "1797";
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -70,6 +75,19 @@ bool OnlyBlanksFrom(std::u16string_view text, size_t pos)
     while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
     return pos == text.size();
+}
+
+// The power of ten of a mantissa's leading digit, plus one: 1 for "1.5" and "0001.5",
+// 3 for "250", 0 for "0.5", -2 for ".005"; 0 for a mantissa of zeros only.
+long DecimalExponent(std::string_view mantissa)
+{
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return 0;
+    if (first < point)
+        return static_cast<long>(point - first);
+    return -static_cast<long>(first - point - 1);
 }
 
 bool Parse(std::u16string_view text, double* value)
@@ -157,12 +175,15 @@ bool Parse(std::u16string_view text, double* value)
         return false;
 
     const long total = exponent + prefix;
+    const long decimalExponent = DecimalExponent(number) + total;
     number.push_back('e');
     number += std::to_string(total);
     double magnitude = 0.0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
     if (error == std::errc::result_out_of_range) {
-        if (total > 0)
+        // Out of range either way: the digits' own magnitude, not the exponent's sign,
+        // says which ("2" and 308 zeros has none, "111...1e-50" a negative one).
+        if (decimalExponent > 0)
             return false;  // beyond the largest double
         magnitude = 0.0;   // below the smallest: it is zero
     } else if (error != std::errc() || end != number.data() + number.size()) {
@@ -206,8 +227,12 @@ std::u16string FormatQimNumber(double value, char16_t decimalSeparator)
     std::snprintf(scientific, sizeof scientific, "%.3e", std::fabs(value));
     // "d.ddde[+-]x..."
     const std::string text(scientific);
-    const std::string mantissaDigits = text.substr(0, 1) + text.substr(2, 3);
+    std::string mantissaDigits = text.substr(0, 1) + text.substr(2, 3);
     const int exponent = std::stoi(text.substr(text.find('e') + 1));
+    // The largest doubles would round up past the largest double (1.798e308 reads as
+    // out of range): they are rounded down instead, so every finite text reads back.
+    if (exponent == kLargestExponent && mantissaDigits > kLargestDigits)
+        mantissaDigits = kLargestDigits;
 
     std::u16string out;
     if (value < 0)

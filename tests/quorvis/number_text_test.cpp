@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,3 +132,52 @@ TEST(NumberText, FloatToStrQimHonoursTheCapacity)
 }
 
 }  // namespace
+
+TEST(NumberText, OutOfRangeDigitsAreNotANumberWhateverTheExponent)
+{
+    struct Case {
+        std::string text;
+        bool tooLarge;  // else too small: zero
+    };
+    const std::vector<Case> cases = {
+        {"2" + std::string(308, '0'), true},           // 2e308 written out
+        {std::string(400, '1') + "e-50", true},        // about 1.1e349
+        {"0." + std::string(400, '0') + "1e100", false},  // 1e-301: in range, read as it is
+        {"1e309", true},
+        {"0.00001e-320", false},
+        {std::string(312, '9') + "e-2", true},
+        {"1" + std::string(300, '0') + "e-700", false},
+    };
+    for (const Case& c : cases) {
+        double value = 1.0;
+        const bool read = quorvis::ParseQimNumber(U(c.text.c_str()), &value);
+        if (c.tooLarge) {
+            EXPECT_FALSE(read) << c.text.substr(0, 20);
+            EXPECT_TRUE(std::isnan(value)) << c.text.substr(0, 20);
+            EXPECT_TRUE(std::isnan(quorvis::StrQimToFloat(U(c.text.c_str()).c_str())));
+        } else {
+            EXPECT_TRUE(read) << c.text.substr(0, 20);
+            EXPECT_GE(value, 0.0) << c.text.substr(0, 20);
+            EXPECT_LT(value, 1e-290) << c.text.substr(0, 20);
+        }
+    }
+    // Still in range with many digits: read as the number they denote.
+    double value = 0.0;
+    ASSERT_TRUE(quorvis::ParseQimNumber(U(("1" + std::string(300, '0')).c_str()), &value));
+    EXPECT_EQ(value, 1e300);
+}
+
+TEST(NumberText, EveryFiniteDoubleFormatsToAFiniteText)
+{
+    const double largest = std::numeric_limits<double>::max();
+    for (double v : {largest, -largest, std::nextafter(largest, 0.0), 1.79765e308, 1.7975e308, 1.7974e308}) {
+        const std::u16string text = quorvis::FormatQimNumber(v, u'.');
+        double back = 0.0;
+        ASSERT_TRUE(quorvis::ParseQimNumber(text, &back)) << platform::ToUtf8(text);
+        EXPECT_TRUE(std::isfinite(back)) << platform::ToUtf8(text);
+        EXPECT_LE(std::fabs(back - v), 5.0001e-4 * std::fabs(v)) << platform::ToUtf8(text);
+        EXPECT_EQ(quorvis::FormatQimNumber(back, u'.'), text);
+    }
+    EXPECT_EQ(quorvis::FormatQimNumber(largest, u'.'), u"1.797e308");
+    EXPECT_EQ(quorvis::FormatQimNumber(1.7965e308, u'.'), u"1.797e308");  // ordinary rounding below
+}
