@@ -13,7 +13,12 @@ using ModuleHandle = uint64_t;  // 0 = no module
 ModuleHandle LoadModule(const std::string& path, std::string* error = nullptr);
 void UnloadModule(ModuleHandle module);
 
-// The entry point `name` of `module`, or null when the module is 0 or lacks it.
+// Whether `module` is the handle of an object loaded now: a handle that never was one,
+// or whose library has been unloaded, is not.
+bool IsLoadedModule(ModuleHandle module);
+
+// The entry point `name` of `module`, or null when the module is 0, is not a loaded
+// module (IsLoadedModule) or lacks the entry.
 void* FindEntry(ModuleHandle module, const char* name);
 
 template <class Function>

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "family/quorvis/Quorvis.h"
 #include "model/SharedArray.h"
 #include "platform/Module.h"
@@ -140,3 +142,38 @@ TEST(QuorvisModule, EachFakeLacksExactlyItsEntry)
 }
 
 }  // namespace
+
+// A library table may hand the plug-in any number as a module handle: one that is no
+// loaded library has no entries, instead of crashing the loader.
+TEST(Modules, AHandleThatIsNoLoadedLibraryHasNoEntries)
+{
+    std::string error;
+    // The generator library: no other test of this program loads it.
+    const std::string path = LibraryPath("kp17");
+    const platform::ModuleHandle fake = platform::LoadModule(path, &error);
+    ASSERT_NE(fake, 0u) << error;
+    EXPECT_TRUE(platform::IsLoadedModule(fake));
+    EXPECT_NE(platform::FindEntry(fake, "MakeCompo"), nullptr);
+    const platform::ModuleHandle program = reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW));
+    EXPECT_TRUE(platform::IsLoadedModule(program));
+
+    std::vector<uint64_t> zeros(256, 0), junk(256, 0x4141414141414141u);
+    const platform::ModuleHandle notModules[] = {
+        reinterpret_cast<platform::ModuleHandle>(zeros.data()),
+        reinterpret_cast<platform::ModuleHandle>(junk.data()),
+        reinterpret_cast<platform::ModuleHandle>(&error),
+        0x10,
+        0x7FFFFFFF0000u,
+        ~platform::ModuleHandle{0},
+        0,
+    };
+    for (platform::ModuleHandle handle : notModules) {
+        EXPECT_FALSE(platform::IsLoadedModule(handle)) << handle;
+        EXPECT_EQ(platform::FindEntry(handle, "Newton"), nullptr) << handle;
+    }
+    // Unloaded, its handle is no longer a module.
+    platform::UnloadModule(fake);
+    ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library is still loaded";
+    EXPECT_FALSE(platform::IsLoadedModule(fake));
+    EXPECT_EQ(platform::FindEntry(fake, "MakeCompo"), nullptr);
+}
