@@ -1,11 +1,11 @@
 #include "family/tabor/Database.h"
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "family/tabor/DatabaseFormat.h"
+#include "family/tabor/FileGuard.h"
 #include "platform/Text.h"
 
 namespace tabor {
@@ -96,10 +97,79 @@ bool ParseNumbers(const pugi::xml_node& textNode, std::string_view text, const s
     return checker.FailInText(textNode, text, offset, where + what);
 }
 
+// Attributes are no part of the layout below the root: a save would drop them.
+bool NoAttributes(const pugi::xml_node& element, const std::string& where, Checker& checker)
+{
+    if (const pugi::xml_attribute attribute = element.first_attribute())
+        return checker.Fail(element, where + "attribute \"" + std::string(attribute.name()) + "\" on <" +
+                                         element.name() + "> is not part of the layout");
+    return true;
+}
+
+// Nodes other than elements and text that the layout does not hold (a save would drop
+// them); white space and comments are all that may stand between elements.
+bool Ignorable(const pugi::xml_node& node, const std::string& where, Checker& checker)
+{
+    switch (node.type()) {
+    case pugi::node_pi:
+        return checker.Fail(node, where + "processing instruction <?" + std::string(node.name()) +
+                                      "?> is not part of the layout");
+    case pugi::node_doctype:
+        return checker.Fail(node, where + "a DOCTYPE is not part of the layout");
+    case pugi::node_declaration:
+        return checker.Fail(node, where + "an XML declaration may only begin the file");
+    default:
+        return true;
+    }
+}
+
+// The XML declaration, when the file has one: the file is read as UTF-8 and written
+// as UTF-8, so a declaration of another encoding would not survive a save.
+bool CheckDeclaration(const pugi::xml_node& declaration, Checker& checker)
+{
+    for (pugi::xml_attribute attribute = declaration.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const std::string name = attribute.name();
+        std::string value = attribute.value();
+        for (char& c : value)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "encoding" && value != "utf-8")
+            return checker.Fail(declaration, "the file declares the encoding \"" + std::string(attribute.value()) +
+                                                 "\"; this library reads and writes UTF-8");
+        if (name != "version" && name != "encoding" && name != "standalone")
+            return checker.Fail(declaration, "attribute \"" + name + "\" of the XML declaration is not part of the layout");
+    }
+    return true;
+}
+
+// What the parser would take without a trace: a character reference to U+0000 ends a
+// text where it stands, and so does a NUL byte.
+bool NoHiddenTerminators(const char* data, size_t size, Checker& checker)
+{
+    if (const void* nul = std::memchr(data, '\0', size))
+        return checker.FailAt(static_cast<size_t>(static_cast<const char*>(nul) - data),
+                              "a NUL byte, which no text of the file may hold");
+    const std::string_view text(data, size);
+    for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        size_t p = at + 2;
+        const bool hex = p < size && (text[p] == 'x' || text[p] == 'X');
+        if (hex)
+            ++p;
+        const size_t digits = p;
+        while (p < size && text[p] == '0')
+            ++p;
+        if (p > digits && p < size && text[p] == ';')
+            return checker.FailAt(at, "a character reference to U+0000, which no text of the file may hold");
+    }
+    return true;
+}
+
 bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedFields, Record* record,
                  Checker& checker)
 {
     const std::string where = "record " + std::to_string(number) + ": ";
+    if (!NoAttributes(node, where, checker))
+        return false;
     record->numbers.reserve(expectedFields);
     bool seen[3] = {false, false, false};
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -107,6 +177,8 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
             if ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) &&
                 !Trimmed(child.value()).empty())
                 return checker.Fail(child, where + "unexpected text between the elements of a record");
+            if (!Ignorable(child, where, checker))
+                return false;
             continue;
         }
         const char* name = child.name();
@@ -119,6 +191,8 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
         if (seen[kind])
             return checker.Fail(child, where + "second <" + name + "> element");
         seen[kind] = true;
+        if (!NoAttributes(child, where, checker))
+            return false;
         pugi::xml_node textNode;
         std::string_view text;
         if (!ElementText(child, &textNode, &text))
@@ -140,17 +214,48 @@ namespace {
 // Parses a file's bytes in place (`data` is rewritten).
 bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
 {
+    if (!NoHiddenTerminators(data, size, checker))
+        return false;
     pugi::xml_document document;
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    // As a fragment, so that text outside the root stays in the tree and is refused;
+    // declarations, processing instructions and DOCTYPEs too, for the same reason.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment |
+                             pugi::parse_declaration | pugi::parse_pi | pugi::parse_doctype;
     const pugi::xml_parse_result parsed = document.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
     if (!parsed)
         return checker.FailAt(static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0)), parsed.description());
-    const pugi::xml_node root = document.document_element();
-    // The parser accepts several top-level elements; a file has exactly one.
-    for (pugi::xml_node node = root.next_sibling(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_element ||
-            ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && !Trimmed(node.value()).empty()))
-            return checker.Fail(node, "content after the end of the <database> element");
+    pugi::xml_node root;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        switch (node.type()) {
+        case pugi::node_element:
+            if (root)
+                return checker.Fail(node, "content after the end of the <database> element");
+            root = node;
+            break;
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            if (!Trimmed(node.value()).empty()) {
+                // Placed at the text itself, not at the line break before it.
+                const std::string_view text = node.value();
+                const size_t first = text.find_first_not_of(" \t\r\n");
+                return checker.FailInText(node, text, first,
+                                          root ? "content after the end of the <database> element"
+                                               : "text before the <database> element");
+            }
+            break;
+        case pugi::node_declaration:
+            if (node != document.first_child())
+                return checker.Fail(node, "an XML declaration may only begin the file");
+            if (!CheckDeclaration(node, checker))
+                return false;
+            break;
+        default:
+            if (!Ignorable(node, "", checker))
+                return false;
+        }
+    }
+    if (!root)
+        return checker.FailAt(0, "no <database> element");
     if (std::strcmp(root.name(), kRootName) != 0)
         return checker.Fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + kRootName + ">");
     const pugi::xml_attribute version = root.attribute("version");
@@ -159,6 +264,10 @@ bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
     if (Trimmed(version.value()) != std::to_string(kFileVersion))
         return checker.Fail(root, "unknown file version \"" + std::string(version.value()) +
                                       "\"; this library reads version " + std::to_string(kFileVersion));
+    for (pugi::xml_attribute attribute = root.first_attribute(); attribute; attribute = attribute.next_attribute())
+        if (std::strcmp(attribute.name(), "version") != 0)
+            return checker.Fail(root, "attribute \"" + std::string(attribute.name()) +
+                                          "\" on <database> is not part of the layout");
 
     Database loaded;
     size_t expectedFields = 0;
@@ -167,6 +276,8 @@ bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
             if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
                 !Trimmed(node.value()).empty())
                 return checker.Fail(node, "unexpected text between records");
+            if (!Ignorable(node, "", checker))
+                return false;
             continue;
         }
         if (std::strcmp(node.name(), kRecordName) != 0)
@@ -186,48 +297,93 @@ struct FileBytes {
     size_t size = 0;
 };
 
-bool ReadWholeFile(const std::string& path, FileBytes* bytes, std::string* error)
+std::string Quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+bool HasRootWithin(const char* data, size_t size)
+{
+    return std::string_view(data, size).find(std::string("<") + kRootName) != std::string_view::npos;
+}
+
+// Reads the file at `path` once. Anything but a regular file is refused before it is
+// opened, and again after (it may have been swapped): a FIFO or a device would block
+// or never end. A file too large, or a large one that does not begin like a
+// database, is refused after reading at most its first kHeadBytes.
+bool ReadWholeFile(const std::string& path, FileBytes* bytes, std::string* error, int* keptFd)
 {
     auto reason = [&](const char* what) {
-        *error = std::string(what) + " \"" + path + "\": " + std::strerror(errno);
+        *error = std::string(what) + " " + Quoted(path) + ": " + std::strerror(errno);
         return false;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto notRegular = [&] {
+        *error = Quoted(path) + " is not a regular file";
+        return false;
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return notRegular();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return reason("cannot open");
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
     } closer{fd};
-    struct stat info {};
     if (::fstat(fd, &info) != 0)
         return reason("cannot read");
-    if (!S_ISREG(info.st_mode)) {
-        *error = "\"" + path + "\" is not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return notRegular();
+    auto tooLarge = [&](size_t size) {
+        *error = Quoted(path) + " is " + std::to_string(size) + " bytes, more than the " +
+                 std::to_string(kMaxFileBytes >> 20) + " MiB that a database may have";
         return false;
-    }
-    size_t capacity = static_cast<size_t>(info.st_size) + 1;
+    };
+    const size_t expected = static_cast<size_t>(info.st_size);
+    if (expected > kMaxFileBytes)
+        return tooLarge(expected);
+    size_t capacity = expected + 1;
     std::unique_ptr<char[]> data(new char[capacity]);
     size_t done = 0;
+    bool headChecked = false;
     while (true) {
         if (done == capacity) {  // the file grew while being read
+            if (capacity > kMaxFileBytes)
+                return tooLarge(done);
             std::unique_ptr<char[]> larger(new char[capacity * 2]);
             std::memcpy(larger.get(), data.get(), done);
             data = std::move(larger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, data.get() + done, capacity - done);
+        // The head first, then the rest.
+        const size_t want = headChecked ? capacity - done : std::min(capacity, kHeadBytes + 1) - done;
+        const ssize_t n = ::read(fd, data.get() + done, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return reason("cannot read");
         }
+        done += static_cast<size_t>(n);
+        if (!headChecked && (done > kHeadBytes || n == 0)) {
+            headChecked = true;
+            if (done > kHeadBytes && !HasRootWithin(data.get(), kHeadBytes)) {
+                *error = Quoted(path) + " is not a database: no <" + std::string(kRootName) +
+                         "> element in its first " + std::to_string(kHeadBytes) + " bytes";
+                return false;
+            }
+        }
         if (n == 0)
             break;
-        done += static_cast<size_t>(n);
     }
     bytes->data = std::move(data);
     bytes->size = done;
+    if (keptFd != nullptr)
+        *keptFd = std::exchange(closer.fd, -1);
     return true;
 }
 
@@ -245,24 +401,21 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
     return false;
 }
 
-bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+bool LoadDatabase(const std::string& path, Database* out, std::string* error, LoadedFile* origin)
 {
     out->records.clear();
     FileBytes bytes;
-    if (!ReadWholeFile(path, &bytes, error))
+    int fd = -1;
+    if (!ReadWholeFile(path, &bytes, error, origin != nullptr ? &fd : nullptr))
         return false;
-    Checker checker;
-    if (ParseInPlace(bytes.data.get(), bytes.size, out, checker))
-        return true;
-    // The fault is placed in the file as it is on disk; should it have gone meanwhile,
-    // the parser's rewritten buffer gives nearly the same lines and columns.
-    FileBytes original;
-    std::string ignored;
-    if (ReadWholeFile(path, &original, &ignored))
-        *error = checker.Describe(std::string_view(original.data.get(), original.size), path);
-    else
-        *error = checker.Describe(std::string_view(bytes.data.get(), bytes.size), path);
-    return false;
+    LoadedFile loaded(path, fd);
+    // The parser rewrites the bytes it reads; a fault is placed in the file's own
+    // text, kept for that, so the file is never read a second time.
+    if (!ParseDatabase(std::string_view(bytes.data.get(), bytes.size), path, out, error))
+        return false;
+    if (origin != nullptr)
+        *origin = std::move(loaded);
+    return true;
 }
 
 }  // namespace tabor

@@ -155,9 +155,10 @@ std::string SerializeDatabase(const Database& database)
     return out;
 }
 
-bool SaveDatabase(const std::string& path, const Database& database, SaveSteps& steps, std::string* error)
+bool SaveDatabase(const std::string& path, const Database& database, SaveSteps& steps, std::string* error,
+                  LoadedFile* origin)
 {
-    return WriteFileAtomically(path, SerializeDatabase(database), steps, error);
+    return WriteFileAtomically(path, SerializeDatabase(database), steps, error, origin);
 }
 
 }  // namespace tabor

@@ -3,14 +3,27 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "family/tabor/FileGuard.h"
+
 namespace tabor {
 namespace {
+
+// Temporary files are "." + the target's name + this marker + six letters or digits:
+// a name that no one else's file is likely to have, since stale ones are removed.
+constexpr const char* kTempMarker = ".tabor-";
+constexpr size_t kTempLetters = 6;
+constexpr const char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Permissions of a file that did not exist before.
+constexpr mode_t kNewFileMode = 0644;
 
 std::string FolderOf(const std::string& path)
 {
@@ -26,6 +39,21 @@ std::string BaseNameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TempPrefix(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? "" : folder) + "/." + BaseNameOf(target) + kTempMarker;
+}
+
+std::string RandomTempName(const std::string& target)
+{
+    thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
+    std::string name = TempPrefix(target);
+    for (size_t k = 0; k < kTempLetters; ++k)
+        name += kTempAlphabet[random() % (sizeof kTempAlphabet - 1)];
+    return name;
 }
 
 std::string Quoted(const std::string& path)
@@ -50,30 +78,73 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// Temporary files of `target` that a killed save left. Every save holds the folder's
+// lock while its temporary file has a name, so under the lock any such name is stale.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    DIR* folder = ::opendir(FolderOf(target).c_str());
+    if (folder == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(folder))
+        if (IsTemporaryOf(target, entry->d_name))
+            stale.emplace_back(entry->d_name);
+    for (const std::string& name : stale)
+        ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    ::closedir(folder);
+}
+
+// A descriptor closed at the end of the scope unless released.
+struct OwnedFd {
+    int fd = -1;
+    ~OwnedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
+
 }  // namespace
+
+bool IsTemporaryOf(const std::string& target, const std::string& name)
+{
+    const std::string prefix = "." + BaseNameOf(target) + kTempMarker;
+    if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t k = prefix.size(); k < name.size(); ++k)
+        if (std::strchr(kTempAlphabet, name[k]) == nullptr)
+            return false;
+    return true;
+}
 
 FILE* PosixSaveSteps::Create(const std::string& target, std::string* tempPath)
 {
-    const std::string folder = FolderOf(target);
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + BaseNameOf(target) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    tempPath->clear();
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Without support in the file system (or the kernel), a named file instead.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return nullptr;
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
+#endif
+    if (fd < 0) {
+        std::string pattern = TempPrefix(target) + std::string(kTempLetters, 'X');
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        *tempPath = pattern;
+    }
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         const int code = errno;
         ::close(fd);
-        ::unlink(name.data());
+        if (!tempPath->empty())
+            ::unlink(tempPath->c_str());
+        tempPath->clear();
         errno = code;
         return nullptr;
     }
-    *tempPath = name.data();
     return file;
 }
 
@@ -93,6 +164,30 @@ bool PosixSaveSteps::Sync(FILE* file)
     return ::fsync(::fileno(file)) == 0;
 }
 
+bool PosixSaveSteps::Link(FILE* file, const std::string& target, std::string* tempPath)
+{
+    if (!tempPath->empty())
+        return true;
+    const int fd = ::fileno(file);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = RandomTempName(target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            *tempPath = name;
+            return true;
+        }
+        // Without /proc the descriptor itself (this needs more privileges).
+        if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0 &&
+            ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+            *tempPath = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool PosixSaveSteps::Close(FILE* file)
 {
     return std::fclose(file) == 0;
@@ -109,17 +204,40 @@ bool PosixSaveSteps::Remove(const std::string& path)
 }
 
 bool WriteFileAtomically(const std::string& requested, std::string_view data, SaveSteps& steps,
-                         std::string* error)
+                         std::string* error, LoadedFile* origin)
 {
-    // Through a symbolic link the linked file is replaced, not the link.
-    std::string target = requested;
+    // Through symbolic links the file they lead to is replaced, never a link.
+    const std::string target = LinkTarget(requested);
     struct stat link {};
-    if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        *error = Quoted(requested) + ": too many levels of symbolic links";
+        return false;
+    }
+    FolderLock lock;
+    if (!lock.Take(FolderOf(target), error))
+        return false;
+    const bool fromOrigin = origin != nullptr && (origin->IsNamedBy(requested) || origin->IsNamedBy(target));
+    if (fromOrigin) {
+        const std::string change = origin->ChangeAt(target);
+        if (!change.empty()) {
+            *error = change + "; nothing is written, so as not to undo that (load it again)";
+            return false;
         }
     }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode)) {
+            *error = Quoted(target) + " is not a regular file; it is not replaced";
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            *error = Quoted(target) + " may not be written (" + Reason() + "); it is not replaced";
+            return false;
+        }
+    }
+    RemoveStaleTemporaries(target);
+
     std::string temp;
     errno = 0;
     FILE* file = steps.Create(target, &temp);
@@ -127,25 +245,47 @@ bool WriteFileAtomically(const std::string& requested, std::string_view data, Sa
         *error = "cannot create a temporary file in " + Quoted(FolderOf(target)) + ": " + Reason();
         return false;
     }
-    auto fail = [&](const char* what, bool closed) {
-        *error = std::string("cannot ") + what + " " + Quoted(temp) + ": " + Reason();
+    auto newFile = [&] { return temp.empty() ? "the new copy of " + Quoted(target) : Quoted(temp); };
+    auto fail = [&](const std::string& what, bool closed) {
+        *error = what + ": " + Reason();
         if (!closed)
             steps.Close(file);
-        steps.Remove(temp);
+        if (!temp.empty())
+            steps.Remove(temp);
         return false;
     };
+    // The replacement keeps the owner, the group and the permissions of the file it
+    // replaces; when the owner cannot be kept, the file is not replaced.
+    const int fd = ::fileno(file);
+    struct stat mine {};
+    errno = 0;
+    if (exists && ::fstat(fd, &mine) == 0 && (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        return fail("cannot keep the owner (user " + std::to_string(existing.st_uid) + ", group " +
+                        std::to_string(existing.st_gid) + ") of " + Quoted(target),
+                    false);
+    errno = 0;
+    if (::fchmod(fd, exists ? (existing.st_mode & 07777) : kNewFileMode) != 0)
+        return fail("cannot keep the permissions of " + Quoted(target), false);
     errno = 0;
     if (!steps.Write(file, data))
-        return fail("write", false);
+        return fail("cannot write " + newFile(), false);
     errno = 0;
     if (!steps.Flush(file))
-        return fail("flush", false);
+        return fail("cannot flush " + newFile(), false);
     errno = 0;
     if (!steps.Sync(file))
-        return fail("sync", false);
+        return fail("cannot sync " + newFile(), false);
+    errno = 0;
+    if (!steps.Link(file, target, &temp))
+        return fail("cannot name " + newFile() + " in " + Quoted(FolderOf(target)), false);
+    // The new file stays open for `origin`, which stands for it after the rename.
+    OwnedFd saved;
+    if (fromOrigin)
+        saved.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     errno = 0;
     if (!steps.Close(file))
-        return fail("close", true);
+        return fail("cannot close " + newFile(), true);
     errno = 0;
     if (!steps.Rename(temp, target)) {
         *error = "cannot rename " + Quoted(temp) + " to " + Quoted(target) + ": " + Reason();
@@ -153,6 +293,8 @@ bool WriteFileAtomically(const std::string& requested, std::string_view data, Sa
         return false;
     }
     SyncFolder(FolderOf(target));
+    if (fromOrigin)
+        *origin = LoadedFile(origin->Path(), saved.Release());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "family/tabor/Database.h"
+#include "family/tabor/FileGuard.h"
 #include "family/tabor/SaveSteps.h"
 #include "platform/Text.h"
 
@@ -18,6 +19,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<Database> database;
+    LoadedFile origin;  // the file the database was loaded from, while it is loaded
     std::u16string error;  // empty after a successful operation
     std::optional<std::string> folder;  // set by SetFolderDB
 };
@@ -151,16 +153,19 @@ int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
         *fieldCount = 0;
     return Guarded("LoadDB", int32_t{0}, [&](State& state) {
         state.database.reset();
+        state.origin = LoadedFile();
         const std::string path = Resolve(state, FileNameOf(fileName));
         Database loaded;
+        LoadedFile origin;
         std::string error;
-        if (!LoadDatabase(path, &loaded, &error))
+        if (!LoadDatabase(path, &loaded, &error, &origin))
             Fail(error);
         const size_t records = loaded.records.size();
         const size_t fields = loaded.FieldCount();
         if (records > INT32_MAX || fields > INT32_MAX)
             Fail("\"" + path + "\" is too large");
         state.database = std::move(loaded);
+        state.origin = std::move(origin);
         if (fieldCount != nullptr)
             *fieldCount = static_cast<int32_t>(fields);
         return static_cast<int32_t>(records);
@@ -246,7 +251,7 @@ bool SaveDB(const char16_t* fileName)
             Fail("no database is loaded");
         SystemSaveSteps steps;
         std::string error;
-        if (!SaveDatabase(path, *state.database, steps, &error))
+        if (!SaveDatabase(path, *state.database, steps, &error, &state.origin))
             Fail(error);
         return true;
     });
@@ -256,6 +261,7 @@ void CloseDB()
 {
     Guarded("CloseDB", false, [](State& state) {
         state.database.reset();
+        state.origin = LoadedFile();
         return true;
     });
 }

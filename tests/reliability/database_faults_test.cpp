@@ -71,7 +71,7 @@ TEST(DatabaseFaults, AFileThatCannotBeUsedIsReportedByEveryReader)
         {"missing", "", false, true, "No such file"},
         {"a folder", "", true, false, "not a regular file"},
         {"empty", "", false, false, "line 1"},
-        {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, false, "No document element"},
+        {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, false, "a NUL byte"},
         {"unclosed record", "<database version=\"1\">\n<record>\n</database>\n", false, false, "line 3"},
         {"other version", "<database version=\"99\"/>\n", false, false, "version"},
         {"not a database", "<transistors/>\n", false, false, "line 1"},

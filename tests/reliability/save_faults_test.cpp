@@ -4,6 +4,7 @@
 // stays whole and readable in every case, and each refusal is reported.
 // Real permission checks need an ordinary user: those cases run in a child
 // process that drops to the user "nobody", since root reads and writes anything.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,58 +26,14 @@
 #include "plugin/Errors.h"
 #include "plugin/ModuleState.h"
 #include "tests/reliability/PluginHost.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace reltest;
+using qimtest::BecomeNobody;
+using qimtest::ChildResult;
+using qimtest::InChild;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-struct ChildResult {
-    bool exited = false;  // ended through _exit rather than a signal
-    int status = -1;
-    std::string text;     // what the child wrote to its pipe
-};
-
-// Runs `body` in a child process; its text comes back through a pipe. The child
-// leaves with _exit so that nothing of the test program's teardown runs twice.
-ChildResult InChild(const std::function<std::string()>& body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string text;
-        try {
-            text = body();
-        } catch (...) {
-            text = "exception";
-        }
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildResult result;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;)
-        result.text.append(chunk, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    return result;
-}
-
-bool BecomeNobody() { return setgid(kNobody) == 0 && setuid(kNobody) == 0; }
 
 tabor::Database TwoRecords(double area)
 {
@@ -86,6 +43,15 @@ tabor::Database TwoRecords(double area)
     database.records.push_back(Stored("OLD1", numbers));
     database.records.push_back(Stored("OLD2", numbers));
     return database;
+}
+
+std::vector<std::string> FolderEntries(const PluginHost& host)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(host.folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The plug-in's own export path (the selector's): load, replace record 1's
@@ -113,8 +79,8 @@ std::string ExportThroughThePlugin(PluginHost& host, double area)
 // A save whose process dies at one step: the step's own work is done up to the
 // point named, then the process ends at once, as a kill or a power cut would
 // end it (the data written so far is pushed to the disk first).
-enum class Death { BeforeCreate, AfterCreate, MidWrite, AfterWrite, AfterFlush, AfterSync, AfterClose,
-                   AfterRename };
+enum class Death { BeforeCreate, AfterCreate, MidWrite, AfterWrite, AfterFlush, AfterSync, AfterLink,
+                   AfterClose, AfterRename };
 
 const char* DeathName(Death death)
 {
@@ -125,6 +91,7 @@ const char* DeathName(Death death)
     case Death::AfterWrite: return "after write";
     case Death::AfterFlush: return "after flush";
     case Death::AfterSync: return "after sync";
+    case Death::AfterLink: return "after link";
     case Death::AfterClose: return "after close";
     case Death::AfterRename: return "after rename";
     }
@@ -166,6 +133,12 @@ public:
         DieAt(Death::AfterSync);
         return ok;
     }
+    bool Link(FILE* file, const std::string& target, std::string* tempPath) override
+    {
+        const bool ok = PosixSaveSteps::Link(file, target, tempPath);
+        DieAt(Death::AfterLink);
+        return ok;
+    }
     bool Close(FILE* file) override
     {
         const bool ok = PosixSaveSteps::Close(file);
@@ -196,7 +169,8 @@ TEST(SaveFaults, AProcessKilledAtAnyStepOfASaveLeavesAWholeFile)
     tabor::Database after = TwoRecords(2e-9);
     after.records[0].name = u"NEW1";
     for (Death death : {Death::BeforeCreate, Death::AfterCreate, Death::MidWrite, Death::AfterWrite,
-                        Death::AfterFlush, Death::AfterSync, Death::AfterClose, Death::AfterRename}) {
+                        Death::AfterFlush, Death::AfterSync, Death::AfterLink, Death::AfterClose,
+                        Death::AfterRename}) {
         SCOPED_TRACE(DeathName(death));
         PluginHost host;
         host.WriteDatabase(before);
@@ -218,10 +192,11 @@ TEST(SaveFaults, AProcessKilledAtAnyStepOfASaveLeavesAWholeFile)
         // The plug-in reads it as it is, whatever the dead save left beside it.
         EXPECT_EQ(Utf8(host.List()), death == Death::AfterRename ? "PTransistor;INEW1;IOLD2;"
                                                                    : "PTransistor;IOLD1;IOLD2;");
-        // And the next save works and replaces it.
+        // And the next save works, replaces it and leaves nothing of the dead one behind.
         EXPECT_EQ(ExportThroughThePlugin(host, 3e-9), "saved");
         EXPECT_TRUE(host.Make(0));
         EXPECT_EQ(host.Block()[29], 3e-9);
+        EXPECT_EQ(FolderEntries(host), std::vector<std::string>{"DBTrans.xml"});
     }
 }
 
@@ -230,8 +205,9 @@ TEST(SaveFaults, AFolderTheUserMayNotWriteRefusesTheSaveAndKeepsTheFile)
     PluginHost host;
     host.WriteDatabase(TwoRecords(1e-9));
     const std::string oldBytes = host.ReadBytes();
+    // The file itself could be written; only the folder stands in the way.
     chmod(host.folder().c_str(), 0555);
-    chmod(host.DatabaseFile().c_str(), 0444);
+    chmod(host.DatabaseFile().c_str(), 0666);
     const ChildResult child = InChild([&] {
         if (!BecomeNobody())
             return std::string("cannot become nobody: ") + std::strerror(errno);

@@ -354,7 +354,7 @@ TEST_F(EntryPoints, SaveWithoutADatabaseOrFolderFailsCleanly)
     const std::string absent = folder.File("no such folder");
     const std::u16string target = U16(absent + "/DBTrans.xml");
     EXPECT_FALSE(tabor::SaveDB(target.c_str()));
-    EXPECT_NE(LastError().find("SaveDB: cannot create a temporary file in \"" + absent + "\": No such file"),
+    EXPECT_NE(LastError().find("SaveDB: cannot lock the folder \"" + absent + "\": No such file"),
               std::string::npos)
         << LastError();
     EXPECT_FALSE(std::filesystem::exists(absent));

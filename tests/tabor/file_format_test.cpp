@@ -254,7 +254,7 @@ TEST(FileFormat, RefusedFilesNameTheFaultAndItsPlace)
         {"unknown record element", Document("  <entry/>\n"), "line 3, column 4: unknown element <entry>"},
         {"text between records", Document(record + "  junk\n"), "unexpected text between records"},
         {"second root", Document(record) + "<database version=\"1\"/>\n", "content after the end of the <database>"},
-        {"empty file", "", "No document element found"},
+        {"empty file", "", "line 1, column 1: no <database> element"},
     };
     for (const Case& c : cases) {
         tabor::Database loaded;
@@ -350,4 +350,61 @@ TEST(FileFormat, LargeDatabaseLoads)
     ASSERT_TRUE(tabor::ReadPCharDB(10000, 1, buffer));
     EXPECT_EQ(std::u16string(buffer), u"T10000");
     tabor::CloseDB();
+}
+
+TEST(FileFormat, WhatASaveWouldDropIsRefusedWithItsPlace)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string fragment;
+    };
+    const std::string record = "  <record><name>A</name><numbers>0: 1</numbers></record>\n";
+    const Case cases[] = {
+        {"text after the root", Document(record) + "trailing words\n", "line 5, column 1: content after the end of the <database> element"},
+        {"text before the root", "notes\n<database version=\"1\"/>\n", "line 1, column 1: text before the <database> element"},
+        {"attribute on a record", Document("  <record id=\"7\"><name>A</name></record>\n"),
+         "line 3, column 4: record 1: attribute \"id\" on <record> is not part of the layout"},
+        {"attribute on a name", Document("  <record><name lang=\"en\">A</name></record>\n"),
+         "line 3, column 12: record 1: attribute \"lang\" on <name> is not part of the layout"},
+        {"second attribute on the root", "<database version=\"1\" owner=\"lab\"/>\n",
+         "line 1, column 2: attribute \"owner\" on <database> is not part of the layout"},
+        {"processing instruction at the top", "<?xml-stylesheet href=\"a.css\"?>\n<database version=\"1\"/>\n",
+         "line 1, column 3: processing instruction <?xml-stylesheet?> is not part of the layout"},
+        {"processing instruction in a record", Document("  <record><?note x?><name>A</name></record>\n"),
+         "line 3, column 13: record 1: processing instruction <?note?> is not part of the layout"},
+        {"processing instruction between records", Document(record + "  <?note x?>\n"),
+         "line 4, column 5: processing instruction <?note?> is not part of the layout"},
+        {"DOCTYPE", "<?xml version=\"1.0\"?>\n<!DOCTYPE database>\n<database version=\"1\"/>\n",
+         "line 2, column 11: a DOCTYPE is not part of the layout"},
+        {"reference to NUL in a name", Document("  <record><name>A&#0;B</name></record>\n"),
+         "line 3, column 18: a character reference to U+0000"},
+        {"hex reference to NUL", Document("  <record><text>&#x0000;</text></record>\n"), "line 3, column 17: a character reference to U+0000"},
+        {"reference to NUL in the version", "<database version=\"1&#0;x\"/>\n", "line 1, column 21: a character reference to U+0000"},
+        {"NUL byte in a name", Document(std::string("  <record><name>A\0B</name></record>\n", 36)), "line 3, column 18: a NUL byte"},
+        {"NUL byte after the root", Document(record) + std::string("\0<junk/>", 8), "line 5, column 1: a NUL byte"},
+        {"declared other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<database version=\"1\"/>\n",
+         "line 1, column 3: the file declares the encoding \"ISO-8859-1\""},
+    };
+    for (const Case& c : cases) {
+        tabor::Database loaded;
+        std::string error;
+        EXPECT_FALSE(Parse(c.text, &loaded, &error)) << c.what;
+        EXPECT_TRUE(loaded.records.empty()) << c.what;
+        EXPECT_NE(error.find("\"test.xml\" " + c.fragment), std::string::npos) << c.what << ": " << error;
+    }
+    // What the layout does hold, comments and references included, comes back whole.
+    const std::string kept = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<!-- notes -->\n"
+                             "<database version=\"1\"><!-- a --><record><name>A&#38;&#x42;</name><text><![CDATA[<c>]]></text>"
+                             "<numbers>0: 1</numbers></record></database>\n<!-- end -->\n";
+    tabor::Database loaded;
+    std::string error;
+    ASSERT_TRUE(Parse(kept, &loaded, &error)) << error;
+    ASSERT_EQ(loaded.records.size(), 1u);
+    EXPECT_EQ(loaded.records[0].name, u"A&B");
+    EXPECT_EQ(loaded.records[0].text, u"<c>");
+    tabor::Database again;
+    ASSERT_TRUE(Parse(tabor::SerializeDatabase(loaded), &again, &error)) << error;
+    EXPECT_EQ(again.records[0].name, u"A&B");
+    EXPECT_EQ(again.records[0].text, u"<c>");
 }

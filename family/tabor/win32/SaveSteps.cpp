@@ -107,6 +107,9 @@ bool Win32SaveSteps::Sync(FILE* file)
     return handle != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
+// The temporary file is named from its creation on.
+bool Win32SaveSteps::Link(FILE*, const std::string&, std::string*) { return true; }
+
 bool Win32SaveSteps::Close(FILE* file) { return std::fclose(file) == 0; }
 
 bool Win32SaveSteps::Rename(const std::string& from, const std::string& to)
@@ -116,7 +119,10 @@ bool Win32SaveSteps::Rename(const std::string& from, const std::string& to)
 
 bool Win32SaveSteps::Remove(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
-bool WriteFileAtomically(const std::string& target, std::string_view data, SaveSteps& steps, std::string* error)
+// The check against `origin` and the folder lock are not done on Windows yet (see
+// FileGuard on POSIX).
+bool WriteFileAtomically(const std::string& target, std::string_view data, SaveSteps& steps, std::string* error,
+                         LoadedFile*)
 {
     std::string temp;
     ClearErrors();
@@ -141,6 +147,9 @@ bool WriteFileAtomically(const std::string& target, std::string_view data, SaveS
     ClearErrors();
     if (!steps.Sync(file))
         return fail("sync", false);
+    ClearErrors();
+    if (!steps.Link(file, target, &temp))
+        return fail("name", false);
     ClearErrors();
     if (!steps.Close(file))
         return fail("close", true);

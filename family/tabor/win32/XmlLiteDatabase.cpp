@@ -377,7 +377,7 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
     return false;
 }
 
-bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+bool LoadDatabase(const std::string& path, Database* out, std::string* error, LoadedFile*)
 {
     out->records.clear();
     std::string bytes;
