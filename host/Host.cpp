@@ -58,9 +58,24 @@ std::string ExecutableFolder()
     return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
+std::string DefaultLibraryFolder()
+{
+    const std::string beside = ExecutableFolder();
+#ifdef QIMHOST_LIBRARY_DIR
+    // An installed qimhost: bin/ beside lib/qimtra/.
+    std::error_code failure;
+    if (!std::filesystem::exists(beside + "/" + kPluginFile, failure)) {
+        const std::string installed = (std::filesystem::path(beside) / QIMHOST_LIBRARY_DIR).lexically_normal().string();
+        if (std::filesystem::exists(installed + "/" + kPluginFile, failure))
+            return installed;
+    }
+#endif
+    return beside;
+}
+
 Host::Host(HostOptions options) : options_(std::move(options)), messages_(stderr, options_.verbose)
 {
-    libraryFolder_ = options_.libraryFolder.empty() ? ExecutableFolder() : options_.libraryFolder;
+    libraryFolder_ = options_.libraryFolder.empty() ? DefaultLibraryFolder() : options_.libraryFolder;
     parameters_ = SharedArray<double>::Create(ParameterCount);
     parameters_[ParamNewtonLimit] = 100;
     parameters_[ParamPrecision] = 1e-6;

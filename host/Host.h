@@ -131,5 +131,8 @@ private:
 
 // The folder of the running program.
 std::string ExecutableFolder();
+// Where the libraries are looked for without --libdir: beside qimhost, else
+// (an installed qimhost) in the library folder of the installation.
+std::string DefaultLibraryFolder();
 
 }  // namespace qimhost

@@ -189,12 +189,12 @@ void PrintManPage(std::FILE* out)
     std::fprintf(out, ".SH NAME\nqimhost \\- %s\n", Roff(kSummary).c_str());
     std::fprintf(out, ".SH SYNOPSIS\n.B qimhost\n[\\fIoptions\\fR] \\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n.br\n"
                       ".B qimhost help\n[\\fICOMMAND\\fR]\n");
-    std::fprintf(out,
-                 ".SH DESCRIPTION\n"
-                 "qimhost loads the QimTra plug-in (libQimTra.so) and the family libraries (libquorvis.so, "
-                 "libtabor.so, libkp17.so), hands the plug-in its library table, message window and language, "
-                 "registers the transistor kind and runs one command on the stored transistors of the file "
-                 "DBTrans.xml.\n");
+    std::fprintf(out, ".SH DESCRIPTION\n%s\n",
+                 Roff("qimhost loads the QimTra plug-in (libQimTra.so) and the family libraries (libquorvis.so, "
+                      "libtabor.so, libkp17.so), hands the plug-in its library table, message window and language, "
+                      "registers the transistor kind and runs one command on the stored transistors of the file "
+                      "DBTrans.xml.")
+                     .c_str());
     for (const char* note : kNotes)
         std::fprintf(out, ".PP\n%s\n", Roff(note).c_str());
     std::fprintf(out, ".SH OPTIONS\nThese stand before or after the command.\n");
@@ -219,8 +219,8 @@ void PrintManPage(std::FILE* out)
     }
     std::fprintf(out,
                  ".SH ENVIRONMENT\n.TP\n.B TABOR_DB_DIR\nfolder of DBTrans.xml when \\-\\-db is not given.\n"
-                 ".SH FILES\n.TP\n.I DBTrans.xml\nthe stored transistors; an installed sample lies in "
-                 "share/qimtra/examples.\n"
+                 ".SH FILES\n.TP\n.I DBTrans.xml\nthe stored transistors; the installed sample lies in "
+                 "share/qimtra/examples beside the installation's bin folder.\n"
                  ".SH EXIT STATUS\n0 when the command did its work, 1 when it failed (the reason is on stderr), "
                  "2 for a usage error.\n");
 }
