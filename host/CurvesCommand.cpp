@@ -52,6 +52,7 @@ struct Run {
     int64_t expected = 1;
     int64_t done = 0;
     int32_t curves = 1;
+    int sweeps = 1;                // one per temperature
     bool withTemperature = false;  // several temperatures: the CSV's last column
     double temperature = 0.0;      // of the sweep under way, degrees Celsius, as in force
     std::string refusal;  // why the settings in force were refused
@@ -74,7 +75,7 @@ struct Run {
                       " curves; at most " + Whole(kMaxCurves) + " are drawn";
             return false;
         }
-        const double points = count * (kPointsPerCurve + 1);
+        const double points = count * (kPointsPerCurve + 1) * sweeps;
         if (!(points <= kMaxPoints)) {
             refusal = "the sweep would compute " + Whole(points) + " points; at most " + Whole(kMaxPoints);
             return false;
@@ -158,6 +159,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     run.args = &args;
     run.progress = &progress;
     run.withTemperature = several;
+    run.sweeps = static_cast<int>(temperatures.size());
     if (csvPath == "-") {
         run.csv = stdout;
         run.report = stderr;

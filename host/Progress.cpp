@@ -26,6 +26,10 @@ void Progress::Update(int64_t done, int64_t total, const std::string& what)
 {
     if (!show_)
         return;
+    if (finished_) {  // a new run of the work
+        finished_ = false;
+        shown_ = -1;
+    }
     const int percent =
         total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100)) : 100;
     if (terminal_) {
@@ -47,14 +51,14 @@ void Progress::Update(int64_t done, int64_t total, const std::string& what)
 
 void Progress::Finish(const std::string& summary)
 {
-    if (!show_)
+    if (!show_ || finished_)
         return;
     if (open_)
         std::fprintf(out_, "\r[%s] 100%% %s\n", kFilled, summary.c_str());
     else if (!terminal_)
         std::fprintf(out_, "progress done, %s\n", summary.c_str());
     open_ = false;
-    show_ = false;  // once finished, silent
+    finished_ = true;  // said once, until the next Update starts anew
     std::fflush(out_);
 }
 

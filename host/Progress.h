@@ -19,7 +19,8 @@ public:
 
     // `done` of `total` steps; `what` says where the work stands ("curve 3/21").
     void Update(int64_t done, int64_t total, const std::string& what);
-    // Ends the bar (a terminal's line is completed with `summary`).
+    // Ends the bar (a terminal's line is completed with `summary`); once until
+    // the next Update, which starts a new bar.
     void Finish(const std::string& summary);
 
 private:
@@ -28,6 +29,7 @@ private:
     bool terminal_;
     int shown_ = -1;  // percent (terminal) or tenth (log) last written
     bool open_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace qimhost

@@ -114,6 +114,13 @@ TEST_F(QimhostOutput, ProgressOnALogIsPlainLinesAndOnlyWhenAsked)
     EXPECT_EQ(lines.front(), "progress   0% curve 1/3");
     EXPECT_TRUE(Contains(forced.err, "progress 100% curve 3/3\n")) << forced.err;
     EXPECT_TRUE(Contains(forced.err, "progress done, 993 points\n")) << forced.err;
+    // Each sweep of several temperatures has its own progress.
+    const Outcome two = Curves({"--progress", "1", "--vce-max", "2", "--ib-step", "1m", "--temp", "0,50"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    size_t done = 0;
+    for (size_t at = two.err.find("progress done"); at != std::string::npos; at = two.err.find("progress done", at + 1))
+        ++done;
+    EXPECT_EQ(done, 2u) << two.err;
 }
 
 TEST_F(QimhostOutput, SaturatedPointsShowNoGain)

@@ -123,6 +123,9 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
         const char* message;
     };
     const std::string db = "--db=" + folder;
+    std::string thirtyOne = "25";
+    for (int k = 1; k < 31; ++k)
+        thirtyOne += ",25";
     const Case cases[] = {
         {{"--lang", "abc", "list"}, "--lang needs a whole number from 0 to 65535, not \"abc\""},
         {{"--lang=70000", "list"}, "--lang must be from 0 to 65535, not 70000"},
@@ -155,6 +158,8 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
         {{db, "curves", "1", "--vce-typ", "100"}, "--vce-typ must lie inside the sweep"},
         {{db, "curves", "1", "--vce-max", "500m"}, "at most the Vce max of 0.5 V, not 1 V (the default)"},
         {{db, "draw", "1"}, "draw needs --png FILE"},
+        {{db, "curves", "1", "--ib-max", "999u", "--ib-step", "1u", "--temp", thirtyOne},
+         "the sweep would compute 10261000 points; at most 10000000"},
     };
     for (const Case& c : cases) {
         const Outcome run = RunQimhost(c.args);
