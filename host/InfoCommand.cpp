@@ -31,16 +31,27 @@ public:
     explicit ErrorCount(Host& host) : host_(host)
     {
         host_.Messages().onLine = [this](std::u16string_view line) {
-            if (line.substr(0, 5) == u"0101;")
+            if (line.substr(0, 5) == u"0101;") {
                 ++count_;
+                last_ = line;
+            }
         };
     }
     ~ErrorCount() { host_.Messages().onLine = nullptr; }
     size_t Count() const { return count_; }
+    // The last error line without its "0101;QimTra.dll;" prefix.
+    std::string LastReason() const
+    {
+        std::u16string_view reason = last_;
+        for (int field = 0; field < 2 && reason.find(u';') != std::u16string_view::npos; ++field)
+            reason.remove_prefix(reason.find(u';') + 1);
+        return platform::ToUtf8(std::u16string(reason));
+    }
 
 private:
     Host& host_;
     size_t count_ = 0;
+    std::u16string last_;
 };
 
 }  // namespace
@@ -69,8 +80,12 @@ int InfoCommand(Host& host, const CommandArgs& args)
     component.RPtr = Dpt;
     component.RLgPtr = static_cast<uint16_t>(blockSize);
 
+    const size_t errorsBefore = errors.Count();
     const bool ready = makeCompo(host.Owner(), 0, &host.Components(), &host.Table(), &host.Parameters(), Dpt,
                                  host.Language());
+    std::string reason = errors.Count() > errorsBefore ? errors.LastReason() : std::string();
+    if (reason.rfind("MakeCompo: ", 0) == 0)
+        reason.erase(0, 11);
     std::vector<char16_t> summary(kLineCapacity, u'\0');
     infoCompo(host.Owner(), 0, 0, &host.Components(), &host.Table(), &host.Parameters(), summary.data(),
               kLineCapacity, host.Language());
@@ -78,7 +93,10 @@ int InfoCommand(Host& host, const CommandArgs& args)
     const AComposant& placed = host.Components()[0];
     std::printf("Record %d: %s\n", record,
                 summary[0] == u'\0' ? "(no summary)" : platform::ToUtf8(summary.data()).c_str());
-    std::printf("MakeCompo: %s\n", ready ? "ready for simulation" : "not ready");
+    if (ready)
+        std::printf("MakeCompo: ready for simulation\n");
+    else
+        std::printf("MakeCompo: not ready%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
     const bool npn = Dpt[0] == 1.0;
     const bool pnp = Dpt[0] == 2.0;
     const char* roles[3] = {npn ? "collector" : pnp ? "emitter" : "?", "base",

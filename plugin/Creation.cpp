@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "model/CallContract.h"
 #include "model/Derivation.h"
+#include "model/RecordCheck.h"
+#include "model/TransistorFields.h"
 #include "model/SharedArray.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
@@ -45,6 +48,14 @@ void ReportBadDataBlock(uint16_t i, const char16_t* what)
     std::u16string line(PrefixeErreur);
     line += u"MakeCompo: component " + platform::FromUtf8(std::to_string(i)) + what;
     EnvoiErreur(line);
+}
+
+// "MakeCompo: record 3 cannot be simulated: field 2 NB = -1e+23, a doping cannot be negative".
+void ReportUnsimulatable(int64_t record, const FieldFault& fault)
+{
+    const std::string field = std::to_string(fault.index) + " " + std::string(ChampsTransistor[fault.index].name);
+    ReportCall(u"MakeCompo", "record " + std::to_string(record) + " cannot be simulated: field " + field + " = " +
+                                 NumberText(fault.value) + ", " + std::string(fault.why));
 }
 
 }  // namespace
@@ -94,6 +105,12 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
         return false;
 
     const ChampsRecord fields = RecordFields();
+    // Refused before the derivation, which would turn such a field into numbers
+    // that look valid; the data block keeps what it held.
+    if (const std::optional<FieldFault> fault = UnsimulatableField(fields.data())) {
+        ReportUnsimulatable(int64_t{component.RNumCompo} + 1, *fault);
+        return false;
+    }
     const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
     if (!derived) {
         EnvoiFixe(LigneExcept);

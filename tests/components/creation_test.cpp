@@ -170,7 +170,6 @@ struct CheckCase {
 
 TEST_F(ComponentTest, MakeCompoChecksTheRecordInOrder)
 {
-    const double inf = std::numeric_limits<double>::infinity();
     const CheckCase cases[] = {
         {{{25, 0}}, "0101;QimTra.dll;!Error Data[25]=0"},
         {{{41, 0}, {25, 0}}, "0101;QimTra.dll;!Error Data[25]=0"},
@@ -178,9 +177,6 @@ TEST_F(ComponentTest, MakeCompoChecksTheRecordInOrder)
         {{{30, 0}, {41, 0}, {42, 0}}, "0101;QimTra.dll;!Error Data[30]=0"},
         {{{42, 0}, {41, 0}}, "0101;QimTra.dll;!Error Data[41]=0"},
         {{{42, 0}}, "0101;QimTra.dll;!Error Data[42]=0"},
-        // An infinite diffusion constant makes both gains 0 without an arithmetic fault.
-        {{{5, inf}}, "0101;QimTra.dll;!Error BetaF=0"},
-        {{{5, inf}, {42, 0}}, "0101;QimTra.dll;!Error Data[42]=0"},
     };
     for (const CheckCase& test : cases) {
         SCOPED_TRACE(test.line);
@@ -200,24 +196,57 @@ TEST_F(ComponentTest, MakeCompoChecksTheRecordInOrder)
     }
 }
 
-TEST_F(ComponentTest, MakeCompoLetsValuesThatAreNotNumbersPass)
+TEST_F(ComponentTest, MakeCompoRefusesARecordThatCannotBeSimulated)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int index : {25, 30, 41, 5, 2}) {
+    struct Case {
+        std::vector<std::pair<int, double>> changes;
+        std::string reason;
+    };
+    const std::string prefix = "0101;QimTra.dll;MakeCompo: record 1 cannot be simulated: field ";
+    const Case cases[] = {
+        {{{36, inf}}, "36 NiC = inf, not a finite number"},
+        {{{5, -inf}}, "5 DP = -inf, not a finite number"},
+        {{{25, nan}}, "25 NCL = nan, not a finite number"},
+        {{{2, nan}}, "2 NB = nan, not a finite number"},
+        {{{2, -1e23}}, "2 NB = -1e+23, a doping cannot be negative"},
+        {{{9, -5e21}}, "9 NC = -5e+21, a doping cannot be negative"},
+        {{{10, -5e-9}}, "10 TauE = -5e-09, a lifetime cannot be negative"},
+        {{{1, -0.002}}, "1 DN = -0.002, a diffusion constant cannot be negative"},
+        {{{16, -8e-6}}, "16 LB = -8e-06, a diffusion length cannot be negative"},
+        {{{7, -5e-7}}, "7 WE = -5e-07, a width cannot be negative"},
+        {{{29, -3.7e-8}}, "29 S = -3.7e-08, an area cannot be negative"},
+        {{{20, -10}}, "20 RB = -10, a series resistance cannot be negative"},
+        // The first faulty field in index order; before the zero checks.
+        {{{42, 0}, {20, -1}, {8, inf}}, "8 NE = inf, not a finite number"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.reason);
+        Stored record = Npn("T");
+        for (auto [index, value] : test.changes)
+            record = With(record, index, value);
+        OpenWith({record});
+        AComposant& c = Place(0);
+        FillSentinel(Dpt());
+        EXPECT_FALSE(Make());
+        ASSERT_EQ(Lines(), std::vector<std::string>{prefix + test.reason});
+        EXPECT_TRUE(Untouched(Dpt()));
+        EXPECT_EQ(Leads(c), (std::array<int, 3>{0, 0, 0}));
+    }
+    // Negative values of other fields are the Parts' business: a negative
+    // Early voltage or leakage current is placed as before.
+    for (int index : {26, 39, 21}) {
         SCOPED_TRACE(index);
-        OpenWith({With(Npn("T"), index, nan)});
+        OpenWith({With(Npn("T"), index, -1.0)});
         Place(0);
         EXPECT_TRUE(Make());
         EXPECT_TRUE(Lines().empty());
-        EXPECT_TRUE(std::isnan(Dpt()[index]));
     }
-    // Field 5 and field 2 enter the gains: they are not numbers either, and pass.
-    EXPECT_TRUE(std::isnan(Dpt()[43]));
 }
 
 TEST_F(ComponentTest, MakeCompoReportsArithmeticFaultsBeforeWritingTheDataBlock)
 {
-    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<int, double>> faults = {
         {2, 0},        // NB: division by zero
         {16, 0},       // LB: division by zero in WB / LB
@@ -225,7 +254,6 @@ TEST_F(ComponentTest, MakeCompoReportsArithmeticFaultsBeforeWritingTheDataBlock)
         {6, 0},        // LC
         {37, -1e5},    // exp overflows
         {36, 1e300},   // ni squared overflows
-        {36, inf},     // infinity over infinity: invalid
         {4, 1e6},      // sinh and cosh of a huge ratio overflow
     };
     for (auto [index, value] : faults) {

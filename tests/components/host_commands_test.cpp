@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "tests/components/ComponentFixture.h"
@@ -40,7 +41,9 @@ protected:
     {
         if (!std::filesystem::exists(qimtest::BinaryPath("qimhost")))
             GTEST_SKIP() << "qimhost is not built";
-        folder_ = WriteDatabase({Npn("2N2222A"), Pnp("2N2907A"), With(Npn("NOGAIN"), 30, 0)});
+        folder_ = WriteDatabase({Npn("2N2222A"), Pnp("2N2907A"), With(Npn("NOGAIN"), 30, 0),
+                                 With(Npn("INFINITE"), 36, std::numeric_limits<double>::infinity()),
+                                 With(Npn("NEGATIVE"), 2, -1e23)});
     }
     void TearDown() override
     {
@@ -66,11 +69,25 @@ TEST_F(HostCommands, InfoPlacesTheRecordAndPrintsItsSummaryAndLeads)
 
     const Outcome refused = Qimhost(folder_, "info 3");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("MakeCompo: not ready"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("MakeCompo: not ready: !Error Data[30]=0\n"), std::string::npos) << refused.out;
+    // A record that cannot be simulated says why, with the field's name and value.
+    const Outcome infinite = Qimhost(folder_, "info 4");
+    EXPECT_EQ(infinite.status, 1);
+    EXPECT_NE(infinite.out.find("MakeCompo: not ready: record 4 cannot be simulated: field 36 NiC = inf, "
+                                "not a finite number\n"),
+              std::string::npos)
+        << infinite.out;
+    const Outcome negative = Qimhost(folder_, "info 5");
+    EXPECT_EQ(negative.status, 1);
+    EXPECT_NE(negative.out.find("MakeCompo: not ready: record 5 cannot be simulated: field 2 NB = -1e+23, "
+                                "a doping cannot be negative\n"),
+              std::string::npos)
+        << negative.out;
+    EXPECT_EQ(negative.out.find("ready for simulation"), std::string::npos) << negative.out;
 
     // By name too; a number beyond the stored ones is a usage error, as 0 is.
     EXPECT_EQ(Qimhost(folder_, "info 2N2907A").out, pnp.out);
-    EXPECT_EQ(Qimhost(folder_, "info 4").status, 2);
+    EXPECT_EQ(Qimhost(folder_, "info 6").status, 2);
     EXPECT_EQ(Qimhost(folder_, "info 0").status, 2);
     EXPECT_EQ(Qimhost(folder_, "info").status, 2);
 }
@@ -80,6 +97,6 @@ TEST_F(HostCommands, PrintListsTheHeadingTheNamesAndTheIdentity)
     const Outcome run = Qimhost(folder_, "print");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "Components QimTra: Transistor:\n2N2222A\n2N2907A\nNOGAIN\n"
+              "Components QimTra: Transistor:\n2N2222A\n2N2907A\nNOGAIN\nINFINITE\nNEGATIVE\n"
               "QimTra QimTra developers V16.0 https://qimtra.example/ Composant Transistor\n");
 }
