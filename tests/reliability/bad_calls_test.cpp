@@ -246,8 +246,9 @@ TEST(BadCalls, OneBadArgumentAtATimeIsRefusedAndLosesNothing)
         host.TakeLines();
         EXPECT_TRUE(c.call()) << "no failure result, or an output was written";
         const std::vector<std::string> lines = host.TakeLines();
-        if (c.reported)
+        if (c.reported) {
             EXPECT_FALSE(lines.empty()) << "no report";
+        }
         for (const std::string& line : lines)
             EXPECT_EQ(line.rfind("0101;QimTra.dll;", 0), 0u) << line;
     }

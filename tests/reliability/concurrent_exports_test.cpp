@@ -52,7 +52,7 @@ std::vector<std::u16string> InterfacePass(PluginHost& host)
     got.push_back(entered ? u"entered" : u"not entered");
     for (int k = kInterfaceComponent * kLinesPerTransistor; k < (kInterfaceComponent + 1) * kLinesPerTransistor; ++k)
         got.emplace_back(reinterpret_cast<const char16_t*>(h.lines[k].RDonne),
-                         sizeof h.lines[k].RDonne / sizeof(char16_t));
+                         sizeof h.lines[k].RDonne / (sizeof(char16_t)));  // the doubles' bytes as text units
     return got;
 }
 

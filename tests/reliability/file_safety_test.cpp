@@ -318,8 +318,9 @@ TEST(FileSafety, AFileChangedSinceTheLoadIsNotOverwritten)
         EXPECT_NE(LastError().find(c.fragment), std::string::npos) << LastError();
         EXPECT_NE(LastError().find("nothing is written"), std::string::npos) << LastError();
         EXPECT_EQ(std::filesystem::exists(path), existed);
-        if (existed)
+        if (existed) {
             EXPECT_EQ(host.ReadBytes(), bytes);
+        }
         // Saved under another name it is the user's to choose.
         EXPECT_TRUE(tabor::SaveDB(platform::FromUtf8(host.folder() + "/copy.xml").c_str())) << LastError();
         tabor::CloseDB();

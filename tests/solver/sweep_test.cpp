@@ -230,8 +230,9 @@ TEST(HyperboleTest, FirstColumnAtOrAboveThePowerOnEveryRow)
         lastY = h.y;
         const double I = (255 - h.y) * Ic / 252;
         EXPECT_GE((h.x - 218) * Vce / 329 * I, P);
-        if (h.x > 218)
+        if (h.x > 218) {
             EXPECT_LT((h.x - 219) * Vce / 329 * I, P);
+        }
     }
     // Rows where even Vce Max does not reach the power have no point: I < P / Vce.
     const double rowsBelow = std::ceil(P / Vce * 252 / Ic);  // first row index (255 - y) that can reach it

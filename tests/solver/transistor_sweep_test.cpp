@@ -96,8 +96,9 @@ TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
         most = std::max(most, p.iterations);
         if (p.typical)
             typicalIc.push_back(p.ic);
-        if (p.vce == 0.0 && p.ibSet > 0)
+        if (p.vce == 0.0 && p.ibSet > 0) {
             EXPECT_LT(p.ic, 0.1 * betaF * p.ibSet) << "curve " << p.curve;
+        }
     }
     RecordProperty("most_newton_iterations", most);
     RecordProperty("mean_newton_iterations", std::to_string(static_cast<double>(summary.newtonCalls) / summary.points));

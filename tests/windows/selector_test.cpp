@@ -163,8 +163,9 @@ TEST_F(Selector, ExportWritesTheWorkingValuesAndImportGivesThemBack)
         touched[field] = true;
     }
     for (size_t k = 0; k < f.size(); ++k)
-        if (!touched[k])
+        if (!touched[k]) {
             EXPECT_EQ(f[k], old[k]) << "field " << k;
+        }
 
     State().ParEd.fill(0);
     State().ModeExport = false;
