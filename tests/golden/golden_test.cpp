@@ -1,0 +1,104 @@
+// The outputs that speed work must leave byte for byte as they are: the
+// default sweep's CSV of every sample record. Each output is kept as its
+// length and a 64-bit FNV-1a digest in a golden file beside this test.
+//
+// The golden file is rewritten only on purpose, after a change that is meant
+// to change the outputs (a refit of examples/DBTrans.xml, a new model law):
+//     QIM_GOLDEN_UPDATE=1 build/bin/golden_tests
+// then review and commit tests/golden/*.golden with the change.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/host/RunQimhost.h"
+#include "tests/support/HostHarness.h"
+
+namespace {
+
+const std::string kGoldenFolder = std::string(QIM_SOURCE_DIR) + "/tests/golden/";
+
+std::string Digest(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu %016llx", bytes.size(), static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool Updating()
+{
+    const char* flag = std::getenv("QIM_GOLDEN_UPDATE");
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+// The golden file: one "key length digest" line per output.
+class GoldenFile {
+public:
+    explicit GoldenFile(std::string name) : path_(kGoldenFolder + name)
+    {
+        std::ifstream in(path_);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            const size_t space = line.find(' ');
+            entries_[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+    ~GoldenFile()
+    {
+        if (!Updating())
+            return;
+        std::ofstream out(path_);
+        out << "# key, length in bytes, FNV-1a 64 digest; regenerate only on purpose:\n"
+               "#     QIM_GOLDEN_UPDATE=1 build/bin/golden_tests\n";
+        for (const auto& [key, value] : entries_)
+            out << key << ' ' << value << '\n';
+    }
+    void Check(const std::string& key, const std::string& bytes)
+    {
+        const std::string digest = Digest(bytes);
+        if (Updating()) {
+            entries_[key] = digest;
+            return;
+        }
+        const auto found = entries_.find(key);
+        ASSERT_NE(found, entries_.end()) << key << " has no golden entry in " << path_;
+        EXPECT_EQ(digest, found->second) << key << " differs from its golden output (" << path_ << ")";
+    }
+
+private:
+    std::string path_;
+    std::map<std::string, std::string> entries_;
+};
+
+}  // namespace
+
+TEST(Golden, TheDefaultSweepOfEverySampleRecordWritesTheSameCsv)
+{
+    const std::string folder = qimtest::TemporaryDatabaseFolder();
+    GoldenFile golden("curves.golden");
+    for (int record = 1; record <= 10; ++record) {
+        SCOPED_TRACE(record);
+        const hosttest::Outcome run =
+            hosttest::RunQimhost({"--db", folder, "curves", std::to_string(record), "--csv", "-"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_GT(run.out.size(), 1000u);
+        golden.Check("record-" + (record < 10 ? "0" + std::to_string(record) : std::to_string(record)), run.out);
+    }
+    // Two other temperatures of the first record, with the CSV's temperature column.
+    const hosttest::Outcome temperatures =
+        hosttest::RunQimhost({"--db", folder, "curves", "1", "--temp", "-40,125", "--csv", "-"});
+    ASSERT_EQ(temperatures.status, 0) << temperatures.err;
+    golden.Check("record-01-at-minus40-and-125C", temperatures.out);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
