@@ -10,7 +10,7 @@
 
 #include "family/tabor/TaborApi.h"
 #include "platform/Text.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "tests/reliability/PluginHost.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "model/DeviceEquations.h"
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "family/quorvis/Quorvis.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "testbench/ImportValues.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"

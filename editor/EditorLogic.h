@@ -6,12 +6,9 @@
 #include <array>
 #include <string>
 
-namespace qimtra {
+#include "model/WorkingValues.h"
 
-// Positions of the working values in ParEd (and ParRef).
-enum IndexParEd : int { iDN, iNB0, iLE, iDP, iPE0, iWB, iWE, iLC, iPC0, iLB, iWc, iS };
-inline constexpr int NombreParEd = 12;
-using ValeursEd = std::array<double, NombreParEd>;
+namespace qimtra {
 
 // The editor's rows from top to bottom: the ParEd index each shows.
 inline constexpr std::array<int, NombreParEd> OrdreLignes{iDN, iNB0, iLE, iWB, iDP, iLC,

@@ -8,6 +8,7 @@
 
 #include "editor/UtilTrU2.h"
 #include "plugin/Messages.h"
+#include "plugin/ToolObject.h"
 
 namespace qimtra {
 
@@ -25,11 +26,10 @@ bool DisplayAvailable()
     return false;
 }
 
+// The tool object's DoClick opens the editor.
+[[maybe_unused]] const bool installed = (SetToolWindow(&ShowParameterEditor), true);
+
 }  // namespace
-
-bool WindowsInBuild() { return true; }
-
-void ReportWindowsAbsent(std::u16string_view) {}
 
 void ShowParameterEditor()
 {

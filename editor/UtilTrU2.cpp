@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "editor/LabelFit.h"
+#include "widgets/LabelFit.h"
 #include "editor/UtilTrU3.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 #include "ui_FenPTrU2.h"
 
 namespace qimtra {

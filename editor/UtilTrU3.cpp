@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "editor/LabelFit.h"
-#include "editor/SelectorValues.h"
+#include "widgets/LabelFit.h"
+#include "model/WorkingValues.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"

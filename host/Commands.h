@@ -11,7 +11,7 @@
 
 #include "host/CommandArgs.h"
 #include "host/Host.h"
-#include "testbench/HostCurves.h"
+#include "contract/HostTools.h"
 
 namespace qimhost {
 

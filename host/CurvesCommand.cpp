@@ -12,7 +12,7 @@
 
 #include "host/Commands.h"
 #include "host/Progress.h"
-#include "testbench/HostCurves.h"
+#include "contract/HostTools.h"
 
 namespace qimhost {
 

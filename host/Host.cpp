@@ -9,20 +9,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "plugin/Exports.h"
+#include "contract/DatabaseExports.h"
+#include "contract/MathExports.h"
+#include "contract/PluginExports.h"
 #include "platform/Program.h"
 #include "platform/Text.h"
 
 namespace qimhost {
 
 namespace {
-
-using IdentityFn = decltype(Identity);
-using GetTypOpFn = decltype(GetTypOp);
-using AreaCompoFn = decltype(AreaCompo);
-using RInCompoFn = decltype(RInCompo);
-using SetFolderDBFn = void(const char16_t* Folder);
-using StrQimToFloatFn = double(const char16_t* Text);
 
 const std::string kPluginFile = platform::SharedLibraryFile("QimTra");
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/MessageWindow.h"
-#include "host/ToolInterface.h"
-#include "model/SharedArray.h"
-#include "model/UtilTrU4.h"
+#include "contract/ToolInterface.h"
+#include "contract/SharedArray.h"
+#include "contract/UtilTrU4.h"
 #include "platform/Module.h"
 
 namespace qimhost {

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "host/Commands.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 
 namespace qimhost {
 
 namespace {
 
-using InfoCompoFn = decltype(InfoCompo);
-using PrintCompoFn = decltype(PrintCompo);
 
 constexpr int32_t kLineCapacity = 1000;
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 
 namespace qimhost {

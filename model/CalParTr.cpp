@@ -9,8 +9,7 @@
 #include "model/CallContract.h"
 #include "model/Derivation.h"
 #include "model/FloatFaults.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
+#include "model/ModelReports.h"
 #include "platform/Text.h"
 
 namespace qimtra {
@@ -66,12 +65,12 @@ bool AllFinite(std::initializer_list<double> values)
 }
 
 // Steps 1 and 2: ni at 300 K, the transport values and the dopings.
-bool Sources(const double* Dpt, bool Editeur, ParTr& p)
+bool Sources(const double* Dpt, const ValeursEd* ParEd, ParTr& p)
 {
     FloatFaultScope faults;
     p.ni = IntrinsicConcentration300(Dpt[36], Dpt[37]);
     const double ni2 = p.ni * p.ni;
-    if (!Editeur) {
+    if (ParEd == nullptr) {
         const TransportValues v = TransportFromRecord(Dpt, p.ni);
         p.DN = v.DN, p.LE = v.LE, p.WB = v.WB, p.DP = v.DP, p.LC = v.LC;
         p.WE = v.WE, p.LB = v.LB, p.Wc = v.Wc, p.S = v.S;
@@ -79,7 +78,7 @@ bool Sources(const double* Dpt, bool Editeur, ParTr& p)
         p.NB0 = v.NB0, p.PE0 = v.PE0, p.PC0 = v.PC0;
     } else {
         // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
-        const std::array<double, 12>& e = State().ParEd;
+        const ValeursEd& e = *ParEd;
         p.DN = e[0], p.NB0 = e[1], p.LE = e[2], p.DP = e[3], p.PE0 = e[4], p.WB = e[5];
         p.WE = e[6], p.LC = e[7], p.PC0 = e[8], p.LB = e[9], p.Wc = e[10], p.S = e[11];
         p.NB = ni2 / p.NB0, p.NE = ni2 / p.PE0, p.NC = ni2 / p.PC0;
@@ -121,23 +120,23 @@ std::optional<int32_t> ToleranceValue(std::u16string_view text)
     return static_cast<int32_t>(value);
 }
 
-std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const UniformDraw& draw)
+std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, const UniformDraw& draw)
 {
     const double* Dpt = component.RPtr;
     if (Dpt == nullptr) {
-        ReportCall(Editeur ? u"InitParTr" : u"InitParCompo", ComponentName(component) + " has no data block");
+        ReportCall(ParEd ? u"InitParTr" : u"InitParCompo", ComponentName(component) + " has no data block");
         return std::nullopt;
     }
     ParTr p{};
-    if (!Sources(Dpt, Editeur, p)) {
-        EnvoiFixe(LigneExcept);
+    if (!Sources(Dpt, ParEd, p)) {
+        Reports().Exception();
         return std::nullopt;
     }
 
     p.CEx = Dpt[12], p.CCx = Dpt[13], p.CjE0 = Dpt[14], p.CjC0 = Dpt[15];
     const std::optional<int32_t> tc = ReadTolerance(component, ToleranceC);
     if (!tc) {
-        EnvoiFixe(LigneExcept);
+        Reports().Exception();
         return std::nullopt;
     }
     if (*tc != 0)
@@ -146,7 +145,7 @@ std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const Uniform
 
     p.VCB = Dpt[21];
     if (!ApplyTolerance(component, ToleranceVcb, p.VCB, draw)) {
-        EnvoiFixe(LigneExcept);
+        Reports().Exception();
         return std::nullopt;
     }
 
@@ -167,13 +166,13 @@ std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const Uniform
         ok = computed(p.IS0) && ApplyTolerance(component, ToleranceIs0, p.IS0, draw);
     }
     if (!ok || !AllFinite({p.BetaF, p.BetaR, p.IS0})) {
-        EnvoiFixe(LigneExcept);
+        Reports().Exception();
         return std::nullopt;
     }
     return p;
 }
 
-std::optional<ParTr> CalParTr(AComposant& component, bool Editeur)
+std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd)
 {
     {
         std::lock_guard<std::mutex> guard(generatorMutex);
@@ -181,7 +180,7 @@ std::optional<ParTr> CalParTr(AComposant& component, bool Editeur)
     }
     // Each draw takes the mutex alone, so that no report to the host is sent
     // while it is held.
-    return CalParTr(component, Editeur, [] {
+    return CalParTr(component, ParEd, [] {
         std::lock_guard<std::mutex> guard(generatorMutex);
         return DrawUniform();
     });

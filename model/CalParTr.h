@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "model/ParTr.h"
-#include "model/UtilTrU4.h"
+#include "model/WorkingValues.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 
@@ -23,16 +24,16 @@ inline constexpr int ToleranceC = 5;
 // A source of uniform numbers in [0, 1).
 using UniformDraw = std::function<double()>;
 
-// Derives the component's ParTr from its data block (Editeur false) or from the
-// editor's working values ParEd (Editeur true), with the library's one
+// Derives the component's ParTr from its data block (ParEd null) or from the
+// editor's working values *ParEd, with the library's one
 // generator reseeded from the clock. Empty tolerance texts are rewritten "0" in
 // the component; the data block is never changed. On failure the line has been
 // sent to the host and nothing is returned.
-std::optional<ParTr> CalParTr(AComposant& component, bool Editeur);
+std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd);
 
 // The same derivation drawing from `draw` (in the order C x4, Vcb, Bf, Br, Is0,
 // each only when its tolerance is not 0).
-std::optional<ParTr> CalParTr(AComposant& component, bool Editeur, const UniformDraw& draw);
+std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, const UniformDraw& draw);
 
 // A tolerance text as a whole number (blanks around it allowed); nothing when
 // the text is not one.

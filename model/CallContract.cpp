@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "plugin/Messages.h"
+#include "model/ModelReports.h"
+
 #include "platform/Text.h"
 
 namespace qimtra {
@@ -47,7 +48,7 @@ std::string OutsideText(CallArray array, int64_t index, int64_t count)
            " " + words.plural;
 }
 
-void ReportCall(std::u16string_view where, std::string_view what) { ReportFault(where, what); }
+void ReportCall(std::u16string_view where, std::string_view what) { Reports().Fault(where, what); }
 
 void ReportOutside(std::u16string_view where, CallArray array, int64_t index, int64_t count)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "model/CallContract.h"
-#include "plugin/Errors.h"
-#include "plugin/Messages.h"
+#include "model/ModelReports.h"
 
 namespace qimtra {
 
@@ -89,18 +88,18 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e)
 {
     const double* R = in.RDonne;
     if (R[5] == 0.0)
-        return FailedGuard(e, Erreur::EqRDonne5);
+        return FailedGuard(e, ModelError::EqRDonne5);
     if (e.Ut == 0.0f)
-        return FailedGuard(e, Erreur::EqUt);
+        return FailedGuard(e, ModelError::EqUt);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
     const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[2], R[5]));
     in.hints[1] = HintFactor * R[5];
     const double Ni = IntrinsicConcentration(R[7], e.TK, R[6]);
     if (R[8] == 0.0)
-        return FailedGuard(e, Erreur::EqRDonne8);
+        return FailedGuard(e, ModelError::EqRDonne8);
     if (Ni == 0.0)
-        return FailedGuard(e, Erreur::EqNi);
+        return FailedGuard(e, ModelError::EqNi);
     const float Vbi = BuiltInVoltage_V(e.Ut, R[8], Ni);
     double I = 0.0;
     if (Vbi > 0.0f && V < 0.0) {
@@ -122,7 +121,7 @@ bool CalEquaTr(const LineInputs& in, double& iq, const LineName& name)
         return false;
     }
     if (outcome == Outcome::Guard)
-        ReportError(e.guard);
+        Reports().Error(e.guard);
     else
         ReportNotFinite(in, e, name);
     return true;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "contract/UtilTrU4.h"
+#include "model/ModelReports.h"
 #include "model/TemperatureLaw.h"
-#include "model/UtilTrU4.h"
-#include "plugin/Errors.h"
 
 namespace qimtra {
 
@@ -225,14 +225,14 @@ struct Evaluation {
     float Ut;
     double x = 0.0;  // V / Ut bounded, for the junction and capacitance lines
     double result = 0.0;
-    Erreur guard = Erreur::EqKind;
+    ModelError guard = ModelError::EqKind;
 };
 
 // Done: the current is in result. Guard: the guard in `guard` failed. NotFinite:
 // the current would not be a finite number. Nothing is reported here.
 enum class Outcome : uint8_t { Done, Guard, NotFinite };
 
-[[gnu::always_inline]] inline Outcome FailedGuard(Evaluation& e, Erreur guard)
+[[gnu::always_inline]] inline Outcome FailedGuard(Evaluation& e, ModelError guard)
 {
     e.guard = guard;
     return Outcome::Guard;
@@ -243,11 +243,11 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
 {
     const double* R = in.RDonne;
     if (R[4] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqRDonne4);
+        return FailedGuard(e, ModelError::EqRDonne4);
     if (R[6] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqRDonne6);
+        return FailedGuard(e, ModelError::EqRDonne6);
     if (R[7] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqRDonne7);
+        return FailedGuard(e, ModelError::EqRDonne7);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
     const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, e.TK);
@@ -261,7 +261,7 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
     if (V >= 0.0)
         return Outcome::Done;
     if (R[3] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqRDonne3);
+        return FailedGuard(e, ModelError::EqRDonne3);
     if (V <= -BV) {
         e.result = I + BreakdownCurrent_A(V, BV);
         return Outcome::Done;
@@ -285,15 +285,15 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
 {
     const double* Dpt = in.Dpt;
     if (Dpt[30] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqDpt30);
+        return FailedGuard(e, ModelError::EqDpt30);
     if (Dpt[27] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqDpt27);
+        return FailedGuard(e, ModelError::EqDpt27);
     if (Dpt[26] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqDpt26);
+        return FailedGuard(e, ModelError::EqDpt26);
     if (Dpt[41] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqDpt41);
+        return FailedGuard(e, ModelError::EqDpt41);
     if (Dpt[42] == 0.0) [[unlikely]]
-        return FailedGuard(e, Erreur::EqDpt42);
+        return FailedGuard(e, ModelError::EqDpt42);
     const double Vbe = in.be.V_V;
     const double Vbc = in.bc.V_V;
     // An infinite junction voltage would give a finite current through an
@@ -343,7 +343,7 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e);
         outcome = EvaluateCapacitance(in, c);
         e = c;
     } else [[unlikely]]
-        return FailedGuard(e, Erreur::EqKind);
+        return FailedGuard(e, ModelError::EqKind);
     if (outcome != Outcome::Done) [[unlikely]]
         return outcome;
     if (!std::isfinite(e.result) || !std::isfinite(in.V_V) || !UsableTemperature(e.TK)) [[unlikely]]

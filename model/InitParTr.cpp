@@ -8,13 +8,8 @@
 #include "model/CalParTr.h"
 #include "model/CallContract.h"
 #include "model/DeviceEquations.h"
-#include "model/SharedArray.h"
-#include "plugin/ExportGuard.h"
-#include "plugin/StoredRecord.h"
-#include "plugin/Exports.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
-#include "platform/Lock.h"
+#include "contract/SharedArray.h"
+#include "model/DataBlock.h"
 
 namespace qimtra {
 
@@ -197,11 +192,10 @@ StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
     return {p.S * std::sqrt(Dpt[11] * D) * p.PC0, p.S * std::sqrt(Dpt[10] * D) * p.PE0};
 }
 
-bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t NumLg,
-               PTPa, bool Editeur)
+bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t,
+               PTPa, const ValeursEd* ParEd)
 {
-    const char16_t* where = Editeur ? u"InitParTr" : u"InitParCompo";
-    SetCurrentLanguage(NumLg);
+    const char16_t* where = ParEd ? u"InitParTr" : u"InitParCompo";
     const PTAc components = A == nullptr ? nullptr : *A;
     const PTRc lines = R == nullptr ? nullptr : *R;
     if (!CheckContract(where, i, NumR, components, lines, Rang))
@@ -209,7 +203,7 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
     AComposant& owner = components[i];
     const double* Dpt = owner.RPtr;
 
-    const std::optional<ParTr> derived = CalParTr(owner, Editeur);
+    const std::optional<ParTr> derived = CalParTr(owner, ParEd);
     if (!derived)
         return false;
     const ParTr& p = *derived;
@@ -251,19 +245,3 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
 }
 
 }  // namespace qimtra
-
-using namespace qimtra;
-
-namespace {
-// Known at compile time: the guard on the hot path measures no text.
-constexpr std::u16string_view kExportName = u"InitParCompo";
-}  // namespace
-
-QIM_EXPORT bool InitParCompo(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang,
-                             PPTp Parms, uint16_t NumLg, PTPa Parm)
-{
-    return GuardExport(kExportName, false, [&] {
-        platform::LockGuard guard(LibraryLock());
-        return InitParTr(H, i, NumR, A, R, PD, Rang, Parms, NumLg, Parm, false);
-    });
-}

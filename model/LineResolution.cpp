@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/StoredRecord.h"
+#include "model/DataBlock.h"
 
 namespace qimtra {
 

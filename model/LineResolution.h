@@ -8,8 +8,8 @@
 
 #include "model/CallContract.h"
 #include "model/DeviceEquations.h"
-#include "model/SharedArray.h"
-#include "model/UtilTrU4.h"
+#include "contract/SharedArray.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 

@@ -8,12 +8,7 @@
 #include "model/CallContract.h"
 #include "model/DeviceEquations.h"
 #include "model/FloatFaults.h"
-#include "plugin/Errors.h"
-#include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
-#include "platform/Lock.h"
+#include "model/ModelReports.h"
 
 namespace qimtra {
 
@@ -70,14 +65,14 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
 
     if (kind == KindJunction) {
         if (R[4] == 0.0)
-            return ReportError(Erreur::OpRDonne4), true;
+            return Reports().Error(ModelError::OpRDonne4), true;
         const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, TK);
         double I = JunctionCurrent_A(x, sat.IS_A, R[6], R[4], sat.ISleak_A, R[7]);
         const double BV = R[2];
         bool neighbourFinite = true;
         if (BV != 0.0 && V < 0.0) {
             if (R[3] == 0.0)
-                return ReportError(Erreur::OpRDonne3), true;
+                return Reports().Error(ModelError::OpRDonne3), true;
             if (V <= -BV) {
                 I += BreakdownCurrent_A(V, BV);
             } else {
@@ -99,7 +94,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
     }
     if (kind == KindCore) {
         if (in.Dpt[30] == 0.0)
-            return ReportError(Erreur::OpDpt30), true;
+            return Reports().Error(ModelError::OpDpt30), true;
         const double Vbe = Bounded(in.be.V_V);
         const double Vbc = Bounded(in.bc.V_V);
         const double I = CoreCurrent(Vbe, Vbc, Vbe / Ut, Vbc / Ut, CoreDataAt(in.Dpt, TK)).current_A;
@@ -114,14 +109,14 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
     }
     if (kind == KindCapacitance) {
         if (R[5] == 0.0)
-            return ReportError(Erreur::OpRDonne5), true;
+            return Reports().Error(ModelError::OpRDonne5), true;
         const double Cd =
             x > 0.0 ? Protected([&] { return DiffusionCapacitance_F(x, Ut, R[2], R[5]); }, 0.0) : 0.0;
         const double Ni = IntrinsicConcentration(R[7], TK, R[6]);
         if (R[8] == 0.0)
-            return ReportError(Erreur::OpRDonne8), true;
+            return Reports().Error(ModelError::OpRDonne8), true;
         if (Ni == 0.0)
-            return ReportError(Erreur::OpNi), true;
+            return Reports().Error(ModelError::OpNi), true;
         const float Vbi = BuiltInVoltage_V(Ut, R[8], Ni);
         const double Cj = Vbi > 0.0f && V < 0.0
                               ? Protected([&] { return DepletionCapacitance_F(V, Vbi, R[3], R[1]); }, 0.0)
@@ -134,36 +129,22 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         Res.COpera = C;
         return false;
     }
-    ReportError(Erreur::OpKind);
+    Reports().Error(ModelError::OpKind);
     return true;
 }
 
-}  // namespace qimtra
-
-using namespace qimtra;
-
-namespace {
-// Known at compile time: the guard on the hot path measures no text.
-constexpr std::u16string_view kExportName = u"CalOpera";
-}  // namespace
-
-QIM_EXPORT bool CalOpera(PTAc* A, PTRc* R, TI* Vm, uintptr_t, uint16_t NumLg, uintptr_t, int32_t i, uintptr_t,
-                         TOpera* Res, int32_t i1, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                         uintptr_t, TI* Par2)
+bool OperatingPoint(PTAc* A, PTRc* R, TI* Vm, int32_t i, TOpera* Res, int32_t i1, TI* Par2)
 {
-    return GuardExport(kExportName, true, [&] {
-        platform::LockGuard guard(LibraryLock());
-        SetCurrentLanguage(NumLg);
-        if (Res == nullptr) {
-            ReportCall(kWhere, "no result record Res");
-            return true;
-        }
-        InitialiseOpera(*Res);
-        const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), nullptr, nullptr, false,
-                           false};
-        ResolvedLine rl;
-        if (!ResolveLine(c, i, i1, rl))
-            return true;
-        return CalOperaTr(rl, *Res);
-    });
+    if (Res == nullptr) {
+        ReportCall(kWhere, "no result record Res");
+        return true;
+    }
+    InitialiseOpera(*Res);
+    const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), nullptr, nullptr, false, false};
+    ResolvedLine rl;
+    if (!ResolveLine(c, i, i1, rl))
+        return true;
+    return CalOperaTr(rl, *Res);
 }
+
+}  // namespace qimtra

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/LineResolution.h"
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 
@@ -21,5 +21,9 @@ void InitialiseOpera(TOpera& Res);
 // False on success; true when a guard failed or the arithmetic faulted, after
 // the line has gone to the host, with Res left as it was.
 bool CalOperaTr(const ResolvedLine& line, TOpera& Res);
+
+// CalOpera's work for line i of the caller's arrays: resets *Res, then fills it
+// through CalOperaTr. True on failure, which has been reported.
+bool OperatingPoint(PTAc* A, PTRc* R, TI* Vm, int32_t i, TOpera* Res, int32_t i1, TI* Par2);
 
 }  // namespace qimtra

@@ -7,11 +7,8 @@
 #include "model/CallContract.h"
 #include "model/DeviceEquations.h"
 #include "model/LineResolution.h"
-#include "model/SharedArray.h"
-#include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
-#include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
+#include "model/ModelReports.h"
+#include "contract/SharedArray.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
 
@@ -181,7 +178,7 @@ void AppendRating(char16_t* Ano, int32_t N, const AComposant& owner, uint16_t ch
     platform::BoundedText text = platform::BoundedText::Continue(Ano, N);
     if (!text.Writable())
         return;
-    text.Append(ChargeTexte(TextTransistor));
+    text.Append(Reports().Text(TextTransistor));
     text.Append(platform::FieldText(owner.RTypCompo, 10));
     char rank[8];
     const auto end = std::to_chars(rank, rank + sizeof rank, owner.RangCompo).ptr;
@@ -190,52 +187,41 @@ void AppendRating(char16_t* Ano, int32_t N, const AComposant& owner, uint16_t ch
     for (const char* p = rank; p != end; ++p)
         rank16[n++] = static_cast<char16_t>(*p);
     text.Append(std::u16string_view(rank16, n));
-    text.Append(ChargeTexte(checkText));
+    text.Append(Reports().Text(checkText));
     char16_t number[32];
     text.Append(FormatRatingValue(value, platform::DecimalSeparator(), number));
     text.Append(u";");
 }
 
-}  // namespace qimtra
-
-using namespace qimtra;
-
-namespace {
-// Known at compile time: the guard on the hot path measures no text.
-constexpr std::u16string_view kExportName = u"CalCompo";
-}  // namespace
-
-QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll*, int32_t i, TI* Ai, TI* Vi,
-                         double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double, double Ta, double T, bool,
-                         char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, PTPa*, int32_t)
+bool SimulationStep(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1,
+                    TI* Par, TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok)
 {
-    return GuardExport(kExportName, true, [&] {
-        SetCurrentLanguage(NumLg);
-        switch (Op) {
-        case OpEvaluateVoltage:
-        case OpEvaluate:
-            if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY))
-                return false;
-            return EvaluateDeclined(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
-        case OpEndOfPoint:
-            return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
-        case 3:
-        case 4:
-            if (iq == nullptr) {
-                ReportCall(u"CalCompo", "no iq variable");
-                return true;
-            }
-            *iq = 0.0;
+    switch (Op) {
+    case OpEvaluateVoltage:
+    case OpEvaluate:
+        if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY))
             return false;
-        case OpKeepCode:
-            if (Ok == nullptr) {
-                ReportCall(u"CalCompo", "no Ok variable");
-                return true;
-            }
-            *Ok = OkKeepsNothing;
-            return false;
-        default:
-            return false;
+        return EvaluateDeclined(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+    case OpEndOfPoint:
+        return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+    case 3:
+    case 4:
+        if (iq == nullptr) {
+            ReportCall(u"CalCompo", "no iq variable");
+            return true;
         }
-    });
+        *iq = 0.0;
+        return false;
+    case OpKeepCode:
+        if (Ok == nullptr) {
+            ReportCall(u"CalCompo", "no Ok variable");
+            return true;
+        }
+        *Ok = OkKeepsNothing;
+        return false;
+    default:
+        return false;
+    }
 }
+
+}  // namespace qimtra

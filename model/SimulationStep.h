@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 
@@ -38,5 +38,10 @@ std::u16string_view FormatRatingValue(double value, char16_t separator, char16_t
 // including the terminator: the text never grows past N - 1 characters and
 // stays terminated; an Ano already that full is not touched.
 void AppendRating(char16_t* Ano, int32_t N, const AComposant& owner, uint16_t checkText, double value);
+
+// CalCompo's work for line i of the caller's arrays: true on failure, which has
+// been reported. The arguments keep CalCompo's names and meaning.
+bool SimulationStep(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm, int32_t i1,
+                    TI* Par, TI* Par2, double Ta, double T, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok);
 
 }  // namespace qimtra

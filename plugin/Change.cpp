@@ -3,10 +3,10 @@
 #include <string>
 
 #include "model/Derivation.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/PinLetters.h"

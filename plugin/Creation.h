@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 #include "plugin/ModuleState.h"
 
 namespace qimtra {

@@ -8,19 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "contract/DatabaseExports.h"
 #include "plugin/Errors.h"
 
 namespace qimtra {
-
-using LoadDBFn = int32_t(const char16_t* FileName, int32_t* FieldCount);
-using ReadNumDBFn = bool(int32_t Record, double* Numbers, int64_t HighIndex);
-using ReadPCharDBFn = bool(int32_t Record, int32_t Field, char16_t* Buffer);
-using WriteNumDBFn = bool(int32_t Record, const double* Numbers, int64_t HighIndex);
-using AppendDBFn = int32_t(const char16_t* Name, const char16_t* Text, const double* Numbers, int64_t HighIndex);
-using WritePCharDBFn = bool(int32_t Record, int32_t Field, const char16_t* Text);
-using SaveDBFn = bool(const char16_t* FileName);
-using CloseDBFn = void();
-using ErrorDBFn = int32_t(char16_t* Buffer, int32_t Size);
 
 // Numeric fields that every stored transistor must have.
 inline constexpr int32_t ChampsRequis = 43;

@@ -5,7 +5,7 @@
 
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "platform/Lock.h"

@@ -1,9 +1,9 @@
 // The bitmaps of the palette and of placed transistors.
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/Creation.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"

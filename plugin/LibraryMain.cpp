@@ -1,2 +1,2 @@
 // The shared library's own translation unit: everything else comes whole from
-// QimTraCore, whose exports carry default visibility.
+// the layers of the plug-in, whose exports carry default visibility.

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 

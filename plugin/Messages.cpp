@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/LibraryNames.h"
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
+#include "model/WorkingValues.h"
 #include "platform/Lock.h"
 #include "platform/Module.h"
 
@@ -32,7 +33,7 @@ struct ModuleState {
     std::vector<double> NombresTr;
 
     // The editor's twelve working values: DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S.
-    std::array<double, 12> ParEd{};
+    ValeursEd ParEd{};
 
     // The transistor the selector chose, and its mode flags.
     int32_t NumTr = 1;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 

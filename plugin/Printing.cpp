@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "model/Derivation.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/Description.h"
 #include "plugin/ExportGuard.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/GeneralNumber.h"
 #include "plugin/Identity.h"
 #include "plugin/MathLibrary.h"

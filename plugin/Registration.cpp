@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Identity.h"
 #include "plugin/LibraryNames.h"
 #include "plugin/ModuleState.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 
 using namespace qimtra;
 

@@ -1,17 +1,17 @@
 #include "plugin/ToolObject.h"
 
-#include "editor/ShowEditor.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 
 namespace qimtra {
 
 namespace {
 constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002u);  // the platform's E_NOINTERFACE
 std::atomic<uint32_t> liveObjects{0};
+std::atomic<ToolWindow*> toolWindow{nullptr};
 }  // namespace
 
 TUtilTr::TUtilTr(const char16_t* caption, BitmapHandle bitmap) : fCaption(caption), fBitmap(bitmap)
@@ -39,6 +39,15 @@ uint32_t TUtilTr::Release()
     return left;
 }
 
+void SetToolWindow(ToolWindow* show) { toolWindow.store(show); }
+
+bool WindowsInBuild() { return toolWindow.load() != nullptr; }
+
+void ReportWindowsAbsent(std::u16string_view who)
+{
+    ReportFault(who, "the windows (parameter editor, selector, test bench) are not part of this build");
+}
+
 void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm, const char16_t*)
 {
     GuardExport(u"DoClick", [&] {
@@ -46,7 +55,8 @@ void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm,
         state.ownerWindow = H;
         state.libraryTable = TBDll;
         state.parameterBlock = Parm;
-        if (!WindowsInBuild()) {
+        ToolWindow* show = toolWindow.load();
+        if (show == nullptr) {
             // Refused before the host is asked for leave: no modal window will open.
             ReportWindowsAbsent(u"DoClick");
             return;
@@ -55,7 +65,7 @@ void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm,
             ReportError(Erreur::LeaveRefused);
             return;
         }
-        ShowParameterEditor();
+        show();
         platform::SendHostMessage(state.hostWindow, MsgAskLeave, 4, 1);
     });
 }

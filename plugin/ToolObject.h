@@ -1,25 +1,11 @@
-// The tool object the host shows in its tool list. Its layout is that of a
-// COM-style interface: the first field points to a table of exactly six slots
-// (query, add reference, release, DoClick, Caption, Bitmap), each taking the
-// object first; a class with these six virtual functions and no virtual
-// destructor has that layout.
+// The tool object the host shows in its tool list, implementing IUtilTr.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
-#include "model/UtilTrU4.h"
-#include "platform/Bitmap.h"
-
-struct IUtilTr {
-    virtual int32_t QueryInterface(const void* iid, void** object) = 0;
-    virtual uint32_t AddRef() = 0;
-    virtual uint32_t Release() = 0;
-    virtual void DoClick(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm,
-                         const char16_t* LPElNam) = 0;
-    virtual const char16_t* Caption() = 0;
-    virtual BitmapHandle Bitmap() = 0;
-};
+#include "contract/ToolInterface.h"
 
 namespace qimtra {
 
@@ -43,5 +29,17 @@ private:
     BitmapHandle fBitmap;
     std::atomic<uint32_t> references_{0};
 };
+
+// The window DoClick opens between asking the host to let the user leave and
+// telling it the window closed: the parameter editor, which the window layer
+// installs when it is part of the build.
+using ToolWindow = void();
+void SetToolWindow(ToolWindow* show);
+
+// False in a build without the library's windows (the Windows build has no Qt):
+// no tool window was installed.
+bool WindowsInBuild();
+// The one line that says so, sent on behalf of `who` (an export's name).
+void ReportWindowsAbsent(std::u16string_view who);
 
 }  // namespace qimtra

@@ -1,4 +1,4 @@
-#include "testbench/HostCurves.h"
+#include "contract/HostTools.h"
 
 #include <cmath>
 #include <cstdio>

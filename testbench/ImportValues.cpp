@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/SelectorValues.h"
+#include "model/WorkingValues.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ModuleState.h"
 #include "platform/Module.h"

@@ -1,7 +1,7 @@
 // The host's chart entry in a build without the test bench window.
-#include "editor/ShowEditor.h"
 #include "platform/Export.h"
-#include "testbench/DrawCurves.h"
+#include "plugin/ToolObject.h"
+#include "contract/HostTools.h"
 
 QIM_EXPORT bool QimTraDrawCurves(TabDll*, PTPa*, const QimCurvesSettings*, const char16_t*)
 {

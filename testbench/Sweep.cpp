@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 #include "plugin/Errors.h"
 #include "testbench/TestBench.h"
 

@@ -4,11 +4,12 @@
 #include <cstdlib>
 
 #include "model/InitParTr.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/Creation.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/LibraryNames.h"
 #include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 
@@ -146,8 +147,11 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
         throw std::bad_alloc();
     tr.RLgPtr = TailleDpt;
     tr.RPtr = bench.DptTest;
-    if (!MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, State().databaseFile) ||
-        !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr, true)) {
+    const bool made = MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, State().databaseFile);
+    if (made)
+        SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
+    if (!made || !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr,
+                            &State().ParEd)) {
         FreeDataBlock(bench, n);
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace qimtra {
 

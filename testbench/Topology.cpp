@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "platform/Module.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 #include "plugin/Errors.h"
 
 namespace qimtra {

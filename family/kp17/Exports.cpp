@@ -1,5 +1,6 @@
 // The plug-in's entry points: thin C shells over Kp17.h. Nothing escapes them.
 #include "family/kp17/Kp17.h"
+#include "contract/ComponentExports.h"
 #include "platform/Export.h"
 
 #include <type_traits>
@@ -34,4 +35,6 @@ QIM_EXPORT bool CalCompo(uint16_t Op, PTAc*, PTRc* R, uint16_t, TabDll*, int32_t
     }
 }
 
-static_assert(std::is_same_v<decltype(&CalCompo), TCalCompo>);
+static_assert(std::is_same_v<decltype(MakeCompo), MakeCompoFn>);
+static_assert(std::is_same_v<decltype(InitParCompo), InitParCompoFn>);
+static_assert(std::is_same_v<decltype(CalCompo), CalCompoFn>);

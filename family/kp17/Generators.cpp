@@ -3,7 +3,7 @@
 #include <string>
 
 #include "family/kp17/Kp17.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "platform/Text.h"
 
 namespace kp17 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace kp17 {
 

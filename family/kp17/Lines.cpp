@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "family/kp17/Kp17.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 
 namespace kp17 {
 

@@ -1,7 +1,10 @@
 // Entry points of libquorvis.so: thin C shells over the library's functions,
 // which already turn every failure into the entry's failure result.
 #include "family/quorvis/Quorvis.h"
+#include "contract/MathExports.h"
 #include "platform/Export.h"
+
+#include <type_traits>
 
 QIM_EXPORT double StrQimToFloat(const char16_t* Text) { return quorvis::StrQimToFloat(Text); }
 
@@ -25,7 +28,6 @@ QIM_EXPORT bool FuncCompo(TBlockPar* B, uint16_t Op, int32_t Line, TI* Ai, doubl
     return quorvis::FuncCompo(B, Op, Line, Ai, iq, Branch, Def, Ano, N, Ok);
 }
 
-// Copies the solver counters into *Out (when not null), then clears them if asked.
 QIM_EXPORT void QuorvisCounters(QuorvisCounterBlock* Out, bool Reset)
 {
     if (Out != nullptr)
@@ -33,3 +35,11 @@ QIM_EXPORT void QuorvisCounters(QuorvisCounterBlock* Out, bool Reset)
     if (Reset)
         quorvis::ResetSolverCounters();
 }
+
+static_assert(std::is_same_v<decltype(StrQimToFloat), StrQimToFloatFn>);
+static_assert(std::is_same_v<decltype(FloatToStrQim), FloatToStrQimFn>);
+static_assert(std::is_same_v<decltype(MathLock), MathLockFn>);
+static_assert(std::is_same_v<decltype(CycMat), CycMatFn>);
+static_assert(std::is_same_v<decltype(Newton), NewtonFn>);
+static_assert(std::is_same_v<decltype(FuncCompo), FuncCompoFn>);
+static_assert(std::is_same_v<decltype(QuorvisCounters), QuorvisCountersFn>);

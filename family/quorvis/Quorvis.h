@@ -7,23 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/UtilTrU4.h"
+#include "contract/MathExports.h"
+#include "contract/UtilTrU4.h"
 #include "platform/Mutex.h"
 
-// Solver counters, also handed out by the export QuorvisCounters.
-struct QuorvisCounterBlock {
-    uint64_t Iterations;   // Newton calls
-    uint64_t Points;       // Newton calls with Ni = 1 (a new operating point)
-    uint64_t Converged;    // Newton calls that returned false
-    uint64_t Evaluations;  // TCalCompo calls made by Newton
-    uint64_t Jacobians;    // Jacobians built (sparse or full)
-    uint64_t FullPasses;   // full finite-difference passes (pattern learnt)
-    uint64_t Limited;      // iterations whose step a junction limiter shortened
-    uint64_t Singular;     // iterations stopped by a singular Jacobian
-    uint64_t Failures;     // iterations stopped by a failed or non-finite evaluation
-    uint64_t FuncCalls;    // FuncCompo calls
-    uint64_t Predicted;    // points started from an extrapolation of the last two solutions
-};
 
 namespace quorvis {
 

@@ -1,6 +1,9 @@
 // The exported entry points of libtabor: thin C shells over the library's functions.
 #include "family/tabor/TaborApi.h"
+#include "contract/DatabaseExports.h"
 #include "platform/Export.h"
+
+#include <type_traits>
 
 QIM_EXPORT int32_t LoadDB(const char16_t* FileName, int32_t* FieldCount)
 {
@@ -56,3 +59,15 @@ QIM_EXPORT void SetFolderDB(const char16_t* Folder)
 {
     tabor::SetFolderDB(Folder);
 }
+
+static_assert(std::is_same_v<decltype(LoadDB), LoadDBFn>);
+static_assert(std::is_same_v<decltype(ReadNumDB), ReadNumDBFn>);
+static_assert(std::is_same_v<decltype(NumCountDB), NumCountDBFn>);
+static_assert(std::is_same_v<decltype(ReadPCharDB), ReadPCharDBFn>);
+static_assert(std::is_same_v<decltype(WriteNumDB), WriteNumDBFn>);
+static_assert(std::is_same_v<decltype(AppendDB), AppendDBFn>);
+static_assert(std::is_same_v<decltype(WritePCharDB), WritePCharDBFn>);
+static_assert(std::is_same_v<decltype(SaveDB), SaveDBFn>);
+static_assert(std::is_same_v<decltype(CloseDB), CloseDBFn>);
+static_assert(std::is_same_v<decltype(ErrorDB), ErrorDBFn>);
+static_assert(std::is_same_v<decltype(SetFolderDB), SetFolderDBFn>);

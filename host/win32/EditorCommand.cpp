@@ -6,7 +6,7 @@
 
 #include "host/Commands.h"
 #include "platform/Text.h"
-#include "testbench/DrawCurves.h"
+#include "contract/HostTools.h"
 
 namespace qimhost {
 

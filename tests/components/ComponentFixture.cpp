@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "family/tabor/Database.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Export.h"
 #include "platform/Text.h"
 #include "platform/Program.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 #include "platform/Text.h"
 #include "tests/support/HostHarness.h"
 #include "platform/Program.h"

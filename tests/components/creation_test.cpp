@@ -2,9 +2,9 @@
 #include <cstring>
 #include <limits>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/Creation.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
 #include "tests/components/ComponentFixture.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "plugin/Description.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"
 

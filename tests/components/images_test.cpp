@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "plugin/Resources.h"
 #include "tests/components/ComponentFixture.h"

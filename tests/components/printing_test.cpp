@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/GeneralNumber.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "plugin/Resources.h"
 #include "tests/components/ComponentFixture.h"
 #include "tests/support/Pictures.h"

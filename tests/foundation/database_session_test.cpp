@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugin/DatabaseLibrary.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/support/HostHarness.h"
 #include "platform/Program.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "tests/support/HostHarness.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Module.h"
 #include "tests/support/HostHarness.h"
 #include "tests/support/Pictures.h"

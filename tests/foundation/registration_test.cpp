@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
-#include "editor/ShowEditor.h"
 #include "plugin/ToolObject.h"
 #include "tests/support/HostHarness.h"
 #include "tests/support/RecordingWindow.h"

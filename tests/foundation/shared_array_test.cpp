@@ -7,8 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "model/SharedArray.h"
-#include "model/UtilTrU4.h"
+#include "contract/SharedArray.h"
+#include "contract/UtilTrU4.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/reliability/GuardedBuffer.h"
 

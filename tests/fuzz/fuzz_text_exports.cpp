@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "family/tabor/Database.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/reliability/GuardedBuffer.h"
 #include "tests/support/HostHarness.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/MessageWindow.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 

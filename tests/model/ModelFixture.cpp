@@ -1,6 +1,6 @@
 #include "tests/model/ModelFixture.h"
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 
 namespace modeltest {

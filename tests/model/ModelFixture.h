@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/SharedArray.h"
-#include "model/UtilTrU4.h"
+#include "contract/SharedArray.h"
+#include "contract/UtilTrU4.h"
 #include "tests/support/RecordingWindow.h"
 
 namespace modeltest {

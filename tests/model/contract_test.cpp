@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "tests/model/ModelFixture.h"
 
 using modeltest::Circuit;

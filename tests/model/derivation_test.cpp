@@ -70,7 +70,7 @@ void ExpectClose(double actual, double expected, const char* what)
 TEST(CalParTr, DerivesTheModelFromTheDataBlock)
 {
     Placed c;
-    const std::optional<ParTr> p = CalParTr(c.C(), false);
+    const std::optional<ParTr> p = CalParTr(c.C(), nullptr);
     ASSERT_TRUE(p);
     const double* D = c.Dpt(0);
     const Expected e = Worked(D);
@@ -98,8 +98,8 @@ TEST(CalParTr, DerivesTheModelFromTheDataBlock)
 TEST(CalParTr, AllTolerancesZeroIsDeterministic)
 {
     Placed c;
-    const std::optional<ParTr> a = CalParTr(c.C(), false);
-    const std::optional<ParTr> b = CalParTr(c.C(), false);
+    const std::optional<ParTr> a = CalParTr(c.C(), nullptr);
+    const std::optional<ParTr> b = CalParTr(c.C(), nullptr);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(std::memcmp(&*a, &*b, sizeof(ParTr)), 0);
 }
@@ -108,7 +108,7 @@ TEST(CalParTr, ThinBaseSaturationCurrentApproachesTheShortBaseLimit)
 {
     Placed c;
     c.Dpt(0)[4] = 1e-11;  // WB << LB
-    const std::optional<ParTr> p = CalParTr(c.C(), false);
+    const std::optional<ParTr> p = CalParTr(c.C(), nullptr);
     ASSERT_TRUE(p);
     EXPECT_NEAR(p->IS0, 1.6e-19 * p->S * p->DN * p->NB0 / p->WB, 1e-9 * p->IS0);
 }
@@ -116,11 +116,11 @@ TEST(CalParTr, ThinBaseSaturationCurrentApproachesTheShortBaseLimit)
 TEST(CalParTr, DrawsInTheirOrderAndOnlyForTolerancesThatAreNotZero)
 {
     Placed c;
-    const ParTr base = *CalParTr(c.C(), false);
+    const ParTr base = *CalParTr(c.C(), nullptr);
     c.Tolerances(u"50", u"30", u"40", u"20", u"10");
     std::vector<double> script = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
     size_t used = 0;
-    const std::optional<ParTr> p = CalParTr(c.C(), false, [&] { return script.at(used++); });
+    const std::optional<ParTr> p = CalParTr(c.C(), nullptr, [&] { return script.at(used++); });
     ASSERT_TRUE(p);
     EXPECT_EQ(used, 8u);
     const auto f = [](double t, double r) { return 1 + (r - 0.5) * t / 50; };
@@ -137,7 +137,7 @@ TEST(CalParTr, DrawsInTheirOrderAndOnlyForTolerancesThatAreNotZero)
 
     c.Tolerances(u"20", u"10", u"0", u"0", u"0");
     used = 0;
-    const std::optional<ParTr> q = CalParTr(c.C(), false, [&] { return script.at(used++); });
+    const std::optional<ParTr> q = CalParTr(c.C(), nullptr, [&] { return script.at(used++); });
     ASSERT_TRUE(q);
     EXPECT_EQ(used, 2u);
     ExpectClose(q->BetaF, base.BetaF * f(10, 0.1), "BetaF");
@@ -150,13 +150,13 @@ TEST(CalParTr, ClockSeededDrawsStayInsideTheirBoundsAndVary)
 {
     for (int t : {10, 100}) {
         Placed c;
-        const ParTr base = *CalParTr(c.C(), false);
+        const ParTr base = *CalParTr(c.C(), nullptr);
         const std::u16string text = platform::FromUtf8(std::to_string(t));
         c.Tolerances(text.c_str(), text.c_str(), text.c_str(), text.c_str(), text.c_str());
         const DataBlock before = c.dpt[0];
         std::set<double> seen;
         for (int call = 0; call < 300; ++call) {
-            const std::optional<ParTr> p = CalParTr(c.C(), false);
+            const std::optional<ParTr> p = CalParTr(c.C(), nullptr);
             ASSERT_TRUE(p);
             const double factors[] = {p->CEx / base.CEx,     p->CCx / base.CCx,     p->CjE0 / base.CjE0,
                                       p->CjC0 / base.CjC0,   p->VCB / base.VCB,     p->BetaF / base.BetaF,
@@ -178,7 +178,7 @@ TEST(CalParTr, AnEmptyToleranceBecomesZeroInTheRecord)
     char16_t* field = c.C().ADonne[3];
     std::fill(field, field + 16, u'#');
     field[0] = u'\0';
-    ASSERT_TRUE(CalParTr(c.C(), false));
+    ASSERT_TRUE(CalParTr(c.C(), nullptr));
     EXPECT_EQ(field[0], u'0');
     for (int k = 1; k < 16; ++k)
         EXPECT_EQ(field[k], u'\0');
@@ -193,7 +193,7 @@ TEST(CalParTr, EditorModeTakesTheWorkingValues)
     const Expected stored = Worked(modeltest::Sample2N2222A().data());
     // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
     State().ParEd = {3e-3, 1e4, 2e-6, 3e-4, 2e2, 5e-7, 6e-7, 2e-5, 5e5, 9e-6, 2e-5, 5e-8};
-    const std::optional<ParTr> p = CalParTr(c.C(), true);
+    const std::optional<ParTr> p = CalParTr(c.C(), &State().ParEd);
     ASSERT_TRUE(p);
     ExpectClose(p->ni, 1e10, "ni");
     ExpectClose(p->NB, 1e16, "NB");
@@ -230,7 +230,7 @@ TEST(CalParTr, ArithmeticFailuresSendExcept)
         Placed c;
         c.Dpt(0)[k.field] = k.value;
         const DataBlock before = c.dpt[0];
-        EXPECT_FALSE(CalParTr(c.C(), false)) << k.name;
+        EXPECT_FALSE(CalParTr(c.C(), nullptr)) << k.name;
         EXPECT_TRUE(c.OnlyExcept()) << k.name;
         EXPECT_EQ(std::memcmp(before.data(), c.Dpt(0), sizeof before), 0) << k.name;
     }
@@ -241,7 +241,7 @@ TEST(CalParTr, AToleranceThatIsNoWholeNumberSendsExcept)
     {
         Placed c;  // inside the guarded block: texts before it were rewritten, those after stay
         c.Tolerances(u"", u"abc", u"", u"", u"");
-        EXPECT_FALSE(CalParTr(c.C(), false));
+        EXPECT_FALSE(CalParTr(c.C(), nullptr));
         EXPECT_TRUE(c.OnlyExcept());
         EXPECT_EQ(c.Text(5), u"0");
         EXPECT_EQ(c.Text(4), u"0");
@@ -251,14 +251,14 @@ TEST(CalParTr, AToleranceThatIsNoWholeNumberSendsExcept)
     {
         Placed c;  // the C tolerance comes first
         c.Tolerances(u"", u"", u"", u"", u"1.5");
-        EXPECT_FALSE(CalParTr(c.C(), false));
+        EXPECT_FALSE(CalParTr(c.C(), nullptr));
         EXPECT_TRUE(c.OnlyExcept());
         EXPECT_EQ(c.Text(4), u"");
     }
     {
         Placed c;
         c.Tolerances(u"0", u"0", u"0", u"ten", u"0");
-        EXPECT_FALSE(CalParTr(c.C(), false));
+        EXPECT_FALSE(CalParTr(c.C(), nullptr));
         EXPECT_TRUE(c.OnlyExcept());
     }
 }

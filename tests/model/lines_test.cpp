@@ -12,7 +12,7 @@
 
 #include "model/CalParTr.h"
 #include "model/InitParTr.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/model/ModelFixture.h"
 
@@ -43,7 +43,7 @@ struct Host : Circuit {
     }
     bool Init(uint16_t i, uint16_t& numR, uint16_t& rang, bool editeur = false)
     {
-        return InitParTr(nullptr, i, &numR, &A, &R, nullptr, &rang, nullptr, 9, nullptr, editeur);
+        return InitParTr(nullptr, i, &numR, &A, &R, nullptr, &rang, nullptr, 9, nullptr, editeur ? &State().ParEd : nullptr);
     }
 };
 
@@ -131,7 +131,7 @@ void ExpectTable(Host& h, const ExpectedLine (&table)[8], double type)
 // The values the model lines carry, from the ParTr of the same (deterministic) derivation.
 void ExpectValues(Host& h, bool npn)
 {
-    const ParTr p = *CalParTr(h.A[0], false);
+    const ParTr p = *CalParTr(h.A[0], nullptr);
     const double* D = h.Dpt(0);
     uint16_t numR = 0, rang = 0;
     ASSERT_TRUE(h.Init(0, numR, rang));
@@ -328,7 +328,7 @@ TEST(InitParTr, EditorModeNamesItselfInItsReports)
 {
     Host h(1);
     uint16_t numR = 0, rang = 0;
-    EXPECT_FALSE(InitParTr(nullptr, 5, &numR, &h.A, &h.R, nullptr, &rang, nullptr, 9, nullptr, true));
+    EXPECT_FALSE(InitParTr(nullptr, 5, &numR, &h.A, &h.R, nullptr, &rang, nullptr, 9, nullptr, &State().ParEd));
     EXPECT_EQ(h.Lines().at(0), "0101;QimTra.dll;InitParTr: component 5 outside the 2 placed components");
 }
 

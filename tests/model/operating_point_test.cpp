@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/OperatingPoint.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/model/ModelFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "model/DeviceEquations.h"
 #include "model/TemperatureLaw.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;

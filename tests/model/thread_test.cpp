@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/InitParTr.h"
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "tests/model/ModelFixture.h"
 
 using modeltest::Circuit;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "family/quorvis/Quorvis.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 
 namespace quorvis_test {
 

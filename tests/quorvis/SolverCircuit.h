@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 namespace quorvis_test {
 

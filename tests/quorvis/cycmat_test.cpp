@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 
 namespace {
 

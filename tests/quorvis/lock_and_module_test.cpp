@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 
 #include "family/quorvis/Quorvis.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "platform/Module.h"
 #include "platform/Program.h"
 #include "platform/Mutex.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "tests/quorvis/SolverCircuit.h"
 
 namespace {

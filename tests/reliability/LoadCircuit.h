@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "tests/reliability/PluginHost.h"
 
 namespace reltest {

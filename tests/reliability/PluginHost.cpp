@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 
 namespace reltest {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "tests/reliability/GuardedBuffer.h"
 #include "tests/reliability/PluginHost.h"
 

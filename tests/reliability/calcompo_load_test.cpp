@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "tests/reliability/LoadCircuit.h"
 
 using namespace reltest;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "tests/reliability/PluginHost.h"
 
 using namespace reltest;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 
 namespace solvertest {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
 #include "tests/support/HostHarness.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "model/SharedArray.h"
-#include "plugin/Exports.h"
+#include "contract/SharedArray.h"
+#include "contract/PluginExports.h"
 #include "platform/Text.h"
 #include "tests/support/HostHarness.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "plugin/ModuleState.h"
 #include "testbench/Sweep.h"
 #include "tests/solver/BenchFixture.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/SharedArray.h"
+#include "contract/SharedArray.h"
 #include "platform/Module.h"
 #include "testbench/Topology.h"
 #include "tests/solver/BenchFixture.h"

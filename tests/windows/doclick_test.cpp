@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/UtilTrU2.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "plugin/ToolObject.h"
 #include "tests/windows/WindowTestSupport.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorLogic.h"
-#include "editor/SelectorValues.h"
+#include "model/WorkingValues.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;

@@ -13,7 +13,7 @@
 
 #include "editor/UtilTrU2.h"
 #include "editor/UtilTrU3.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/ModuleState.h"
 #include "tests/windows/WindowTestSupport.h"

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/SelectorValues.h"
+#include "model/WorkingValues.h"
 #include "editor/UtilTrU2.h"
 #include "editor/UtilTrU3.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/UtilTrU2.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ToolObject.h"
 #include "tests/support/HostHarness.h"
 

@@ -15,7 +15,7 @@
 
 #include "editor/UtilTrU2.h"
 #include "editor/UtilTrU3.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
 #include "tests/windows/WindowTestSupport.h"

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/SelectorValues.h"
+#include "model/WorkingValues.h"
 #include "editor/UtilTrU2.h"
-#include "plugin/Exports.h"
+#include "contract/PluginExports.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 #include "testbench/Sweep.h"
-#include "testbench/TImage.h"
+#include "benchwindow/TImage.h"
 #include "testbench/TestBench.h"
 #include "tests/windows/WindowTestSupport.h"
 

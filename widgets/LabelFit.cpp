@@ -1,4 +1,4 @@
-#include "editor/LabelFit.h"
+#include "widgets/LabelFit.h"
 
 #include <algorithm>
 

@@ -1,11 +1,17 @@
-// The selector's conversions between a stored record's numeric fields and the
-// editor's twelve working values. The record holds dopings where the editor
+// The editor's twelve working values, and the conversions between a stored
+// record's numeric fields and them. The record holds dopings where the editor
 // works with equilibrium minority-carrier concentrations (ni^2 / doping).
 #pragma once
 
 #include <array>
 
 namespace qimtra {
+
+// Positions of the working values in ParEd (and ParRef).
+enum IndexParEd : int { iDN, iNB0, iLE, iDP, iPE0, iWB, iWE, iLC, iPC0, iLB, iWc, iS };
+inline constexpr int NombreParEd = 12;
+using ValeursEd = std::array<double, NombreParEd>;
+
 
 // Numeric fields the conversions read and write (fields 0 to 37).
 inline constexpr int ChampsSelecteur = 38;
@@ -21,11 +27,11 @@ double BandeInterdite(const double* fields);
 double NiSelecteur(const double* fields);
 
 // Import: the working values of a record (DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S).
-void RecordToWorkingValues(const double* fields, std::array<double, 12>& ParEd);
+void RecordToWorkingValues(const double* fields, ValeursEd& ParEd);
 // Export: writes the working values into fields 1-9, 16, 17, 29 and the two
 // constants into 36 and 37 (a 0 there becomes its default); no other field changes.
 // False, with the fields untouched, when a value to store would not be finite
 // (a zero concentration gives an infinite doping).
-bool WorkingValuesToRecord(const std::array<double, 12>& ParEd, double* fields);
+bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields);
 
 }  // namespace qimtra

@@ -1,4 +1,4 @@
-#include "testbench/DrawCurves.h"
+#include "contract/HostTools.h"
 
 #include <QApplication>
 #include <cmath>
@@ -15,9 +15,9 @@
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "testbench/BenchText.h"
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 #include "testbench/ImportValues.h"
-#include "testbench/TImage.h"
+#include "benchwindow/TImage.h"
 #include "testbench/TestBench.h"
 
 using namespace qimtra;

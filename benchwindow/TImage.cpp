@@ -1,4 +1,4 @@
-#include "testbench/TImage.h"
+#include "benchwindow/TImage.h"
 
 #include <cstdlib>
 

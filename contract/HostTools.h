@@ -1,12 +1,12 @@
-// The plug-in's entry for a host that runs the test bench without its window
-// (qimhost curves): the same circuit, defaults and sweep, with the points
-// handed to the host's callbacks. Plain C layouts: the host includes this
-// header and looks the entry up by name.
+// The plug-in's two entries for a host tool (qimhost) that runs the test bench
+// without a user: its curves handed to callbacks, and its window's charts saved
+// as a picture. Plain C layouts: the host includes this header and looks the
+// entries up by name.
 #pragma once
 
 #include <cstdint>
 
-#include "model/UtilTrU4.h"
+#include "contract/UtilTrU4.h"
 
 // Settings of a run; a NaN field takes the bench's default for the record.
 struct QimCurvesSettings {
@@ -52,3 +52,15 @@ struct QimCurvesResult {
 // when the circuit could not be built; the reasons went to the message window.
 using QimTraCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
                             QimCurvesCallbacks* callbacks, QimCurvesResult* result);
+
+// The plug-in's entry for a host that wants the test bench's pictures without a
+// user: the real window, on whatever platform the host's application runs
+// (offscreen included), activated, started, waited for and grabbed:
+// Imports record settings->record (from 1) of the database file as the
+// selector does, opens the test bench, types the settings that are not NaN
+// into its edits (the others keep the window's defaults), runs a whole
+// measurement and saves the two charts, as the window places them (561 x 465),
+// to `pngFile`. The host must have created its Qt application in this thread.
+// False when something failed; the reasons went to the message window.
+using QimTraDrawCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
+                                const char16_t* pngFile);

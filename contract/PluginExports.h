@@ -1,15 +1,15 @@
-// Every entry point of the plug-in, as the host calls it. Boolean results are
+// Every entry point of the plug-in ("qimtra.dll"), as the host calls it. Boolean results are
 // one byte; their sense belongs to each entry (see the comments).
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
-#include "model/UtilTrU4.h"
+#include "contract/ComponentExports.h"
+#include "contract/ToolInterface.h"
+#include "contract/UtilTrU4.h"
 #include "platform/Bitmap.h"
 #include "platform/Export.h"
-
-struct IUtilTr;
 
 // Registration
 QIM_EXPORT void PElectro(HostWindow* H, HostWindow* HWnd, uint16_t NumLg, TabDll* TBDll);
@@ -63,6 +63,23 @@ QIM_EXPORT bool CalOpera(PTAc* A, PTRc* R, TI* Vm, uintptr_t P4, uint16_t NumLg,
 // Function types for the host's look-ups by name.
 using PElectroFn = decltype(PElectro);
 using CreatePluginFn = decltype(CreatePlugin);
-using MakeCompoFn = decltype(MakeCompo);
-using InitParCompoFn = decltype(InitParCompo);
-static_assert(std::is_same_v<decltype(&CalCompo), TCalCompo>);
+using IdentityFn = decltype(Identity);
+using GetTypOpFn = decltype(GetTypOp);
+using AreaCompoFn = decltype(AreaCompo);
+using RInCompoFn = decltype(RInCompo);
+using PointCompoFn = decltype(PointCompo);
+using GetCompoFn = decltype(GetCompo);
+using GetValCompoFn = decltype(GetValCompo);
+using CtlValCompoFn = decltype(CtlValCompo);
+using ImagCompoFn = decltype(ImagCompo);
+using DonneCompoFn = decltype(DonneCompo);
+using SupImageFn = decltype(SupImage);
+using ChangeCompoFn = decltype(ChangeCompo);
+using NumChgCompoFn = decltype(NumChgCompo);
+using OpenCompoFn = decltype(OpenCompo);
+using PrintCompoFn = decltype(PrintCompo);
+using InfoCompoFn = decltype(InfoCompo);
+using CalOperaFn = decltype(CalOpera);
+static_assert(std::is_same_v<decltype(MakeCompo), MakeCompoFn>);
+static_assert(std::is_same_v<decltype(InitParCompo), InitParCompoFn>);
+static_assert(std::is_same_v<decltype(CalCompo), CalCompoFn>);

@@ -1,9 +1,8 @@
-#include "editor/SelectorValues.h"
+#include "model/WorkingValues.h"
 
 #include <cmath>
 #include <utility>
 
-#include "editor/EditorLogic.h"
 #include "model/Derivation.h"
 
 namespace qimtra {
@@ -16,7 +15,7 @@ double NiSelecteur(const double* fields)
     return IntrinsicConcentration300(ConstanteNi(fields), BandeInterdite(fields));
 }
 
-void RecordToWorkingValues(const double* fields, std::array<double, 12>& ParEd)
+void RecordToWorkingValues(const double* fields, ValeursEd& ParEd)
 {
     const double ni = NiSelecteur(fields);
     const double ni2 = ni * ni;
@@ -35,7 +34,7 @@ void RecordToWorkingValues(const double* fields, std::array<double, 12>& ParEd)
     ParEd[iPC0] = ni2 / doping(9);
 }
 
-bool WorkingValuesToRecord(const std::array<double, 12>& ParEd, double* fields)
+bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields)
 {
     const double C = ConstanteNi(fields);
     const double Eg = BandeInterdite(fields);

@@ -1,9 +1,9 @@
-#include "testbench/CalMesure.h"
+#include "benchwindow/CalMesure.h"
 
 #include <exception>
 
 #include "plugin/Messages.h"
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 
 namespace qimtra {
 

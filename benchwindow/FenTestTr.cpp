@@ -1,4 +1,4 @@
-#include "testbench/FenTestTr.h"
+#include "benchwindow/FenTestTr.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "editor/LabelFit.h"
+#include "widgets/LabelFit.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
@@ -17,7 +17,7 @@
 #include "platform/LocaleFormat.h"
 #include "platform/Mutex.h"
 #include "testbench/BenchText.h"
-#include "testbench/CalMesure.h"
+#include "benchwindow/CalMesure.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
 #include "ui_FenTestTr.h"
