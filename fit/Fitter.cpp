@@ -1,0 +1,309 @@
+#include "fit/Fitter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <Eigen/Core>
+#include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
+
+#include "fit/FitFields.h"
+#include "fit/Measures.h"
+#include "model/Derivation.h"
+
+namespace qimfit {
+
+namespace {
+
+// The starting records: a small-signal NPN and PNP of the sample's kind.
+constexpr Record TemplateNpn{1,     0.002, 1e+23, 1e-06, 8e-07, 0.0002, 1.41e-05, 5e-07, 2e+25,   5e+21, 5e-09,
+                             1e-06, 1e-12, 5e-13, 2.2e-11, 7.3e-12, 8.4e-06, 1e-05, 0.3, 0.2, 10, 100, 6, 200,
+                             350,   2,     100,   30,    0.4,   3.7e-08, 1,  0.6, 75,   40,     6,  0.5,  4.7e+21,
+                             1.12,  2,     1.4e-14, 1e-14, 0.3, 0.1};
+constexpr Record TemplatePnp{2,     0.0008, 1e+23, 1.4e-06, 7e-07, 0.0004, 2e-05, 5e-07, 2e+25, 8e+21, 5e-09,
+                             1e-06, 1e-12,  5e-13, 2e-11,   8e-12, 7.3e-06, 1e-05, 0.3, 0.2, 10, 150, 6, 200,
+                             437,   2,      115,   35,      0.4,   3.3e-08, 1,   0.6, 60,  60,  5,  0.4, 4.7e+21,
+                             1.12,  2,      1e-14, 5e-15,   0.3,   0.1};
+constexpr double TemplateCurrent_A = 0.6;  // the templates' largest collector current
+
+bool IsVoltage(PointKind k)
+{
+    return k == PointKind::VceSat || k == PointKind::VbeSat || k == PointKind::VbeOn || k == PointKind::BVceo ||
+           k == PointKind::BVcbo;
+}
+
+// What the fit aims at for one point.
+struct Target {
+    std::optional<double> centre;
+    double centreWeight = 1.0;
+    std::optional<double> low, high;  // the limits, drawn in a little so that the fit ends inside
+};
+
+constexpr double LimitMargin = 0.02;
+constexpr double LimitWeight = 10.0;
+constexpr double FailedResidual = 5.0;  // a point without a solution
+
+Target TargetOf(const DatasheetPoint& p)
+{
+    Target t;
+    const Limits& l = p.limits;
+    if (l.typ) {
+        t.centre = *l.typ;
+    } else if (p.kind == PointKind::BVceo) {
+        t.centre = l.min ? *l.min * (1 + LimitMargin) : *l.max * (1 - LimitMargin);
+    } else if (l.min && l.max) {
+        t.centre = std::sqrt(*l.min * *l.max);
+        t.centreWeight = 0.3;
+    } else if (l.min && (p.kind == PointKind::Ft || p.kind == PointKind::BVcbo)) {
+        // Parts usually beat these minimums by a little, not by decades.
+        t.centre = *l.min * 1.3;
+        t.centreWeight = 0.3;
+    } else if (l.max && (p.kind == PointKind::Cob || p.kind == PointKind::Cib)) {
+        t.centre = *l.max * 0.7;
+        t.centreWeight = 0.3;
+    }
+    if (l.min)
+        t.low = *l.min * (1 + LimitMargin);
+    if (l.max)
+        t.high = *l.max * (1 - LimitMargin);
+    return t;
+}
+
+// The fit's unknowns: u per field, the field = lower (upper / lower)^s with
+// s = (1 + tanh u) / 2, so that every u keeps the field inside its range.
+class Problem {
+public:
+    Problem(const Datasheet& d, const Record& start, std::vector<FitField> fields)
+        : datasheet_(d), start_(start), fields_(std::move(fields))
+    {
+        for (const DatasheetPoint& p : d.points)
+            targets_.push_back(TargetOf(p));
+        for (const FitField& f : fields_)
+            startShare_.push_back(Share(f, start_[f.index]));
+    }
+
+    int Inputs() const { return static_cast<int>(fields_.size()); }
+    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size()); }
+    void SetRegularisation(double weight) { regularisation_ = weight; }
+    int Evaluations() const { return evaluations_; }
+
+    Eigen::VectorXd StartUnknowns() const
+    {
+        Eigen::VectorXd u(Inputs());
+        for (int j = 0; j < Inputs(); ++j)
+            u[j] = std::atanh(std::clamp(2 * startShare_[j] - 1, -1 + 1e-9, 1 - 1e-9));
+        return u;
+    }
+
+    Record RecordAt(const Eigen::VectorXd& u) const
+    {
+        Record r = start_;
+        for (int j = 0; j < Inputs(); ++j) {
+            const FitField& f = fields_[j];
+            const double s = 0.5 * (1 + std::tanh(u[j]));
+            r[f.index] = std::exp(std::log(f.lower) + s * (std::log(f.upper) - std::log(f.lower)));
+        }
+        return r;
+    }
+
+    void Residuals(const Eigen::VectorXd& u, Eigen::VectorXd& r) const
+    {
+        ++evaluations_;
+        const Record record = RecordAt(u);
+        const auto values = ModelValues(record, datasheet_.points);
+        int k = 0;
+        for (size_t i = 0; i < targets_.size(); ++i) {
+            const Target& t = targets_[i];
+            if (!values[i]) {
+                r[k++] = FailedResidual;
+                r[k++] = FailedResidual;
+                continue;
+            }
+            const double v = *values[i];
+            r[k++] = t.centre ? t.centreWeight * std::log(v / *t.centre) : 0.0;
+            double outside = 0.0;
+            if (t.low && v < *t.low)
+                outside += std::log(*t.low / v);
+            if (t.high && v > *t.high)
+                outside += std::log(v / *t.high);
+            r[k++] = LimitWeight * outside;
+        }
+        for (int j = 0; j < Inputs(); ++j)
+            r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
+    }
+
+private:
+    static double Share(const FitField& f, double value)
+    {
+        const double v = std::clamp(value, f.lower, f.upper);
+        return (std::log(v) - std::log(f.lower)) / (std::log(f.upper) - std::log(f.lower));
+    }
+
+    const Datasheet& datasheet_;
+    Record start_;
+    std::vector<FitField> fields_;
+    std::vector<Target> targets_;
+    std::vector<double> startShare_;
+    double regularisation_ = 0.3;
+    mutable int evaluations_ = 0;
+};
+
+// The functor shape that Eigen's MINPACK port takes.
+struct Functor {
+    using Scalar = double;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+    using InputType = Eigen::VectorXd;
+    using ValueType = Eigen::VectorXd;
+    using JacobianType = Eigen::MatrixXd;
+
+    Problem* problem;
+    int inputs() const { return problem->Inputs(); }
+    int values() const { return problem->Values(); }
+    int operator()(const Eigen::VectorXd& u, Eigen::VectorXd& r) const
+    {
+        problem->Residuals(u, r);
+        return 0;
+    }
+};
+
+// Regularisation toward the start: strong first, so that fields the points do
+// not pin down stay where they start, then weak, so that it hardly biases the fit.
+constexpr double Regularisations[] = {0.3, 0.003};
+
+}  // namespace
+
+void ApplyRatings(const Datasheet& d, Record& r)
+{
+    using namespace qimtra;
+    r[0] = d.polarity == Polarity::Npn ? 1.0 : 2.0;
+    const Ratings& g = d.ratings;
+    if (g.tjMax_degC)
+        r[23] = *g.tjMax_degC;
+    if (g.rthJa_degC_per_W)
+        r[24] = *g.rthJa_degC_per_W;
+    else if (g.tjMax_degC && g.pd_W)
+        r[24] = (*g.tjMax_degC - DatasheetTemperature_degC) / *g.pd_W;
+    if (g.icMax_A)
+        r[31] = *g.icMax_A;
+    if (g.pd_W)
+        r[35] = *g.pd_W;
+    auto breakdownMin = [&](PointKind k) -> std::optional<double> {
+        for (const DatasheetPoint& p : d.points)
+            if (p.kind == k)
+                return p.limits.min ? p.limits.min : p.limits.typ ? p.limits.typ : p.limits.max;
+        return std::nullopt;
+    };
+    if (auto v = g.vcbo_V ? g.vcbo_V : breakdownMin(PointKind::BVcbo))
+        r[32] = *v;
+    if (auto v = g.vceo_V ? g.vceo_V : breakdownMin(PointKind::BVceo))
+        r[33] = *v;
+    if (g.vebo_V)
+        r[34] = *g.vebo_V;
+}
+
+Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
+{
+    Record r;
+    if (stored) {
+        r = *stored;
+    } else {
+        r = d.polarity == Polarity::Npn ? TemplateNpn : TemplatePnp;
+        // Scale the die to the part's currents: area, knee and leakage currents
+        // and capacitances with it, series resistances against it.
+        double largest = 0.0;
+        for (const DatasheetPoint& p : d.points)
+            largest = std::max(largest, p.ic);
+        const double current = d.ratings.icMax_A ? *d.ratings.icMax_A : 2 * largest;
+        const double a = current > 0 ? current / TemplateCurrent_A : 1.0;
+        for (int k : {12, 13, 14, 15, 29, 39, 40, 41, 42})
+            r[k] *= a;
+        for (int k : {18, 19, 20})
+            r[k] /= a;
+    }
+    ApplyRatings(d, r);
+    // The avalanche voltage starts where the datasheet's breakdown puts it.
+    for (const DatasheetPoint& p : d.points) {
+        const double given = p.limits.typ ? *p.limits.typ : p.limits.min ? *p.limits.min : *p.limits.max;
+        if (p.kind == PointKind::BVcbo)
+            r[21] = given * 1.02;
+    }
+    for (const DatasheetPoint& p : d.points) {
+        const double given = p.limits.typ ? *p.limits.typ : p.limits.min ? *p.limits.min : *p.limits.max;
+        const bool bvcboGiven = std::any_of(d.points.begin(), d.points.end(),
+                                            [](const DatasheetPoint& q) { return q.kind == PointKind::BVcbo; });
+        const auto derived = qimtra::DeriveFromRecord(r.data());
+        if (p.kind == PointKind::BVceo && !bvcboGiven && derived && r[22] > 0)
+            r[21] = given * 1.02 * std::pow(derived->BetaF + 1, 1 / r[22]);  // the open-base breakdown's law
+    }
+    if (r[26] < 1.2 * r[21])
+        r[26] = 1.2 * r[21];  // the Early voltage above the breakdown, so that the base charge holds
+    // Fields pushed outside a fitted range by the scaling come back inside it.
+    for (const FitField& f : FitFields())
+        r[f.index] = std::clamp(r[f.index], f.lower, f.upper);
+    return r;
+}
+
+std::vector<PointResult> Assess(const Datasheet& d, const Record& record)
+{
+    const auto values = ModelValues(record, d.points);
+    std::vector<PointResult> out;
+    for (size_t i = 0; i < d.points.size(); ++i) {
+        PointResult r;
+        r.point = d.points[i];
+        r.model = values[i];
+        const Limits& l = r.point.limits;
+        // The open-base breakdown is held within the tolerance of its given value.
+        const bool breakdown = r.point.kind == PointKind::BVceo;
+        const double tolerance = IsVoltage(r.point.kind) ? TypicalToleranceVoltage : TypicalToleranceOther;
+        if (l.typ || breakdown)
+            r.reference = l.typ ? *l.typ : l.min ? *l.min : *l.max;
+        else if (l.min && l.max)
+            r.reference = r.model && *r.model < *l.min ? *l.min : *l.max;
+        else
+            r.reference = l.min ? *l.min : *l.max;
+        if (!r.model) {
+            out.push_back(r);
+            continue;
+        }
+        const double v = *r.model;
+        constexpr double Rounding = 1e-6;
+        const bool aboveMin = !l.min || v >= *l.min * (1 - Rounding);
+        const bool belowMax = !l.max || v <= *l.max * (1 + Rounding);
+        r.deviation = (v - r.reference) / r.reference;
+        if (!l.typ && !breakdown && aboveMin && belowMax)
+            r.deviation = 0.0;
+        r.met = aboveMin && belowMax;
+        if ((l.typ && !l.min && !l.max) || breakdown)
+            r.met = r.met && std::fabs(r.deviation) <= tolerance;
+        out.push_back(r);
+    }
+    return out;
+}
+
+FitResult FitDatasheet(const Datasheet& d, const Record& start)
+{
+    const auto began = std::chrono::steady_clock::now();
+    FitResult result;
+    result.start = start;
+    Problem problem(d, start, FieldsToFit(d));
+    Eigen::VectorXd u = problem.StartUnknowns();
+    for (double weight : Regularisations) {
+        problem.SetRegularisation(weight);
+        Functor functor{&problem};
+        Eigen::NumericalDiff<Functor> numeric(functor);
+        Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Functor>, double> lm(numeric);
+        lm.parameters.maxfev = 60 * (problem.Inputs() + 1);
+        lm.parameters.xtol = 1e-10;
+        lm.parameters.ftol = 1e-12;
+        lm.minimize(u);
+    }
+    result.record = problem.RecordAt(u);
+    result.points = Assess(d, result.record);
+    result.met = std::all_of(result.points.begin(), result.points.end(), [](const PointResult& p) { return p.met; });
+    result.evaluations = problem.Evaluations();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return result;
+}
+
+}  // namespace qimfit
