@@ -36,7 +36,7 @@ constexpr std::array<FitField, 27> kFields{{
     {26, 2.0, 5000.0, {}, {}},         // UA
     {27, 1.0, 1000.0, {}, {}},         // UB
     {29, 1.0e-11, 1.0e-3, {}, {}},     // S
-    {30, 1.0, 1.5, {}, {}},            // N
+    {30, 1.0, 2.0, {}, {}},            // N
     {38, 1.0, 4.0, {}, {}},            // NEL
     {39, 1.0e-22, 1.0e-9, {}, {}},     // ISE
     {40, 1.0e-22, 1.0e-9, K::Icbo, {}},  // ISC
@@ -54,9 +54,14 @@ std::vector<FitField> FieldsToFit(const Datasheet& d)
         return std::any_of(d.points.begin(), d.points.end(), [&](const DatasheetPoint& p) { return p.kind == k; });
     };
     std::vector<FitField> out;
-    for (const FitField& f : FitFields())
-        if ((!f.needs && !f.orNeeds) || (f.needs && has(*f.needs)) || (f.orNeeds && has(*f.orNeeds)))
-            out.push_back(f);
+    for (FitField f : FitFields()) {
+        if (!((!f.needs && !f.orNeeds) || (f.needs && has(*f.needs)) || (f.orNeeds && has(*f.orNeeds))))
+            continue;
+        // The knee currents belong to the die that the current rating stands for.
+        if ((f.index == 41 || f.index == 42) && d.ratings.icMax_A)
+            f.upper = std::min(f.upper, KneeCurrentsPerRating * *d.ratings.icMax_A);
+        out.push_back(f);
+    }
     return out;
 }
 

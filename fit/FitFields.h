@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "fit/Datasheet.h"
 
@@ -18,6 +19,12 @@ struct FitField {
 };
 
 std::span<const FitField> FitFields();
+
+// With a current rating, the knee currents stay below this many times it.
+inline constexpr double KneeCurrentsPerRating = 5.0;
+// The largest forward gain BetaF the fit lets the construction data give: the
+// super-beta parts reach a few thousand.
+inline constexpr double LargestForwardGain = 3000.0;
 
 // The fields that a datasheet lets the fit move.
 std::vector<FitField> FieldsToFit(const Datasheet& datasheet);

@@ -84,7 +84,7 @@ public:
     }
 
     int Inputs() const { return static_cast<int>(fields_.size()); }
-    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size()); }
+    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 1); }
     void SetRegularisation(double weight) { regularisation_ = weight; }
     int Evaluations() const { return evaluations_; }
 
@@ -92,7 +92,8 @@ public:
     {
         Eigen::VectorXd u(Inputs());
         for (int j = 0; j < Inputs(); ++j)
-            u[j] = std::atanh(std::clamp(2 * startShare_[j] - 1, -1 + 1e-9, 1 - 1e-9));
+            // A start on a bound would leave the field where tanh has no slope.
+            u[j] = std::atanh(std::clamp(2 * startShare_[j] - 1, -0.98, 0.98));
         return u;
     }
 
@@ -129,6 +130,9 @@ public:
                 outside += std::log(v / *t.high);
             r[k++] = LimitWeight * outside;
         }
+        const auto derived = qimtra::DeriveFromRecord(record.data());
+        r[k++] = !derived ? FailedResidual
+                          : LimitWeight * std::max(0.0, std::log(derived->BetaF / LargestForwardGain));
         for (int j = 0; j < Inputs(); ++j)
             r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
     }

@@ -1,0 +1,116 @@
+// The fit's operating points are the simulator's: points that the test bench
+// solves (qimhost curves, the real circuit of generators, the transistor's
+// eight lines and the math library's Newton) against the fit's direct solve of
+// the same equations; and the measurements that need no bench.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fit/BiasPoint.h"
+#include "fit/Measures.h"
+#include "tests/fit/SampleRecords.h"
+#include "tests/host/RunQimhost.h"
+
+using namespace qimfit;
+
+namespace {
+
+// The bench's voltage generator has this series resistance in front of the collector.
+constexpr double BenchSeries_Ohm = 1.0;
+
+struct BenchPoint {
+    double ib, vce, ic, vbe;  // vce: the generator's source voltage
+};
+
+std::vector<BenchPoint> BenchCurves(int record, const std::vector<std::string>& options)
+{
+    const std::string csv = (std::filesystem::temp_directory_path() / ("fit-bench-" + std::to_string(record) + ".csv")).string();
+    std::vector<std::string> args{"--db", std::string(QIM_SOURCE_DIR) + "/examples", "curves", std::to_string(record),
+                                  "--csv", csv};
+    args.insert(args.end(), options.begin(), options.end());
+    const hosttest::Outcome run = hosttest::RunQimhost(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream in(hosttest::ReadAll(csv));
+    std::filesystem::remove(csv);
+    std::vector<BenchPoint> points;
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        BenchPoint p{};
+        if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &p.ib, &p.vce, &p.ic, &p.vbe) == 4)
+            points.push_back(p);
+    }
+    return points;
+}
+
+class AgainstTheBench : public ::testing::TestWithParam<int> {};
+
+TEST_P(AgainstTheBench, OutputCurvesAgreeWithTheDirectSolve)
+{
+    const int record = GetParam();
+    const Record r = fittest::SampleRecord(record);
+    const auto device = DcDevice::Make(r, 25.0);
+    ASSERT_TRUE(device);
+    const double ibStep = r[31] / 20.0 / device->BetaF();
+    const auto points = BenchCurves(record, {"--temp", "25", "--ib-step", std::to_string(ibStep), "--ib-max",
+                                             std::to_string(4 * ibStep), "--vce-max", "10"});
+    ASSERT_GT(points.size(), 100u);
+    int compared = 0;
+    for (const BenchPoint& b : points) {
+        const double vce = b.vce - b.ic * BenchSeries_Ohm;  // at the transistor's leads
+        if (b.ib <= 0.0 || vce < 0.3)
+            continue;
+        const auto p = AtIbVce(*device, b.ib, vce);
+        ASSERT_TRUE(p) << "Ib " << b.ib << " Vce " << vce;
+        EXPECT_NEAR(p->currents.Ic(), b.ic, 1e-4 * b.ic) << "Ib " << b.ib << " Vce " << vce;
+        EXPECT_NEAR(p->Vbe, b.vbe, 1e-4) << "Ib " << b.ib << " Vce " << vce;
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+// An NPN and a PNP, small-signal and power.
+INSTANTIATE_TEST_SUITE_P(SampleParts, AgainstTheBench, ::testing::Values(1, 4, 7, 10));
+
+TEST(BiasPoint, EachSolveMeetsItsTwoConditions)
+{
+    const auto device = DcDevice::Make(fittest::SampleRecord(1), 25.0);
+    ASSERT_TRUE(device);
+    const auto active = AtIcVce(*device, 10e-3, 5.0);
+    ASSERT_TRUE(active);
+    EXPECT_NEAR(active->currents.Ic(), 10e-3, 1e-12);
+    EXPECT_NEAR(active->Vce, 5.0, 1e-12);
+    const auto saturated = AtIcIb(*device, 150e-3, 15e-3);
+    ASSERT_TRUE(saturated);
+    EXPECT_NEAR(saturated->currents.Ib(), 15e-3, 1e-14);
+    EXPECT_LT(saturated->Vce, 0.5);
+    EXPECT_GT(saturated->vbcInner, 0.0);  // both junctions forward: saturation
+    const auto openBase = OpenBaseAtIc(*device, 1e-3);
+    ASSERT_TRUE(openBase);
+    EXPECT_NEAR(openBase->currents.Ib(), 0.0, 1e-15);
+    EXPECT_GT(openBase->Vce, 20.0);
+    const auto openEmitter = OpenEmitterAtVcb(*device, 30.0);
+    ASSERT_TRUE(openEmitter);
+    EXPECT_NEAR(openEmitter->Vcb, 30.0, 1e-9);
+    EXPECT_LT(std::fabs(openEmitter->currents.Ie()), 1e-9 * openEmitter->currents.Ic());
+}
+
+TEST(Measures, CapacitancesFollowTheDepletionLaw)
+{
+    const Record r = fittest::SampleRecord(1);
+    const auto device = DcDevice::Make(r, 25.0);
+    ASSERT_TRUE(device);
+    const auto c10 = device->CapacitanceBc_F(-10.0);
+    const auto c1 = device->CapacitanceBc_F(-1.0);
+    ASSERT_TRUE(c10 && c1);
+    // Cj0 / (1 + V / Vbi)^m + the constant part; the constant part alone bounds it below.
+    EXPECT_GT(*c1, *c10);
+    EXPECT_GT(*c10, r[13]);
+    EXPECT_LT(*c1, r[15] + r[13]);
+}
+
+}  // namespace

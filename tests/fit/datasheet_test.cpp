@@ -1,0 +1,133 @@
+// Reading datasheets: what a good file gives, and the clear refusal of each
+// kind of bad input with the place it stands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fit/Datasheet.h"
+
+using namespace qimfit;
+
+namespace {
+
+const char* const kGood = R"(# a comment
+type = "PNP"
+name = "Q1"
+text = "a part"
+
+[[hfe]]
+ic = 10e-3
+vce = 5
+min = 100
+typ = 200
+max = 400
+
+[bvceo]
+min = 40
+
+[[icbo]]
+vcb = 30
+temperature = -40
+max = 1e-9
+
+[ratings]
+ic_max = 0.2
+tj_max = 150
+)";
+
+TEST(Datasheet, ReadsTypePointsConditionsLimitsAndRatings)
+{
+    const DatasheetRead read = ParseDatasheet(kGood, "q1.toml");
+    ASSERT_TRUE(read.datasheet) << read.error;
+    const Datasheet& d = *read.datasheet;
+    EXPECT_EQ(d.polarity, Polarity::Pnp);
+    EXPECT_EQ(d.name, "Q1");
+    EXPECT_EQ(d.text, "a part");
+    ASSERT_EQ(d.points.size(), 3u);
+    EXPECT_EQ(d.points[0].kind, PointKind::Hfe);  // the file's order
+    EXPECT_EQ(d.points[0].ic, 10e-3);
+    EXPECT_EQ(d.points[0].vce, 5.0);
+    EXPECT_EQ(d.points[0].limits.min, 100.0);
+    EXPECT_EQ(d.points[0].limits.typ, 200.0);
+    EXPECT_EQ(d.points[0].limits.max, 400.0);
+    EXPECT_EQ(d.points[0].line, 6);
+    EXPECT_EQ(d.points[1].kind, PointKind::BVceo);
+    EXPECT_EQ(d.points[1].ic, 1e-3);  // the default test current
+    EXPECT_FALSE(d.points[1].limits.max);
+    EXPECT_EQ(d.points[2].kind, PointKind::Icbo);
+    EXPECT_EQ(d.points[2].temperature_degC, -40.0);
+    EXPECT_EQ(d.ratings.icMax_A, 0.2);
+    EXPECT_EQ(d.ratings.tjMax_degC, 150.0);
+    EXPECT_FALSE(d.ratings.pd_W);
+}
+
+TEST(Datasheet, EveryExampleOfTheSamplePartsReads)
+{
+    for (const char* part : {"2N2222A", "BC547B", "2N3904", "2N2907A", "BC557B", "2N3906", "2N3055", "MJE13005",
+                             "BD139", "BD140"}) {
+        const DatasheetRead read = ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part + ".toml");
+        ASSERT_TRUE(read.datasheet) << read.error;
+        EXPECT_EQ(read.datasheet->name, part);
+    }
+}
+
+struct BadInput {
+    const char* what;
+    const char* text;
+    const char* message;  // what the refusal must contain, its place included
+};
+
+class DatasheetRefusal : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(DatasheetRefusal, NamesTheFaultAndWhereItStands)
+{
+    const DatasheetRead read = ParseDatasheet(GetParam().text, "bad.toml");
+    EXPECT_FALSE(read.datasheet);
+    EXPECT_NE(read.error.find(GetParam().message), std::string::npos) << read.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInputs, DatasheetRefusal,
+    ::testing::Values(
+        BadInput{"malformed", "type = \"NPN\"\n[[hfe]]\nic = = 1\n", "bad.toml:3:"},
+        BadInput{"unknown key", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\ngain = 3\n",
+                 "bad.toml:6:1: unknown key \"gain\" in hfe"},
+        BadInput{"unknown top-level key", "type = \"NPN\"\nvoltage = 3\n", "bad.toml:2:1: unknown key \"voltage\""},
+        BadInput{"negative current", "type = \"NPN\"\n[[hfe]]\nic = -1e-3\nvce = 5\nmin = 50\n",
+                 "bad.toml:3:6: \"ic\" = -0.001 is negative"},
+        BadInput{"zero voltage", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 0\nmin = 50\n", "bad.toml:4:7: \"vce\" = 0 is zero"},
+        BadInput{"point given twice",
+                 "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[hfe]]\nic = 1e-3\nvce = 5\nmax = 90\n",
+                 "bad.toml:6: hFE at Ic=1mA Vce=5V is given twice (first on line 2)"},
+        BadInput{"other type", "type = \"FET\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n",
+                 "bad.toml:1:8: type \"FET\" is neither NPN nor PNP"},
+        BadInput{"no type", "[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n", "the type is missing"},
+        BadInput{"no hFE point", "type = \"NPN\"\n[bvceo]\nmin = 40\n", "no hFE point"},
+        BadInput{"no limit", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\n", "bad.toml:2:1: hfe point without min, typ or max"},
+        BadInput{"missing condition", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nmin = 50\n", "hfe point without \"vce\""},
+        BadInput{"limits out of order", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\nmax = 40\n",
+                 "not min <= typ <= max"},
+        BadInput{"text for a number", "type = \"NPN\"\n[[hfe]]\nic = \"1mA\"\nvce = 5\nmin = 50\n",
+                 "bad.toml:3:6: \"ic\" must be a number"},
+        BadInput{"temperature below absolute zero",
+                 "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = -300\nmax = 1e-9\n",
+                 "bad.toml:8:15: \"temperature\" = -300 degC lies outside"},
+        BadInput{"unknown rating", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nicmax = 1\n",
+                 "bad.toml:7:1: unknown key \"icmax\" in ratings"},
+        BadInput{"key given twice", "type = \"NPN\"\ntype = \"PNP\"\n", "bad.toml:2:"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(Datasheet, AFileThatCannotBeReadIsNamed)
+{
+    const DatasheetRead read = ReadDatasheet("/nonexistent/part.toml");
+    EXPECT_FALSE(read.datasheet);
+    EXPECT_EQ(read.error, "/nonexistent/part.toml: cannot be read");
+}
+
+}  // namespace

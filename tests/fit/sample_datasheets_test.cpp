@@ -1,0 +1,48 @@
+// Each record of the sample database against its part's datasheet in
+// examples/datasheets: at 25 degC every hFE point within its min..max, every
+// saturation voltage at most its maximum, BVceo within 10 %, and every other
+// point met. A change to the model that breaks a part's datasheet fails here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fit/EngineeringText.h"
+#include "fit/Fitter.h"
+#include "tests/fit/SampleRecords.h"
+
+using namespace qimfit;
+
+namespace {
+
+struct Part {
+    int record;
+    const char* name;
+};
+
+class SampleDatasheet : public ::testing::TestWithParam<Part> {};
+
+TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
+{
+    const Part part = GetParam();
+    ASSERT_EQ(fittest::SampleName(part.record), part.name);  // names and order kept
+    const DatasheetRead read =
+        ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part.name + ".toml");
+    ASSERT_TRUE(read.datasheet) << read.error;
+    const Record record = fittest::SampleRecord(part.record);
+    EXPECT_EQ(record[0], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
+    for (const PointResult& p : Assess(*read.datasheet, record)) {
+        const char* unit = PointKindUnit(p.point.kind);
+        EXPECT_TRUE(p.met) << PointKindName(p.point.kind) << " at " << PointConditions(p.point) << ": model "
+                           << (p.model ? EngineeringText(*p.model, unit) : "none") << ", reference "
+                           << EngineeringText(p.reference, unit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SampleDatasheet,
+                         ::testing::Values(Part{1, "2N2222A"}, Part{2, "BC547B"}, Part{3, "2N3904"},
+                                           Part{4, "2N2907A"}, Part{5, "BC557B"}, Part{6, "2N3906"},
+                                           Part{7, "2N3055"}, Part{8, "MJE13005"}, Part{9, "BD139"},
+                                           Part{10, "BD140"}),
+                         [](const ::testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
+
+}  // namespace
