@@ -175,6 +175,14 @@ struct Functor {
 // not pin down stay where they start, then weak, so that it hardly biases the fit.
 constexpr double Regularisations[] = {0.3, 0.003};
 
+double RoundedToSixDigits(double v)
+{
+    if (v == 0.0 || !std::isfinite(v))
+        return v;
+    const double scale = std::pow(10.0, 5 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
+    return std::round(v * scale) / scale;
+}
+
 }  // namespace
 
 void ApplyRatings(const Datasheet& d, Record& r)
@@ -302,7 +310,16 @@ FitResult FitDatasheet(const Datasheet& d, const Record& start)
         lm.parameters.ftol = 1e-12;
         lm.minimize(u);
     }
+    // The record as it will be stored: six significant digits, so that the file
+    // reads well and fields the points hardly move keep their start values. The
+    // table judges this record, not the unrounded one.
     result.record = problem.RecordAt(u);
+    for (const FitField& f : FieldsToFit(d)) {
+        double& v = result.record[f.index];
+        v = std::clamp(RoundedToSixDigits(v), f.lower, f.upper);
+        if (RoundedToSixDigits(start[f.index]) == v)
+            v = start[f.index];
+    }
     result.points = Assess(d, result.record);
     result.met = std::all_of(result.points.begin(), result.points.end(), [](const PointResult& p) { return p.met; });
     result.evaluations = problem.Evaluations();

@@ -61,6 +61,17 @@ constexpr Option kDrawOptions[] = {
     {"png", 0, "FILE", Value::File, "the PNG file to write (required)"},
 };
 
+constexpr Option kFitOptions[] = {
+    {"add", 0, "", Value::Flag, "add the fitted transistor to the database as a new record"},
+    {"replace", 0, "N", Value::Count, "replace stored transistor N with it (the fit starts from that record)",
+     {1, 2147483647}},
+    {"dry-run", 0, "", Value::Flag, "fit and report only; write nothing"},
+};
+
+constexpr Argument kFitArguments[] = {
+    {"FILE", Value::File, true, "the transistor's datasheet, a TOML file (fit/README.md describes it)"},
+};
+
 constexpr Argument kPartArgument[] = {
     {"PART", Value::Part, true, "a stored transistor: its number in `qimhost list` or its name"},
 };
@@ -79,6 +90,8 @@ constexpr Command kCommands[] = {
     {"draw", "draw the test bench's charts of a stored transistor (offscreen) into a PNG file", kPartArgument,
      {kDrawOptions}, &DrawCommand},
     {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},
+    {"fit", "fit a transistor to a datasheet, print each point's residual, and add it or replace a stored one",
+     kFitArguments, {kFitOptions}, &FitCommand},
     {"help", "print the help of qimhost or of one command", kHelpArguments, {}, &HelpCommand, false},
 };
 

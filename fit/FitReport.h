@@ -1,0 +1,21 @@
+// The fit's report as text lines: the table of every datasheet point with the
+// model's value and its deviation, the summary, and the record's fields with
+// what the fit changed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "fit/Fitter.h"
+
+namespace qimfit {
+
+using LineSink = std::function<void(const std::string& line)>;
+
+void ReportTable(const FitResult& fit, const LineSink& line);
+// "fit met every point" or what failed, with the time and the evaluations.
+void ReportSummary(const FitResult& fit, const LineSink& line);
+// Every field of the record; a changed field shows its start value beside it.
+void ReportRecord(const FitResult& fit, const LineSink& line);
+
+}  // namespace qimfit
