@@ -19,6 +19,8 @@ struct Part {
     const char* name;
 };
 
+void PrintTo(const Part& part, std::ostream* out) { *out << part.name; }
+
 class SampleDatasheet : public ::testing::TestWithParam<Part> {};
 
 TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)

@@ -1,0 +1,192 @@
+// qimhost fit as a user runs it: the table, the record added or replaced with
+// the file's other records untouched, and the database left byte for byte as
+// it was after a refused datasheet, a fit that fails, or a dry run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "family/tabor/TaborApi.h"
+#include "platform/Text.h"
+#include "tests/support/HostHarness.h"
+#include "tests/host/RunQimhost.h"
+
+namespace {
+
+struct StoredRecord {
+    std::string name, text;
+    std::vector<double> numbers;
+    bool operator==(const StoredRecord&) const = default;
+};
+
+std::vector<StoredRecord> ReadAllRecords(const std::string& folder)
+{
+    tabor::SetFolderDB(platform::FromUtf8(folder).c_str());
+    int32_t fields = 0;
+    const int32_t count = tabor::LoadDB(u"DBTrans.xml", &fields);
+    std::vector<StoredRecord> out;
+    for (int32_t k = 1; k <= count; ++k) {
+        StoredRecord r;
+        char16_t text[tabor::kTextFieldUnits + 1] = {};
+        tabor::ReadPCharDB(k, 1, text);
+        r.name = platform::ToUtf8(text);
+        tabor::ReadPCharDB(k, 2, text);
+        r.text = platform::ToUtf8(text);
+        r.numbers.assign(static_cast<size_t>(tabor::NumCountDB(k)), 0.0);
+        tabor::ReadNumDB(k, r.numbers.data(), static_cast<int64_t>(r.numbers.size()) - 1);
+        out.push_back(r);
+    }
+    tabor::CloseDB();
+    return out;
+}
+
+class FitCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = qimtest::TemporaryDatabaseFolder();
+        before_ = hosttest::ReadAll(Database());
+        ASSERT_FALSE(before_.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Database() const { return folder_ + "/DBTrans.xml"; }
+    static std::string Datasheet(const std::string& part)
+    {
+        return std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part + ".toml";
+    }
+    // A datasheet of our own in the test's folder.
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    hosttest::Outcome Fit(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--db", folder_, "fit"});
+        return hosttest::RunQimhost(args);
+    }
+    bool Untouched() const { return hosttest::ReadAll(Database()) == before_; }
+
+    std::string folder_;
+    std::string before_;
+};
+
+using hosttest::Contains;
+
+TEST_F(FitCommand, DryRunPrintsTheTableAndTheRecordAndWritesNothing)
+{
+    const auto run = Fit({Datasheet("2N3904"), "--replace", "3", "--dry-run"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Point     Conditions")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "hFE       Ic=10mA Vce=1V")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "The fit meets every point of the datasheet")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "29     S       m2")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Dry run: the database is left as it is")) << run.out;
+    EXPECT_TRUE(Untouched());
+}
+
+TEST_F(FitCommand, AddAppendsTheRecordAndKeepsEveryOther)
+{
+    const std::vector<StoredRecord> old = ReadAllRecords(folder_);
+    const std::string sheet = Write("Q9.toml", "type = \"PNP\"\nname = \"Q9\"\n[[hfe]]\nic = 10e-3\nvce = 5\n"
+                                               "typ = 150\n[ratings]\nic_max = 0.5\n");
+    const auto run = Fit({sheet, "--add"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Added record " + std::to_string(old.size() + 1) + " \"Q9\"")) << run.out;
+    const std::vector<StoredRecord> now = ReadAllRecords(folder_);
+    ASSERT_EQ(now.size(), old.size() + 1);
+    for (size_t k = 0; k < old.size(); ++k)
+        EXPECT_EQ(now[k], old[k]) << "record " << k + 1;
+    EXPECT_EQ(now.back().name, "Q9");
+    EXPECT_EQ(now.back().text, "PNP fitted to its datasheet");
+    ASSERT_EQ(now.back().numbers.size(), 43u);
+    EXPECT_EQ(now.back().numbers[0], 2.0);
+    EXPECT_EQ(now.back().numbers[31], 0.5);
+    // The stored record is the fitted one: placed and measured, it meets the datasheet.
+    const auto check = Fit({sheet, "--replace", std::to_string(now.size()), "--dry-run"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_TRUE(Contains(check.out, "hFE       Ic=10mA Vce=5V")) << check.out;
+}
+
+TEST_F(FitCommand, ReplaceChangesOnlyThatRecordAndShowsWhatChanged)
+{
+    const std::vector<StoredRecord> old = ReadAllRecords(folder_);
+    const auto run = Fit({Datasheet("2N3055"), "--replace", "7"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Replaced record 7 \"2N3055\"")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Value         Start")) << run.out;
+    const std::vector<StoredRecord> now = ReadAllRecords(folder_);
+    ASSERT_EQ(now.size(), old.size());
+    for (size_t k = 0; k < old.size(); ++k)
+        if (k != 6)
+            EXPECT_EQ(now[k], old[k]) << "record " << k + 1;
+    EXPECT_EQ(now[6].name, "2N3055");
+    EXPECT_NE(now[6].numbers, old[6].numbers);
+    EXPECT_EQ(now[6].numbers[31], 15.0);
+}
+
+TEST_F(FitCommand, ADatasheetThatCannotBeMetEndsWithTheBestFitAndExitCode1)
+{
+    const std::string sheet = Write("super.toml", "type = \"NPN\"\nname = \"super\"\n"
+                                                  "[[hfe]]\nic = 1\nvce = 5\nmin = 10000\n"
+                                                  "[ratings]\nic_max = 0.1\n");
+    const auto run = Fit({sheet, "--add"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.out, "The fit FAILED: 1 of 1 points are not met")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "hFE       Ic=1A Vce=5V            10k")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "the datasheet cannot be met")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the database is left as it is")) << run.err;
+    EXPECT_TRUE(Untouched());
+}
+
+struct BadFile {
+    const char* what;
+    const char* text;
+    const char* message;
+};
+
+class FitCommandBadInput : public FitCommand, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(FitCommandBadInput, ClearMessageExitCode2DatabaseUntouched)
+{
+    const std::string sheet = Write("bad.toml", GetParam().text);
+    const auto run = Fit({sheet, "--replace", "1"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, sheet + GetParam().message)) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_TRUE(Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FitCommandBadInput,
+    ::testing::Values(
+        BadFile{"malformed", "type = \"NPN\"\n[[hfe]\nic = 1\n", ":2:"},
+        BadFile{"unknown_key", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\nbeta = 3\n",
+                ":6:1: unknown key \"beta\""},
+        BadFile{"negative_current", "type = \"NPN\"\n[[hfe]]\nic = -1e-3\nvce = 5\nmin = 50\n",
+                ":3:6: \"ic\" = -0.001 is negative"},
+        BadFile{"point_twice", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 60\n",
+                ":6: hFE at Ic=1mA Vce=5V is given twice"},
+        BadFile{"other_type", "type = \"JFET\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n",
+                ":1:8: type \"JFET\" is neither NPN nor PNP"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+
+TEST_F(FitCommand, UsageErrorsAndAMissingRecord)
+{
+    EXPECT_EQ(Fit({}).status, 2);
+    EXPECT_EQ(Fit({Datasheet("2N3904"), "--add", "--replace", "2"}).status, 2);
+    EXPECT_EQ(Fit({Datasheet("2N3904"), "--replace", "x"}).status, 2);
+    const auto missing = Fit({Datasheet("2N3904"), "--replace", "99"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.err, "there is no record 99 (the database holds 10)")) << missing.err;
+    const auto absent = Fit({folder_ + "/absent.toml"});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_TRUE(Contains(absent.err, "absent.toml: cannot be read")) << absent.err;
+    EXPECT_TRUE(Untouched());
+}
+
+}  // namespace
