@@ -8,7 +8,7 @@ namespace qimfit {
 namespace {
 
 constexpr int IterationLimit = 200;
-constexpr double LargestStep_V = 0.1;     // a junction voltage moves at most this far per step
+constexpr double LargestStep_V = 0.1;     // a forward junction voltage moves at most this far per step
 constexpr double DerivativeStep_V = 1e-8;
 
 bool IsCurrent(Quantity q) { return q == Quantity::Ib || q == Quantity::Ic || q == Quantity::Ie; }
@@ -87,11 +87,15 @@ std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Conditio
             return std::nullopt;
         double sBe = -(j11 * here.r[0] - j01 * here.r[1]) / det;
         double sBc = -(-j10 * here.r[0] + j00 * here.r[1]) / det;
-        const double largest = std::max(std::fabs(sBe), std::fabs(sBc));
-        if (largest > LargestStep_V) {
-            sBe *= LargestStep_V / largest;
-            sBc *= LargestStep_V / largest;
-        }
+        // A forward junction moves at most LargestStep_V per step; a reverse one
+        // (where the exponentials have vanished) up to half its voltage.
+        auto allowed = [](double v, double step) {
+            return std::max(v, v + step) > 0.0 ? LargestStep_V : std::max(LargestStep_V, 0.5 * std::fabs(v));
+        };
+        const double scale = std::min({1.0, allowed(vbe, sBe) / std::max(std::fabs(sBe), 1e-300),
+                                       allowed(vbc, sBc) / std::max(std::fabs(sBc), 1e-300)});
+        sBe *= scale;
+        sBc *= scale;
         // Backtrack until the residual falls.
         double t = 1.0;
         Evaluated next;
@@ -166,16 +170,77 @@ std::optional<BiasPoint> AtIbVce(const DcDevice& device, double ib, double vce)
     return SolveBias(device, {Quantity::Ib, ib}, {Quantity::Vce, vce}, vbe, std::min(vbe - vce, vbe - 0.05));
 }
 
+namespace {
+
+// The point with one lead open (Ib = 0 or Ie = 0) at the inner voltage Vb'c':
+// the open lead's current grows with Vb'e' where a point exists, so a bisection
+// on Vb'e' finds it. Nothing when none lies below 2 V (the multiplication has
+// passed breakdown).
+std::optional<BiasPoint> OpenLeadAt(const DcDevice& device, Quantity open, double vbc)
+{
+    auto current = [&](double vbe) -> std::optional<double> {
+        const auto i = device.Currents(vbe, vbc);
+        if (!i)
+            return std::nullopt;
+        return open == Quantity::Ib ? i->Ib() : i->Ie();
+    };
+    double low = -2.0, high = 2.0;
+    const auto atLow = current(low), atHigh = current(high);
+    if (!atLow || !atHigh || *atLow > 0.0 || *atHigh < 0.0)
+        return std::nullopt;
+    for (int step = 0; step < 100 && high - low > 1e-13; ++step) {
+        const double mid = 0.5 * (low + high);
+        const auto c = current(mid);
+        if (!c)
+            return std::nullopt;
+        (*c < 0.0 ? low : high) = mid;
+    }
+    const double vbe = 0.5 * (low + high);
+    const auto i = device.Currents(vbe, vbc);
+    if (!i)
+        return std::nullopt;
+    BiasPoint p;
+    p.vbeInner = vbe;
+    p.vbcInner = vbc;
+    p.currents = *i;
+    p.Vbe = TerminalValue(device, Quantity::Vbe, vbe, vbc, *i);
+    p.Vce = TerminalValue(device, Quantity::Vce, vbe, vbc, *i);
+    p.Vcb = p.Vce - p.Vbe;
+    return p;
+}
+
+// With one lead open, the collector current grows from the leakage toward
+// breakdown as Vb'c' goes down from 0 to the avalanche voltage (or to where the
+// base charge vanishes): the point where it reaches `ic`, by bisection on Vb'c'.
+std::optional<BiasPoint> OpenLeadAtIc(const DcDevice& device, Quantity open, double ic)
+{
+    const double bv = device.Fields()[21];
+    if (!(bv > 0.0))
+        return std::nullopt;
+    // From one volt of reverse bias (at zero bias the leakage term, which has no
+    // subtracted 1, leaves no open-base point) down to the avalanche voltage.
+    double low = -bv, high = -std::min(1.0, 0.5 * bv);  // Vb'c' where Ic is above and below the test current
+    std::optional<BiasPoint> below = OpenLeadAt(device, open, high);
+    if (!below || below->currents.Ic() >= ic)
+        return std::nullopt;
+    for (int step = 0; step < 100 && high - low > 1e-12 * bv; ++step) {
+        const double mid = 0.5 * (low + high);
+        const auto p = OpenLeadAt(device, open, mid);
+        if (p && p->currents.Ic() < ic) {
+            high = mid;
+            below = p;
+        } else {
+            low = mid;
+        }
+    }
+    return below;
+}
+
+}  // namespace
+
 std::optional<BiasPoint> OpenBaseAtIc(const DcDevice& device, double ic)
 {
-    const Record& f = device.Fields();
-    const double bv = f[21], exponent = f[22];
-    if (bv <= 0.0 || exponent <= 0.0)
-        return std::nullopt;
-    const double vbe = DiodeVoltage(device, ic);
-    // The textbook open-base breakdown BVcbo / (BetaF + 1)^(1/exponent) starts it.
-    const double vcb = bv / std::pow(std::max(device.BetaF(), 0.0) + 1.0, 1.0 / exponent);
-    return SolveBias(device, {Quantity::Ib, 0.0}, {Quantity::Ic, ic}, vbe, -vcb);
+    return OpenLeadAtIc(device, Quantity::Ib, ic);
 }
 
 std::optional<BiasPoint> OpenEmitterAtVcb(const DcDevice& device, double vcb)
@@ -185,31 +250,7 @@ std::optional<BiasPoint> OpenEmitterAtVcb(const DcDevice& device, double vcb)
 
 std::optional<BiasPoint> OpenEmitterAtIc(const DcDevice& device, double ic)
 {
-    const double bv = device.Fields()[21];
-    if (bv <= 0.0)
-        return std::nullopt;
-    // Ic grows with Vcb up to breakdown (the avalanche, or the base charge
-    // vanishing when Vcb nears the Early voltage); a Vcb without a point lies
-    // beyond it. Bisection on Vcb below the breakdown voltage.
-    double low = 0.0, high = bv;
-    std::optional<BiasPoint> best;
-    for (int step = 0; step < 60 && high - low > 1e-9 * bv; ++step) {
-        const double vcb = 0.5 * (low + high);
-        const auto p = OpenEmitterAtVcb(device, vcb);
-        if (p && p->currents.Ic() < ic) {
-            low = vcb;
-        } else {
-            high = vcb;
-            if (p)
-                best = p;
-        }
-    }
-    if (!best)
-        return OpenEmitterAtVcb(device, low);
-    // Polished on the current itself, so that the result moves smoothly with the record.
-    if (const auto p = SolveBias(device, {Quantity::Ie, 0.0}, {Quantity::Ic, ic}, best->vbeInner, best->vbcInner))
-        return p;
-    return best;
+    return OpenLeadAtIc(device, Quantity::Ie, ic);
 }
 
 }  // namespace qimfit

@@ -234,20 +234,22 @@ Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
             r[k] /= a;
     }
     ApplyRatings(d, r);
-    // The avalanche voltage starts where the datasheet's breakdown puts it.
+    // The avalanche voltage starts where the datasheet's breakdowns put it: at
+    // BVcbo, and high enough for BVceo = VCB / (BetaF + 1)^(1/exponent).
+    std::optional<double> avalanche;
     for (const DatasheetPoint& p : d.points) {
         const double given = p.limits.typ ? *p.limits.typ : p.limits.min ? *p.limits.min : *p.limits.max;
-        if (p.kind == PointKind::BVcbo)
-            r[21] = given * 1.02;
-    }
-    for (const DatasheetPoint& p : d.points) {
-        const double given = p.limits.typ ? *p.limits.typ : p.limits.min ? *p.limits.min : *p.limits.max;
-        const bool bvcboGiven = std::any_of(d.points.begin(), d.points.end(),
-                                            [](const DatasheetPoint& q) { return q.kind == PointKind::BVcbo; });
         const auto derived = qimtra::DeriveFromRecord(r.data());
-        if (p.kind == PointKind::BVceo && !bvcboGiven && derived && r[22] > 0)
-            r[21] = given * 1.02 * std::pow(derived->BetaF + 1, 1 / r[22]);  // the open-base breakdown's law
+        double v = 0.0;
+        if (p.kind == PointKind::BVcbo)
+            v = given * 1.02;
+        else if (p.kind == PointKind::BVceo && derived && r[22] > 0)
+            v = given * 1.02 * std::pow(derived->BetaF + 1, 1 / r[22]);
+        if (v > 0.0)
+            avalanche = std::max(avalanche.value_or(0.0), v);
     }
+    if (avalanche)
+        r[21] = *avalanche;
     if (r[26] < 1.2 * r[21])
         r[26] = 1.2 * r[21];  // the Early voltage above the breakdown, so that the base charge holds
     // Fields pushed outside a fitted range by the scaling come back inside it.

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Refits every record of examples/DBTrans.xml to its part's datasheet in
+examples/datasheets/ with `qimhost fit --replace`, keeping the parts' names and
+order, and rewrites examples/README.md with each part's table.
+
+Usage: python3 examples/refit.py [--check] [BUILD_FOLDER]   (default build/)
+  --check  fits without writing (qimhost fit --dry-run) and only reports whether
+           every part meets its datasheet.
+"""
+import os
+import re
+import subprocess
+import sys
+
+PARTS = ["2N2222A", "BC547B", "2N3904", "2N2907A", "BC557B", "2N3906", "2N3055", "MJE13005", "BD139", "BD140"]
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+
+README_HEAD = """# Examples
+
+- `DBTrans.xml`: a sample transistor database of ten parts (small-signal, medium-power, power
+  and high-voltage NPN and PNP transistors), in the layout that `family/tabor/README.md`
+  describes. Each record is fitted to its part's datasheet with `qimhost fit`.
+- `datasheets/`: the datasheets of the ten parts as TOML files, with comments (the format is in
+  `fit/README.md`).
+- `refit.py`: refits every record to its datasheet and rewrites this file
+  (`python3 examples/refit.py`, after a build in `build/`; `--check` fits without writing).
+  The suite's `SampleDatasheet` tests check each record against its datasheet.
+
+## The records against their datasheets
+
+Each table is `qimhost fit`'s, for the record as stored, at 25 degC: every datasheet point,
+the model's value and its residual (against typ, or past the limit that is broken; 0 inside the
+limits). Every hFE point lies within its min and max, every saturation voltage at or below its
+maximum, and BVceo within 10 % of its given value.
+"""
+
+
+def run_fit(qimhost, part, record, check):
+    sheet = os.path.join(HERE, "datasheets", part + ".toml")
+    args = [qimhost, "--db", HERE, "fit", sheet, "--replace", str(record)]
+    if check:
+        args.append("--dry-run")
+    done = subprocess.run(args, capture_output=True, text=True)
+    return done.returncode, done.stdout, done.stderr
+
+
+def table_of(output):
+    lines = output.splitlines()
+    start = next(k for k, line in enumerate(lines) if line.startswith("Point "))
+    end = next(k for k, line in enumerate(lines) if line.startswith("The fit "))
+    return lines[start:end], lines[end]
+
+
+def main():
+    check = "--check" in sys.argv
+    rest = [a for a in sys.argv[1:] if a != "--check"]
+    build = rest[0] if rest else os.path.join(TOP, "build")
+    qimhost = os.path.join(build, "bin", "qimhost")
+    sections = []
+    failed = False
+    for record, part in enumerate(PARTS, start=1):
+        code, out, err = run_fit(qimhost, part, record, check)
+        if code == 2 or "Point " not in out:
+            sys.exit(f"{part}: qimhost fit refused the datasheet:\n{err}")
+        table, summary = table_of(out)
+        print(f"{record:2d} {part:<9} {summary}")
+        if code != 0:
+            failed = True
+            sys.stderr.write(err)
+        timing = re.sub(r" \([0-9.]+ s, ([0-9]+) evaluations\)", "", summary)
+        sections.append(f"### {record}. {part}\n\n```\n" + "\n".join(table) + f"\n```\n\n{timing}\n")
+    if failed:
+        sys.exit("some parts do not meet their datasheets")
+    if not check:
+        with open(os.path.join(HERE, "README.md"), "w", encoding="utf-8", newline="\n") as f:
+            f.write(README_HEAD + "\n" + "\n".join(sections))
+
+
+if __name__ == "__main__":
+    main()
