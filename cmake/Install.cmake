@@ -2,6 +2,7 @@
 #   bin/qimhost                                the reference host
 #   lib/qimtra/                                the plug-in and the family libraries (loaded by path)
 #   share/qimtra/examples/DBTrans.xml          the sample database
+#   share/qimtra/examples/datasheets/          the sample parts' datasheets (qimhost fit)
 #   share/man/man1/qimhost.1                   the manual page
 #   share/bash-completion/completions/qimhost  the completion
 # Tests, fakes and benchmarks have no install rules: they stay in the build.
@@ -16,7 +17,7 @@ set(QIM_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/qimtra)
 # same relative path it searches at run time, so the installed tree can move.
 file(RELATIVE_PATH QIM_HOST_TO_LIBRARIES /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QIM_INSTALL_LIBRARY_DIR})
 set(QIM_LIBRARIES "")
-foreach(library QimTra qimplatform tabor quorvis kp17)
+foreach(library QimTra qimplatform tabor quorvis kp17 qimfit)
   if(TARGET ${library})
     list(APPEND QIM_LIBRARIES ${library})
   endif()
@@ -30,6 +31,7 @@ if(TARGET qimhost)
   install(TARGETS qimhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/DBTrans.xml DESTINATION ${QIM_INSTALL_DATA_DIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/datasheets DESTINATION ${QIM_INSTALL_DATA_DIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TARGET qimhost AND NOT CMAKE_CROSSCOMPILING)
