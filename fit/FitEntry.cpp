@@ -1,9 +1,10 @@
 // The exported entry of libqimfit: a thin C shell over the datasheet reader,
 // the fit and its report.
-#include "fit/FitEntry.h"
+#include "contract/FitExports.h"
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 
 #include "fit/Datasheet.h"
 #include "fit/FitReport.h"
@@ -61,6 +62,7 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
 
 QIM_EXPORT int32_t QimFitDatasheet(const QimFitRequest* request, const QimFitOutput* output, QimFitRecord* result)
 {
+    static_assert(std::is_same_v<decltype(QimFitDatasheet), QimFitDatasheetFn>);
     static_assert(QimFitFieldCount == qimfit::Record{}.size());
     if (request == nullptr || output == nullptr || result == nullptr || request->datasheetPath == nullptr ||
         output->report == nullptr || output->error == nullptr)

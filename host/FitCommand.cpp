@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/FitEntry.h"
+#include "contract/DatabaseExports.h"
+#include "contract/FitExports.h"
 #include "host/Commands.h"
 #include "platform/Program.h"
 #include "platform/Text.h"
@@ -20,21 +21,21 @@ constexpr const char16_t* kDatabaseFile = u"DBTrans.xml";
 
 // The database library's entries the command uses, looked up when it starts.
 struct Database {
-    int32_t (*load)(const char16_t*, int32_t*) = nullptr;
-    int32_t (*numCount)(int32_t) = nullptr;
-    bool (*readNum)(int32_t, double*, int64_t) = nullptr;
-    bool (*readText)(int32_t, int32_t, char16_t*) = nullptr;
-    bool (*writeNum)(int32_t, const double*, int64_t) = nullptr;
-    bool (*writeText)(int32_t, int32_t, const char16_t*) = nullptr;
-    int32_t (*append)(const char16_t*, const char16_t*, const double*, int64_t) = nullptr;
-    bool (*save)(const char16_t*) = nullptr;
-    void (*close)() = nullptr;
-    int32_t (*error)(char16_t*, int32_t) = nullptr;
+    LoadDBFn* load = nullptr;
+    NumCountDBFn* numCount = nullptr;
+    ReadNumDBFn* readNum = nullptr;
+    ReadPCharDBFn* readText = nullptr;
+    WriteNumDBFn* writeNum = nullptr;
+    WritePCharDBFn* writeText = nullptr;
+    AppendDBFn* append = nullptr;
+    SaveDBFn* save = nullptr;
+    CloseDBFn* close = nullptr;
+    ErrorDBFn* error = nullptr;
 
     bool Find(platform::ModuleHandle tabor, std::string* missing)
     {
-        auto find = [&](auto& entry, const char* name) {
-            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(platform::FindEntry(tabor, name));
+        auto find = [&]<class Function>(Function*& entry, const char* name) {
+            entry = platform::FindEntryAs<Function>(tabor, name);
             if (entry == nullptr && missing->empty())
                 *missing = name;
         };

@@ -1,5 +1,6 @@
-// The fit library's entry for a host (qimhost fit): plain C layouts, looked up
-// by name on the loaded library.
+// The entry of the datasheet fit library ("libqimfit") for a host tool
+// (qimhost fit): plain C layouts; the host looks the entry up by name. The
+// library checks its definition against this type.
 #pragma once
 
 #include <cstdint>
