@@ -1,5 +1,6 @@
 #include "plugin/Creation.h"
 
+#include <optional>
 #include <string>
 
 #include "model/CallContract.h"
@@ -11,8 +12,10 @@
 #include "plugin/ExportGuard.h"
 #include "contract/PluginExports.h"
 #include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
 #include "plugin/PinLetters.h"
 #include "plugin/StoredRecord.h"
+#include "platform/Lock.h"
 #include "platform/Text.h"
 
 namespace qimtra {
@@ -58,6 +61,30 @@ void ReportUnsimulatable(int64_t record, const FieldFault& fault)
                                  NumberText(fault.value) + ", " + std::string(fault.why));
 }
 
+// The record's fields, read under the library's lock. Creation is called from any
+// host thread, and the database library holds one loaded file and the buffer of
+// stored numbers is shared: unlocked, another thread's load could resize the
+// buffer under the read, or close the file between this load and its read.
+std::optional<ChampsRecord> ReadStoredFields(int64_t record, std::u16string_view fileName)
+{
+    platform::LockGuard lock(LibraryLock());
+    DatabaseSession session(fileName);
+    if (!session.Load(Erreur::MakeLoadDB))
+        return std::nullopt;
+    switch (ReadRecord(session, record, Erreur::MakeReadNum)) {
+    case RecordRead::Done:
+        break;
+    case RecordRead::EntryMissing:
+        return std::nullopt;
+    case RecordRead::Refused:
+        session.Close(Erreur::MakeCloseDB);
+        return std::nullopt;
+    }
+    if (!session.Close(Erreur::MakeCloseDB))
+        return std::nullopt;
+    return RecordFields();
+}
+
 }  // namespace
 
 void ResetGeometry(AComposant& component)
@@ -89,22 +116,10 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
     platform::SetFieldText(component.RTypCompo, 10, u"Tra");
     const PinPositions pins = FindPinLetters(component);
 
-    DatabaseSession session(fileName);
-    if (!session.Load(Erreur::MakeLoadDB))
+    const std::optional<ChampsRecord> read = ReadStoredFields(int64_t{component.RNumCompo} + 1, fileName);
+    if (!read)
         return false;
-    switch (ReadRecord(session, int64_t{component.RNumCompo} + 1, Erreur::MakeReadNum)) {
-    case RecordRead::Done:
-        break;
-    case RecordRead::EntryMissing:
-        return false;
-    case RecordRead::Refused:
-        session.Close(Erreur::MakeCloseDB);
-        return false;
-    }
-    if (!session.Close(Erreur::MakeCloseDB))
-        return false;
-
-    const ChampsRecord fields = RecordFields();
+    const ChampsRecord& fields = *read;
     // Refused before the derivation, which would turn such a field into numbers
     // that look valid; the data block keeps what it held.
     if (const std::optional<FieldFault> fault = UnsimulatableField(fields.data())) {

@@ -44,8 +44,10 @@ public:
 
     static std::u16string_view NomFichierDefaut();
 
-private:
+    // Sends "<file>: <what>" as an error line.
     void ReportDatabaseError(std::u16string_view what);
+
+private:
     void ReportTooFewFields(int32_t record, int32_t fields, int32_t required);
     std::u16string fileName_;
     int32_t records_ = 0;

@@ -1,5 +1,6 @@
 #include "plugin/Description.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -63,31 +64,47 @@ bool ToleranceValid(std::u16string_view text)
 
 }  // namespace
 
-void ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg)
+std::u16string ListedName(std::u16string_view name)
+{
+    std::u16string shown(name);
+    std::replace(shown.begin(), shown.end(), u';', u',');
+    return shown;
+}
+
+ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg, bool reportLimit)
 {
     platform::LockGuard lock(LibraryLock());
     SetCurrentLanguage(NumLg);
     platform::BoundedText out(Buffer, Size);
     out.Append(ChargeTexte(0));
 
+    ListedRecords counts;
     DatabaseSession session;
     if (!session.Load(Erreur::GetCompoLoadDB))
-        return;
+        return counts;
+    counts.stored = session.Records();
     if (platform::FindEntry(State().databaseLibrary, "ReadPCharDB") == nullptr) {
         ReportError(Erreur::GetCompoReadPChar);
-        return;  // a missing reader ends the operation before CloseDB
+        return counts;  // a missing reader ends the operation before CloseDB
     }
-    for (int32_t r = 1; r <= session.Records(); ++r) {
+    const int32_t listable = std::min(counts.stored, MaxListedRecords);
+    for (int32_t r = 1; r <= listable; ++r) {
         const std::optional<std::u16string> name = session.ReadText(r, 1, Erreur::GetCompoReadPChar);
         if (!name)
-            return;
-        const std::u16string_view shown = std::u16string_view(*name).substr(0, 255);
+            return counts;
+        const std::u16string shown = ListedName(std::u16string_view(*name).substr(0, 255));
         if (!(out.Append(u"I") && out.Append(shown) && out.Append(u";")))
             break;  // the buffer is full: later items are dropped
+        counts.listed = r;
     }
     // Closed while the lock is still held: released first, another thread's
     // load could be closed under it and its list come out with empty names.
     session.Close(Erreur::GetCompoCloseDB);
+    if (reportLimit && counts.stored > MaxListedRecords)
+        session.ReportDatabaseError(platform::FromUtf8(std::to_string(counts.stored)) + u" records; only the first " +
+                                    platform::FromUtf8(std::to_string(MaxListedRecords)) +
+                                    u" are listed, as a placed component can name no more");
+    return counts;
 }
 
 std::vector<std::u16string> CorrectValues(std::u16string_view typed)

@@ -8,8 +8,22 @@
 
 namespace qimtra {
 
-// The list of stored transistors (GetCompo), taking the lock.
-void ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg);
+// RNumCompo is 16-bit: a placed component names one of the first 65536 records.
+inline constexpr int32_t MaxListedRecords = 65536;
+
+// How much of the database a list holds.
+struct ListedRecords {
+    int32_t listed = 0;  // names the list holds whole
+    int32_t stored = 0;  // records in the file
+};
+
+// The list of stored transistors (GetCompo), taking the lock. A file of more records
+// than MaxListedRecords is listed up to there, with a report when `reportLimit`.
+ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg, bool reportLimit = true);
+
+// A stored name as a list item shows it: its ";" (the item terminator) become ",",
+// so that no name can split into two items and shift the ones after it.
+std::u16string ListedName(std::u16string_view name);
 
 // CtlValCompo's corrections on a typed value list (without its capacity):
 // the pin letter string, the five tolerances, later values kept.

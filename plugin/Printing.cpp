@@ -1,5 +1,6 @@
 // Text for the host to print or show: the listing of the component kind and
 // the one-line summary of a placed transistor.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "contract/SharedArray.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/Description.h"
+#include "plugin/Errors.h"
 #include "plugin/ExportGuard.h"
 #include "contract/PluginExports.h"
 #include "plugin/GeneralNumber.h"
@@ -50,6 +52,19 @@ std::vector<std::u16string> PrintLines(std::u16string_view listing)
     return lines;
 }
 
+void ReportCut(const ListedRecords& listed)
+{
+    const bool full = listed.listed < std::min(listed.stored, MaxListedRecords);
+    std::u16string line(PrefixeErreur);
+    line += u"PrintCompo: the listing holds " + platform::FromUtf8(std::to_string(listed.listed)) + u" of " +
+            platform::FromUtf8(std::to_string(listed.stored)) + u" stored transistors (";
+    line += full ? platform::FromUtf8(std::to_string(kListingCapacity)) + u" characters"
+                 : u"a placed component can name no more than " +
+                       platform::FromUtf8(std::to_string(MaxListedRecords));
+    line += u"); the rest is not printed";
+    EnvoiErreur(line);
+}
+
 std::u16string IdentityLine()
 {
     std::string line;
@@ -75,10 +90,14 @@ QIM_EXPORT bool PrintCompo(uint64_t, char16_t* Buffer, int32_t Size, int32_t Lin
             return false;
         }
         std::vector<char16_t> listing(kListingCapacity, u'\0');
-        ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage());
+        const ListedRecords listed =
+            ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage(), false);
         const std::vector<std::u16string> lines =
             PrintLines(platform::FieldText(listing.data(), listing.size()));
         const auto count = static_cast<int64_t>(lines.size());
+        // Said once, with the first line: the host asks for every line in turn.
+        if (Line == 0 && listed.listed < listed.stored)
+            ReportCut(listed);
 
         if (Line > count) {
             if (Fin != nullptr)
@@ -142,7 +161,7 @@ QIM_EXPORT void InfoCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, P
             return;
         }
         std::u16string summary = IsNpn(fields[0]) ? u"NPN " : u"PNP ";
-        summary += std::u16string_view(*name).substr(0, 255);
+        summary += ListedName(std::u16string_view(*name).substr(0, 255));
         summary += u";Is0=";
         summary += FormatQim(format, derived->IS0);
         summary += u"A;BF=";
