@@ -47,6 +47,7 @@ threaded=(
   "windows_tests TestBench.*:*/Measurement.*"
   "quorvis_tests MathLock.*"
   "tabor_tests *Concurrent*"
+  "solver_tests ParallelBenches.*"
 )
 targets=()
 for entry in "${threaded[@]}"; do

@@ -39,12 +39,7 @@ void BM_DefaultSweep(benchmark::State& state)
         return;
     }
     const qimtra::BenchDefaults d = qimtra::ComputeDefaults(bench.DptTest);
-    bench.Tempe = d.Tempera;
-    bench.PasIb = d.IncIb;
-    bench.IbMaxi = d.IbMax;
-    bench.VceTyp = d.Vce;
-    bench.IcMaxi = d.IcMaxi;
-    bench.VceMaxi = d.VceMaxi;
+    qimtra::ApplySettings(bench, d.settings);
     using CountersFn = void(QuorvisCounterBlock*, bool);
     auto* counters = platform::FindEntryAs<CountersFn>(host.Handle(u"quorvis.dll"), "QuorvisCounters");
     QuorvisCounterBlock before{}, after{};

@@ -152,20 +152,20 @@ void TFenTestTr::FormActivate()
                               CurrentLanguage()))
             return;
         const BenchDefaults defaults = ComputeDefaults(bench.DptTest);
-        bench.IcMaxi = defaults.IcMaxi;
+        bench.settings.IcMaxi = defaults.settings.IcMaxi;
         auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
         if (format == nullptr) {
             ReportError(Erreur::BenchFloatToStr);
             return;
         }
         auto text = [&](double value) { return Q(FormatQim(format, value)); };
-        ui_->Vce->setText(text(defaults.Vce));
-        ui_->Tempera->setText(text(defaults.Tempera));
-        ui_->IcMx->setText(text(defaults.IcMaxi));
-        ui_->IbMax->setText(text(defaults.IbMax));
-        ui_->IncIb->setText(Q(TexteIncIb(defaults.IncIb)));
-        bench.VceMaxi = defaults.VceMaxi;
-        ui_->VceMx->setText(text(defaults.VceMaxi));
+        ui_->Vce->setText(text(defaults.settings.VceTyp));
+        ui_->Tempera->setText(text(defaults.settings.Tempe));
+        ui_->IcMx->setText(text(defaults.settings.IcMaxi));
+        ui_->IbMax->setText(text(defaults.settings.IbMaxi));
+        ui_->IncIb->setText(Q(TexteIncIb(defaults.settings.PasIb)));
+        bench.settings.VceMaxi = defaults.settings.VceMaxi;
+        ui_->VceMx->setText(text(defaults.settings.VceMaxi));
         ui_->LUA->setText(QStringLiteral("UA=") + Q(TexteCourt(defaults.UA)));
         ui_->LUB->setText(QStringLiteral("UB=") + Q(TexteCourt(defaults.UB)));
         ui_->PMax->setText(QStringLiteral("P=") + text(defaults.PMax) + QStringLiteral("W"));
@@ -217,13 +217,14 @@ void TFenTestTr::AfficherClick()
             button->setChecked(false);
             return;
         }
-        TestBenchState& bench = BenchState();
-        bench.Tempe = settings[0].value;
-        bench.PasIb = pasIb;
-        bench.IbMaxi = settings[1].value;
-        bench.VceTyp = settings[2].value;
-        bench.IcMaxi = settings[3].value;
-        bench.VceMaxi = settings[4].value;
+        BenchSettings typed;
+        typed.Tempe = settings[0].value;
+        typed.PasIb = pasIb;
+        typed.IbMaxi = settings[1].value;
+        typed.VceTyp = settings[2].value;
+        typed.IcMaxi = settings[3].value;
+        typed.VceMaxi = settings[4].value;
+        ApplySettings(BenchState(), typed);
 
         Sablier(true);
         const ModuleState& state = State();
@@ -256,13 +257,13 @@ void TFenTestTr::HautTraMouseMove(Qt::KeyboardModifiers, int x, int y)
                               : prefix + Q(FormatQim(format, value)) + unit;
         };
         if (x > 217)
-            ui_->xVceIb->setText(reading(QStringLiteral("Vce="), (x - 218) * bench.VceMaxi / 329,
+            ui_->xVceIb->setText(reading(QStringLiteral("Vce="), (x - 218) * bench.settings.VceMaxi / 329,
                                          QStringLiteral("V")));
         else
-            ui_->xVceIb->setText(reading(QStringLiteral("Ib="), (218 - x) * bench.IbMaxi / 132,
+            ui_->xVceIb->setText(reading(QStringLiteral("Ib="), (218 - x) * bench.settings.IbMaxi / 132,
                                          QStringLiteral("A")));
         if (y < 256)
-            ui_->yIc->setText(reading(QStringLiteral("Ic="), (255 - y) * bench.IcMaxi / 252,
+            ui_->yIc->setText(reading(QStringLiteral("Ic="), (255 - y) * bench.settings.IcMaxi / 252,
                                       QStringLiteral("A")));
     });
 }

@@ -40,6 +40,24 @@ double AsStep(double value)
 
 double Pick(double given, double byDefault) { return std::isnan(given) ? byDefault : given; }
 
+// The settings asked for, each NaN replaced by the default as the window shows it.
+BenchSettings SettingsOrDefaults(const QimCurvesSettings& asked, const BenchSettings& d)
+{
+    BenchSettings s;
+    s.VceMaxi = Pick(asked.vceMax, AsShown(d.VceMaxi));
+    s.IcMaxi = Pick(asked.icMax, AsShown(d.IcMaxi));
+    s.IbMaxi = Pick(asked.ibMax, AsShown(d.IbMaxi));
+    s.PasIb = Pick(asked.ibStep, AsStep(d.PasIb));
+    s.VceTyp = Pick(asked.vceTyp, AsShown(d.VceTyp));
+    s.Tempe = Pick(asked.temperature, AsShown(d.Tempe));
+    return s;
+}
+
+QimCurvesSettings AsHostSettings(int32_t record, const BenchSettings& s)
+{
+    return {record, s.VceMaxi, s.IcMaxi, s.IbMaxi, s.PasIb, s.VceTyp, s.Tempe};
+}
+
 class HostSink : public MeasureSink {
 public:
     explicit HostSink(QimCurvesCallbacks* callbacks) : callbacks_(callbacks) {}
@@ -63,30 +81,24 @@ bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurve
 {
     if (result != nullptr)
         *result = {};
-    if (settings == nullptr || !ImportRecord(settings->record))
+    if (settings == nullptr)
         return false;
-    ModuleState& state = State();
-    TestBenchState& bench = BenchState();
-    if (!BuildTestCircuit(bench, state.ownerWindow, PD, Parms, state.NumTr, CurrentLanguage()))
-        return false;
-    const BenchDefaults d = ComputeDefaults(bench.DptTest);
-    QimCurvesSettings used = *settings;
-    used.vceMax = Pick(settings->vceMax, AsShown(d.VceMaxi));
-    used.icMax = Pick(settings->icMax, AsShown(d.IcMaxi));
-    used.ibMax = Pick(settings->ibMax, AsShown(d.IbMax));
-    used.ibStep = Pick(settings->ibStep, AsStep(d.IncIb));
-    used.vceTyp = Pick(settings->vceTyp, AsShown(d.Vce));
-    used.temperature = Pick(settings->temperature, AsShown(d.Tempera));
-    bench.Tempe = used.temperature;
-    bench.PasIb = used.ibStep;
-    bench.IbMaxi = used.ibMax;
-    bench.VceTyp = used.vceTyp;
-    bench.IcMaxi = used.icMax;
-    bench.VceMaxi = used.vceMax;
-    if (callbacks != nullptr && callbacks->accept != nullptr && !callbacks->accept(callbacks->context, &used)) {
-        ReleaseTestCircuit(bench);
-        return true;
+    // A bench of this call's own: calls from several threads sweep at once. The
+    // import and the build go through the module state and the database one
+    // call at a time.
+    TestBenchState bench;
+    {
+        platform::LockGuard lock(LibraryLock());
+        if (!ImportRecord(settings->record))
+            return false;
+        const ModuleState& state = State();
+        if (!BuildTestCircuit(bench, state.ownerWindow, PD, Parms, state.NumTr, CurrentLanguage()))
+            return false;
     }
+    ApplySettings(bench, SettingsOrDefaults(*settings, ComputeDefaults(bench.DptTest).settings));
+    const QimCurvesSettings used = AsHostSettings(settings->record, bench.settings);
+    if (callbacks != nullptr && callbacks->accept != nullptr && !callbacks->accept(callbacks->context, &used))
+        return true;
     if (callbacks != nullptr && callbacks->started != nullptr)
         callbacks->started(callbacks->context, &used);
 
@@ -95,7 +107,6 @@ bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurve
     if (callbacks != nullptr && callbacks->finished != nullptr)
         callbacks->finished(callbacks->context);
     EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
-    ReleaseTestCircuit(bench);
     if (result != nullptr)
         *result = {summary.curves, summary.points, summary.newtonCalls, summary.completed};
     return true;

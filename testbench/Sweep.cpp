@@ -8,7 +8,6 @@
 #include "contract/SharedArray.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
-#include "plugin/ModuleState.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Mutex.h"
 #include "testbench/Topology.h"
@@ -132,7 +131,7 @@ void Measurement::FillBlock(int32_t Ni)
     BlkPar.Auto = false;
     BlkPar.VPci = Parametre(Parms_, 5);
     BlkPar.Dxt = 0.0;
-    BlkPar.VTa = bench_.Tempe;
+    BlkPar.VTa = bench_.settings.Tempe;
     BlkPar.NumLg = CurrentLanguage();
     BlkPar.Pa = &bench_.ATest;
     BlkPar.PR = &bench_.RTest;
@@ -177,7 +176,7 @@ bool Measurement::Prepare()
         s1 = date_ + u" ! Error SetLength TP2";
         return false;
     }
-    std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.Tempe);
+    std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.settings.Tempe);
     try {
         TP = SharedArray<double>::Create(b);
     } catch (const std::exception&) {
@@ -279,7 +278,7 @@ bool Measurement::Pass(uint16_t op, bool first)
 
 void Measurement::Trace(int32_t curve, int32_t iterations)
 {
-    const int32_t c = State().TypeTr == 1 ? BrancheIcNpn : BrancheIcPnp;
+    const int32_t c = bench_.TypeTr == 1 ? BrancheIcNpn : BrancheIcPnp;
     const double vce = Value(TX, 0);
     const double vbe = std::fabs(Value(TX, 2));
     const double ic = std::fabs(Value(Ai, c));
@@ -288,15 +287,15 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
     PointTrace p;
     p.curve = curve;
     p.iterations = iterations;
-    i5 = RoundPixel(vce * EchelleVce / bench_.VceMaxi) + OrigineX;
+    i5 = RoundPixel(vce * EchelleVce / bench_.settings.VceMaxi) + OrigineX;
     i2 = std::clamp(RoundPixel(vbe * EchelleVbe / VbeMaxi), 0, static_cast<int32_t>(EchelleVbe));
-    i3 = std::max(0, OrigineY - RoundPixel(ic * EchelleIc / bench_.IcMaxi));
-    i4 = std::max(0, OrigineX - RoundPixel(ib * EchelleIb / bench_.IbMaxi));
+    i3 = std::max(0, OrigineY - RoundPixel(ic * EchelleIc / bench_.settings.IcMaxi));
+    i4 = std::max(0, OrigineX - RoundPixel(ib * EchelleIb / bench_.settings.IbMaxi));
     if (vce == 0.0) {
         j3 = i3;
         j5 = i5;
     }
-    if (vce == bench_.VceTyp) {
+    if (vce == bench_.settings.VceTyp) {
         p.typical = true;
         p.segments[p.segmentCount++] = {Image::BasTra, CouleurAqua, j4, j2, i4, i2};
         p.segments[p.segmentCount++] = {Image::HautTra, CouleurBleue, j4, j1, i4, i3};
@@ -337,7 +336,7 @@ void Measurement::Run()
         return;  // the topology has already refused such a circuit
     double& V = source->RDonne[0];
     double& Ib = courant->RDonne[0];
-    const double d = bench_.VceMaxi / EchelleVce;
+    const double d = bench_.settings.VceMaxi / EchelleVce;
     const int64_t b = topo_.b;
 
     for (int32_t curve = 0;; ++curve) {
@@ -354,10 +353,10 @@ void Measurement::Run()
             Trace(curve, iterations);
 
             const double previous = V;
-            if (bench_.VceTyp > V && V + d > bench_.VceTyp) {
+            if (bench_.settings.VceTyp > V && V + d > bench_.settings.VceTyp) {
                 SaveVce = V;
                 extra = true;
-                V = bench_.VceTyp;
+                V = bench_.settings.VceTyp;
             } else {
                 if (extra)
                     V = SaveVce;
@@ -366,20 +365,20 @@ void Measurement::Run()
                 extra = false;
             }
             // A step that does not move (no range, or no number) ends the curve.
-            if (!(V > previous) || !(V <= bench_.VceMaxi))
+            if (!(V > previous) || !(V <= bench_.settings.VceMaxi))
                 break;
         }
         ++summary_.curves;
         const double previousIb = Ib;
-        Ib = Ib + bench_.PasIb;
-        std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.Tempe);
+        Ib = Ib + bench_.settings.PasIb;
+        std::fill_n(TP2, int64_t{bench_.NbCompoTest} + 1, bench_.settings.Tempe);
         std::fill_n(TP, b, 0.0);
         std::fill_n(TV, b, 0.0);
-        if (!(Ib > previousIb) || !(Ib <= bench_.IbMaxi))
+        if (!(Ib > previousIb) || !(Ib <= bench_.settings.IbMaxi))
             break;
     }
     sink_.TraceHyperbole(
-        HyperbolePoints(bench_.DptTest != nullptr ? bench_.DptTest[35] : 0.0, bench_.IcMaxi, bench_.VceMaxi));
+        HyperbolePoints(bench_.DptTest != nullptr ? bench_.DptTest[35] : 0.0, bench_.settings.IcMaxi, bench_.settings.VceMaxi));
     summary_.completed = true;
 }
 

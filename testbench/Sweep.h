@@ -79,7 +79,7 @@ struct MeasureSummary {
 
 // Runs the whole measurement on the test circuit in `bench` with the host's
 // library table and parameter block (entry 3: Newton iterations per point,
-// rounded up; entry 5: precision). Reads TypeTr from the module state.
+// rounded up; entry 5: precision).
 MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink);
 
 // The curve of maximum power `PMax` (W) on the chart scales.

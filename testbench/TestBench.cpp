@@ -105,6 +105,8 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     uint16_t rang = 0;
     bench.NbCompoTest = 0;
     bench.LigneTest = 0;
+    bench.TypeTr = State().TypeTr;
+    bench.ParEd = State().ParEd;
     SharedArray<AComposant>::Reset(bench.ATest, ComposantsTest);
     SharedArray<RComposant>::Reset(bench.RTest, LignesTest);
     std::free(bench.DptTest);
@@ -151,7 +153,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     if (made)
         SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
     if (!made || !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr,
-                            &State().ParEd)) {
+                            &bench.ParEd)) {
         FreeDataBlock(bench, n);
         return false;
     }
@@ -180,6 +182,8 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
 }
 
 }  // namespace
+
+TestBenchState::~TestBenchState() { ReleaseTestCircuit(*this); }
 
 TestBenchState& BenchState()
 {
@@ -211,24 +215,27 @@ bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Pa
 BenchDefaults ComputeDefaults(const double* Dpt)
 {
     BenchDefaults d{};
-    d.IcMaxi = Dpt[31];
-    if (d.IcMaxi == 0.0)
-        d.IcMaxi = Dpt[45] * FacteurIcMaxi;
+    BenchSettings& s = d.settings;
+    s.IcMaxi = Dpt[31];
+    if (s.IcMaxi == 0.0)
+        s.IcMaxi = Dpt[45] * FacteurIcMaxi;
     const double betaF = Dpt[43];
-    d.IbMax = d.IcMaxi / betaF;
-    d.IncIb = d.IcMaxi / (betaF * PasParIbMax);
+    s.IbMaxi = s.IcMaxi / betaF;
+    s.PasIb = s.IcMaxi / (betaF * PasParIbMax);
     if (Dpt[21] != 0.0)
-        d.VceMaxi = std::floor(Dpt[21] / std::pow(betaF + 1.0, 1.0 / Dpt[22]));
+        s.VceMaxi = std::floor(Dpt[21] / std::pow(betaF + 1.0, 1.0 / Dpt[22]));
     else if (Dpt[33] != 0.0)
-        d.VceMaxi = Dpt[33];
+        s.VceMaxi = Dpt[33];
     else
-        d.VceMaxi = VceMaxiDefaut;
-    d.Vce = 1.0;
-    d.Tempera = 25.0;
+        s.VceMaxi = VceMaxiDefaut;
+    s.VceTyp = 1.0;
+    s.Tempe = 25.0;
     d.UA = Dpt[26];
     d.UB = Dpt[27];
     d.PMax = Dpt[35];
     return d;
 }
+
+void ApplySettings(TestBenchState& bench, const BenchSettings& settings) { bench.settings = settings; }
 
 }  // namespace qimtra

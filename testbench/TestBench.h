@@ -1,12 +1,14 @@
-// The test bench's module state and its test circuit: a voltage generator and a
-// current generator of kp17.dll, the transistor of the selected record with the
-// editor's working values, and a ground of kp17.dll. The window and its thread
-// use these plain functions; nothing here touches a widget.
+// A test bench: its test circuit (a voltage generator and a current generator
+// of kp17.dll, the transistor of the selected record with the editor's working
+// values, and a ground of kp17.dll) and its measurement settings. Each bench
+// owns its circuit, so that several can be built and swept at once; the window
+// has one (BenchState). Nothing here touches a widget.
 #pragma once
 
 #include <cstdint>
 
 #include "contract/UtilTrU4.h"
+#include "model/WorkingValues.h"
 
 namespace qimtra {
 
@@ -14,27 +16,41 @@ namespace qimtra {
 inline constexpr int32_t ComposantsTest = 4;
 inline constexpr int32_t LignesTest = 13;
 
+// The six measurement settings, one name each.
+struct BenchSettings {
+    double Tempe = 0.0;    // °C, the components' temperature
+    double PasIb = 0.0;    // A, step between the curves' base currents
+    double IbMaxi = 0.0;   // A, largest base current
+    double VceTyp = 0.0;   // V, the extra point of every curve
+    double IcMaxi = 0.0;   // A, full scale of Ic
+    double VceMaxi = 0.0;  // V, full scale of Vce and end of every curve
+};
+
 struct TestBenchState {
     PTAc ATest = nullptr;        // 4 components: voltage generator, current generator, transistor, ground
     PTRc RTest = nullptr;        // 13 calculation lines
     uint16_t NbCompoTest = 0;    // components counted (3 after a complete build; the ground is not counted)
     uint16_t LigneTest = 0;      // last line entered (12 after a complete build)
     double* DptTest = nullptr;   // the transistor's data block, 536 bytes, owned here
-    // Measurement settings: °C, A, A, V, A, V.
-    double Tempe = 0.0;
-    double PasIb = 0.0;
-    double IbMaxi = 0.0;
-    double VceTyp = 0.0;
-    double IcMaxi = 0.0;
-    double VceMaxi = 0.0;
+    // What the transistor was built from: the selected type (1 NPN, 2 PNP) and
+    // the editor's working values at the time of the build.
+    int32_t TypeTr = 0;
+    ValeursEd ParEd{};
+    BenchSettings settings;
+
+    TestBenchState() = default;
+    TestBenchState(const TestBenchState&) = delete;
+    TestBenchState& operator=(const TestBenchState&) = delete;
+    ~TestBenchState();
 };
 
-// The one instance.
+// The window's bench.
 TestBenchState& BenchState();
 
 // Builds the test circuit of the selected transistor (record NumTr, from 1) as
 // every activation of the window does: the two generators, the transistor with
-// the editor's working values (no lock taken) and its thermal resistance set to
+// the editor's working values (TypeTr and ParEd of the module state, copied
+// into the bench; no lock taken) and its thermal resistance set to
 // 0 so that the test runs at the set temperature, the ground, and the links
 // that join them. H is the
 // application window, PD and Parms the addresses the tool object recorded.
@@ -46,18 +62,19 @@ bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Pa
 // Empties ATest and RTest and frees DptTest.
 void ReleaseTestCircuit(TestBenchState& bench);
 
-// The activation's default settings for the data block of a built transistor.
+// The activation's defaults for the data block of a built transistor: the
+// settings (IcMaxi: Dpt[31], or Dpt[45] x 2.6489e10 when it is 0; IbMaxi:
+// IcMaxi / BetaF; PasIb: IcMaxi / (BetaF x 20), shown with the pattern
+// "0.0000e+0"; VceMaxi; VceTyp 1 V; Tempe 25 °C) and the values shown beside them.
 struct BenchDefaults {
-    double IcMaxi;   // full-scale Ic (A): Dpt[31], or Dpt[45] x 2.6489e10 when it is 0
-    double IbMax;    // largest Ib (A): IcMaxi / BetaF
-    double IncIb;    // Ib step (A): IcMaxi / (BetaF x 20), shown with the pattern "0.0000e+0"
-    double VceMaxi;  // full-scale Vce (V)
-    double Vce;      // typical Vce: 1 V
-    double Tempera;  // temperature: 25 °C
-    double UA;       // Dpt[26]
-    double UB;       // Dpt[27]
-    double PMax;     // Dpt[35]
+    BenchSettings settings;
+    double UA;    // Dpt[26]
+    double UB;    // Dpt[27]
+    double PMax;  // Dpt[35]
 };
 BenchDefaults ComputeDefaults(const double* Dpt);
+
+// The one way settings enter a bench.
+void ApplySettings(TestBenchState& bench, const BenchSettings& settings);
 
 }  // namespace qimtra

@@ -114,12 +114,12 @@ TEST_P(BenchDefaultsTest, ActivationValues)
     Dpt[27] = 30;
     Dpt[35] = 0.5;
     const qimtra::BenchDefaults d = qimtra::ComputeDefaults(Dpt);
-    EXPECT_DOUBLE_EQ(d.IcMaxi, c.icMaxi);
-    EXPECT_EQ(d.VceMaxi, c.vceMaxi);
-    EXPECT_DOUBLE_EQ(d.IbMax, c.icMaxi / c.betaF);
-    EXPECT_DOUBLE_EQ(d.IncIb, c.icMaxi / c.betaF / 20);
-    EXPECT_EQ(d.Vce, 1.0);
-    EXPECT_EQ(d.Tempera, 25.0);
+    EXPECT_DOUBLE_EQ(d.settings.IcMaxi, c.icMaxi);
+    EXPECT_EQ(d.settings.VceMaxi, c.vceMaxi);
+    EXPECT_DOUBLE_EQ(d.settings.IbMaxi, c.icMaxi / c.betaF);
+    EXPECT_DOUBLE_EQ(d.settings.PasIb, c.icMaxi / c.betaF / 20);
+    EXPECT_EQ(d.settings.VceTyp, 1.0);
+    EXPECT_EQ(d.settings.Tempe, 25.0);
     EXPECT_EQ(d.UA, 100.0);
     EXPECT_EQ(d.UB, 30.0);
     EXPECT_EQ(d.PMax, 0.5);

@@ -20,19 +20,18 @@ class SweepTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qimtra::State().TypeTr = 1;
+        bench.TypeTr = 1;
         solvertest::BuildStandInCircuit(bench, started.host, 1);
-        bench.Tempe = 25;
-        bench.VceMaxi = 3.29;  // a step of 0.01 V
-        bench.IcMaxi = 2e-3;
-        bench.PasIb = 1e-4;
-        bench.IbMaxi = 2.5e-4;
-        bench.VceTyp = 1.005;
+        bench.settings.Tempe = 25;
+        bench.settings.VceMaxi = 3.29;  // a step of 0.01 V
+        bench.settings.IcMaxi = 2e-3;
+        bench.settings.PasIb = 1e-4;
+        bench.settings.IbMaxi = 2.5e-4;
+        bench.settings.VceTyp = 1.005;
     }
     void TearDown() override
     {
         qimtra::ReleaseTestCircuit(bench);
-        qimtra::State().TypeTr = 0;
     }
     qimtra::MeasureSummary Run() { return qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink); }
 
@@ -40,8 +39,8 @@ protected:
     std::vector<double> Grid() const
     {
         std::vector<double> v;
-        const double d = bench.VceMaxi / 329;
-        for (double x = 0; x <= bench.VceMaxi; x += d)
+        const double d = bench.settings.VceMaxi / 329;
+        for (double x = 0; x <= bench.settings.VceMaxi; x += d)
             v.push_back(x);
         return v;
     }
@@ -66,7 +65,7 @@ TEST_F(SweepTest, CurvesPointsAndTheExtraTypicalPoint)
         // 0, d, ..., 100 d, then VceTyp, then 101 d, ...
         for (size_t k = 0, g = 0; k < points.size(); ++k) {
             if (k == 101) {
-                EXPECT_EQ(points[k].vce, bench.VceTyp);
+                EXPECT_EQ(points[k].vce, bench.settings.VceTyp);
                 EXPECT_TRUE(points[k].typical);
                 continue;
             }
@@ -92,9 +91,9 @@ TEST_F(SweepTest, PixelsAndSegmentsFollowTheValues)
     ASSERT_FALSE(sink.points.empty());
     int32_t j1 = 255, j2 = 0, j4 = 218, j3 = 0, j5 = 0;
     for (const PointTrace& p : sink.points) {
-        const int32_t i5 = static_cast<int32_t>(std::nearbyint(p.vce * 329 / bench.VceMaxi)) + 218;
-        const int32_t i3 = std::max(0, 255 - static_cast<int32_t>(std::nearbyint(p.ic * 252 / bench.IcMaxi)));
-        const int32_t i4 = std::max(0, 218 - static_cast<int32_t>(std::nearbyint(p.ib * 132 / bench.IbMaxi)));
+        const int32_t i5 = static_cast<int32_t>(std::nearbyint(p.vce * 329 / bench.settings.VceMaxi)) + 218;
+        const int32_t i3 = std::max(0, 255 - static_cast<int32_t>(std::nearbyint(p.ic * 252 / bench.settings.IcMaxi)));
+        const int32_t i4 = std::max(0, 218 - static_cast<int32_t>(std::nearbyint(p.ib * 132 / bench.settings.IbMaxi)));
         const int32_t i2 = std::clamp(static_cast<int32_t>(std::nearbyint(p.vbe * 200 / 1.6)), 0, 200);
         ASSERT_EQ(p.i5, i5);
         ASSERT_EQ(p.i3, i3);
@@ -138,7 +137,7 @@ TEST_F(SweepTest, LinearCircuitCurrentsObeyKirchhoff)
     Run();
     const std::vector<PointTrace> npn = sink.points;
     // Reading branch 6 (the emitter resistance here) gives the emitter current: Ic + Ib.
-    qimtra::State().TypeTr = 2;
+    bench.TypeTr = 2;
     sink = RecordingSink();
     Run();
     ASSERT_EQ(sink.points.size(), npn.size());
@@ -159,8 +158,8 @@ TEST_F(SweepTest, LinearCircuitCurrentsObeyKirchhoff)
 
 TEST_F(SweepTest, StepLargerThanTheLargestIbGivesOneCurve)
 {
-    bench.PasIb = 1e-3;
-    bench.IbMaxi = 5e-4;
+    bench.settings.PasIb = 1e-3;
+    bench.settings.IbMaxi = 5e-4;
     EXPECT_EQ(Run().curves, 1);
     EXPECT_EQ(sink.points.back().curve, 0);
     EXPECT_EQ(sink.points.back().ibSet, 0.0);
@@ -168,7 +167,7 @@ TEST_F(SweepTest, StepLargerThanTheLargestIbGivesOneCurve)
 
 TEST_F(SweepTest, TypicalVceBeyondTheRangeDrawsNoTransferCurve)
 {
-    bench.VceTyp = 4.0;
+    bench.settings.VceTyp = 4.0;
     Run();
     ASSERT_FALSE(sink.points.empty());
     for (const PointTrace& p : sink.points)
@@ -178,7 +177,7 @@ TEST_F(SweepTest, TypicalVceBeyondTheRangeDrawsNoTransferCurve)
 
 TEST_F(SweepTest, TypicalVceZeroIsTheFirstPointOfEveryCurve)
 {
-    bench.VceTyp = 0.0;
+    bench.settings.VceTyp = 0.0;
     Run();
     for (int curve = 0; curve < 3; ++curve) {
         const std::vector<PointTrace> points = sink.Curve(curve);
@@ -191,7 +190,7 @@ TEST_F(SweepTest, TypicalVceZeroIsTheFirstPointOfEveryCurve)
 
 TEST_F(SweepTest, TypicalVceInsideTheFirstStepKeepsTheGrid)
 {
-    bench.VceTyp = 0.004;
+    bench.settings.VceTyp = 0.004;
     Run();
     const std::vector<PointTrace> points = sink.Curve(0);
     ASSERT_EQ(points.size(), Grid().size() + 1);
@@ -202,8 +201,8 @@ TEST_F(SweepTest, TypicalVceInsideTheFirstStepKeepsTheGrid)
 
 TEST_F(SweepTest, EmptyRangesEndInsteadOfSpinning)
 {
-    bench.VceMaxi = 0.0;
-    bench.PasIb = 0.0;
+    bench.settings.VceMaxi = 0.0;
+    bench.settings.PasIb = 0.0;
     const qimtra::MeasureSummary summary = Run();
     EXPECT_TRUE(summary.completed);
     EXPECT_EQ(summary.curves, 1);
@@ -215,7 +214,7 @@ TEST_F(SweepTest, PowerCurveWhenTheDataBlockGivesAPower)
     bench.DptTest[35] = 1e-3;
     Run();
     ASSERT_EQ(sink.hyperboles.size(), 1u);
-    EXPECT_EQ(sink.hyperboles[0], qimtra::HyperbolePoints(1e-3, bench.IcMaxi, bench.VceMaxi));
+    EXPECT_EQ(sink.hyperboles[0], qimtra::HyperbolePoints(1e-3, bench.settings.IcMaxi, bench.settings.VceMaxi));
     EXPECT_FALSE(sink.hyperboles[0].empty());
 }
 
@@ -257,8 +256,8 @@ TEST(SweepLibrariesTest, NewtonThatNeverConvergesEndsWithErrorPoint)
     StartedHost started(solvertest::LibrariesWithMath(platform::SharedLibraryFile("solver_stubborn_quorvis")));
     qimtra::TestBenchState bench;
     solvertest::BuildStandInCircuit(bench, started.host, 1);
-    bench.VceMaxi = 3.29;
-    bench.IcMaxi = bench.IbMaxi = bench.PasIb = 1e-3;
+    bench.settings.VceMaxi = 3.29;
+    bench.settings.IcMaxi = bench.settings.IbMaxi = bench.settings.PasIb = 1e-3;
     started.host.parameters[3] = 7.2;  // rounded up: 8 iterations
     using CallsFn = int64_t();
     auto* calls = platform::FindEntryAs<CallsFn>(started.host.Handle(u"quorvis.dll"), "NewtonCalls");
@@ -316,8 +315,8 @@ TEST_P(SweepMissingEntry, EndsWithItsNumberedError)
     StartedHost started(solvertest::LibrariesWithMath(GetParam().file));
     qimtra::TestBenchState bench;
     solvertest::BuildStandInCircuit(bench, started.host, 1);
-    bench.VceMaxi = 3.29;
-    bench.IcMaxi = bench.IbMaxi = bench.PasIb = 1e-3;
+    bench.settings.VceMaxi = 3.29;
+    bench.settings.IcMaxi = bench.settings.IbMaxi = bench.settings.PasIb = 1e-3;
     RecordingSink sink;
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
     ASSERT_EQ(sink.errors.size(), 1u);

@@ -37,12 +37,7 @@ protected:
         ASSERT_TRUE(qimtra::BuildTestCircuit(bench, started.host.owner.Handle(), &started.host.table,
                                              &started.host.parameters, GetParam().record, 9));
         defaults = qimtra::ComputeDefaults(bench.DptTest);
-        bench.Tempe = defaults.Tempera;
-        bench.PasIb = defaults.IncIb;
-        bench.IbMaxi = defaults.IbMax;
-        bench.VceTyp = defaults.Vce;
-        bench.IcMaxi = defaults.IcMaxi;
-        bench.VceMaxi = defaults.VceMaxi;
+        qimtra::ApplySettings(bench, defaults.settings);
     }
     void TearDown() override
     {
@@ -123,8 +118,8 @@ TEST_P(TransistorSweep, AtLowCurrentIcIsBetaFTimesIb)
 {
     // Base currents a thousandth of the full scale: far below the knee, and at
     // 1 V far below the Early voltages.
-    bench.PasIb = defaults.IbMax / 1000;
-    bench.IbMaxi = 2.5 * bench.PasIb;
+    bench.settings.PasIb = defaults.settings.IbMaxi / 1000;
+    bench.settings.IbMaxi = 2.5 * bench.settings.PasIb;
     RecordingSink sink;
     ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed);
     const double betaF = bench.DptTest[43];
@@ -160,12 +155,12 @@ TEST_P(TransistorSweep, VbeFallsAboutTwoMillivoltsPerKelvinAtConstantCollectorCu
 {
     // Curves from a quarter to three milliamperes of Ic.
     const double betaF = bench.DptTest[43];
-    bench.PasIb = 0.25e-3 / betaF;
-    bench.IbMaxi = 3e-3 / betaF;
+    bench.settings.PasIb = 0.25e-3 / betaF;
+    bench.settings.IbMaxi = 3e-3 / betaF;
     const double temperatures[] = {-40, 25, 125};
     double vbe[3];
     for (int k = 0; k < 3; ++k) {
-        bench.Tempe = temperatures[k];
+        bench.settings.Tempe = temperatures[k];
         RecordingSink sink;
         ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed)
             << temperatures[k];
@@ -184,8 +179,8 @@ TEST_P(TransistorSweep, CollectorLeakageAtZeroBaseCurrentGrowsWithTemperature)
     double leakage[2];
     const double temperatures[] = {25, 125};
     for (int k = 0; k < 2; ++k) {
-        bench.Tempe = temperatures[k];
-        bench.IbMaxi = 0;  // the curve at Ib = 0 alone
+        bench.settings.Tempe = temperatures[k];
+        bench.settings.IbMaxi = 0;  // the curve at Ib = 0 alone
         RecordingSink sink;
         ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed);
         leakage[k] = 0;
@@ -200,7 +195,7 @@ TEST_P(TransistorSweep, CollectorLeakageAtZeroBaseCurrentGrowsWithTemperature)
 TEST_P(TransistorSweep, DefaultSweepConvergesFromMinus55To150Celsius)
 {
     for (double temperature : {-55.0, 25.0, 150.0}) {
-        bench.Tempe = temperature;
+        bench.settings.Tempe = temperature;
         RecordingSink sink;
         const qimtra::MeasureSummary summary =
             qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);

@@ -76,7 +76,7 @@ protected:
         state.parameterBlock = &host.parameters;
         state.ownerWindow = host.owner.Handle();
         state.databaseFile = platform::FromUtf8(folder + "/DBTrans.xml");
-        BenchState().IbMaxi = 0;
+        BenchState().settings.IbMaxi = 0;
     }
     void TearDown() override
     {
@@ -138,8 +138,8 @@ TEST_F(TestBench, ActivationBuildsTheCircuitAndFillsTheDefaults)
 
     const double icMaxi = f[31];
     const double vceMaxi = std::floor(f[21] / std::pow(betaF + 1, 1 / f[22]));
-    EXPECT_EQ(bench.IcMaxi, icMaxi);
-    EXPECT_EQ(bench.VceMaxi, vceMaxi);
+    EXPECT_EQ(bench.settings.IcMaxi, icMaxi);
+    EXPECT_EQ(bench.settings.VceMaxi, vceMaxi);
     EXPECT_EQ(Edit("Vce")->text(), Q(Fmt(1)));
     EXPECT_EQ(Edit("Tempera")->text(), Q(Fmt(25)));
     EXPECT_EQ(Edit("IcMx")->text(), Q(Fmt(icMaxi)));
@@ -161,18 +161,18 @@ TEST_F(TestBench, ActivationBuildsTheCircuitAndFillsTheDefaults)
 TEST_F(TestBench, ThePointerReadOut)
 {
     Open(1);
-    BenchState().IbMaxi = 0.0132;  // as a start sets it
+    BenchState().settings.IbMaxi = 0.0132;  // as a start sets it
     TImage* chart = Chart("HautTra");
     QTest::mouseMove(chart, QPoint(217, 100));
     EXPECT_EQ(Label("xVceIb")->text(), QStringLiteral("Ib=") + Q(Fmt(0.0132 / 132)) + QStringLiteral("A"));
-    EXPECT_EQ(Label("yIc")->text(), QStringLiteral("Ic=") + Q(Fmt(155 * BenchState().IcMaxi / 252)) + QStringLiteral("A"));
+    EXPECT_EQ(Label("yIc")->text(), QStringLiteral("Ic=") + Q(Fmt(155 * BenchState().settings.IcMaxi / 252)) + QStringLiteral("A"));
     window->HautTraMouseMove(Qt::NoModifier, 218, 255);
     EXPECT_EQ(Label("xVceIb")->text(), QStringLiteral("Vce=0V"));
     EXPECT_EQ(Label("yIc")->text(), QStringLiteral("Ic=0A"));
     window->HautTraMouseMove(Qt::NoModifier, 547, 3);
-    EXPECT_EQ(Label("xVceIb")->text(), QStringLiteral("Vce=") + Q(Fmt(BenchState().VceMaxi)) + QStringLiteral("V"));
+    EXPECT_EQ(Label("xVceIb")->text(), QStringLiteral("Vce=") + Q(Fmt(BenchState().settings.VceMaxi)) + QStringLiteral("V"));
     const QString ic = Label("yIc")->text();
-    EXPECT_EQ(ic, QStringLiteral("Ic=") + Q(Fmt(BenchState().IcMaxi)) + QStringLiteral("A"));
+    EXPECT_EQ(ic, QStringLiteral("Ic=") + Q(Fmt(BenchState().settings.IcMaxi)) + QStringLiteral("A"));
     window->HautTraMouseMove(Qt::NoModifier, 300, 256);  // below the Ic axis: the label keeps its text
     EXPECT_EQ(Label("yIc")->text(), ic);
     EXPECT_TRUE(host.window.Lines().empty());
@@ -224,7 +224,7 @@ TEST_P(Measurement, RedPixelsLieWhereTheSweepPutsThem)
         }
     EXPECT_GT(checked, 300);
     EXPECT_GT(red_, checked * 9 / 10);
-    const auto power = HyperbolePoints(BenchState().DptTest[35], BenchState().IcMaxi, BenchState().VceMaxi);
+    const auto power = HyperbolePoints(BenchState().DptTest[35], BenchState().settings.IcMaxi, BenchState().settings.VceMaxi);
     if (!power.empty()) {
         redrawn.MoveTo(power.front().x, power.front().y);
         for (const HyperbolePoint& h : power)
@@ -316,7 +316,7 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
         host.window.Clear();
         QTest::mouseClick(Afficher(), Qt::LeftButton);
         EXPECT_TRUE(window->Mesure());
-        EXPECT_DOUBLE_EQ(BenchState().PasIb, step.value) << step.text;
+        EXPECT_DOUBLE_EQ(BenchState().settings.PasIb, step.value) << step.text;
         QTest::mouseClick(Afficher(), Qt::LeftButton);  // stop at once
         ASSERT_TRUE(WaitForEnd());
     }
@@ -358,11 +358,11 @@ TEST_F(TestBench, TheCircuitIsBuiltFromTheFileTheEditorWorksOn)
 
     State().databaseFile = path;
     Open(1);
-    EXPECT_EQ(BenchState().IcMaxi, 0.25);
+    EXPECT_EQ(BenchState().settings.IcMaxi, 0.25);
     EXPECT_EQ(BenchState().DptTest[31], 0.25);
     State().databaseFile = u"DBTrans.xml";  // the default, in the database library's folder
     window->FormActivate();
-    EXPECT_EQ(BenchState().IcMaxi, records[0].numbers[31]);
+    EXPECT_EQ(BenchState().settings.IcMaxi, records[0].numbers[31]);
 }
 
 TEST_F(TestBench, TheEditorsTesterOpensTheBenchWhichBuildsOnActivation)
