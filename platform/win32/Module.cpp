@@ -46,9 +46,21 @@ void UnloadModule(ModuleHandle module)
         FreeLibrary(reinterpret_cast<HMODULE>(module));
 }
 
+bool IsLoadedModule(ModuleHandle module)
+{
+    if (module == 0)
+        return false;
+    // An HMODULE is the base address of a loaded image: the module holding that
+    // address must begin there. Any other number is no module.
+    HMODULE found = nullptr;
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    return GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(module), &found) != 0 &&
+           reinterpret_cast<ModuleHandle>(found) == module;
+}
+
 void* FindEntry(ModuleHandle module, const char* name)
 {
-    if (module == 0 || name == nullptr)
+    if (name == nullptr || !IsLoadedModule(module))
         return nullptr;
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
 }

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include "family/quorvis/Quorvis.h"
 #include "contract/SharedArray.h"
@@ -154,8 +156,7 @@ TEST(Modules, AHandleThatIsNoLoadedLibraryHasNoEntries)
     ASSERT_NE(fake, 0u) << error;
     EXPECT_TRUE(platform::IsLoadedModule(fake));
     EXPECT_NE(platform::FindEntry(fake, "MakeCompo"), nullptr);
-    const platform::ModuleHandle program = reinterpret_cast<platform::ModuleHandle>(dlopen(nullptr, RTLD_NOW));
-    EXPECT_TRUE(platform::IsLoadedModule(program));
+    EXPECT_TRUE(platform::IsLoadedModule(platform::ThisProgram()));
 
     std::vector<uint64_t> zeros(256, 0), junk(256, 0x4141414141414141u);
     const platform::ModuleHandle notModules[] = {
@@ -173,7 +174,9 @@ TEST(Modules, AHandleThatIsNoLoadedLibraryHasNoEntries)
     }
     // Unloaded, its handle is no longer a module.
     platform::UnloadModule(fake);
+#ifndef _WIN32
     ASSERT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library is still loaded";
+#endif
     EXPECT_FALSE(platform::IsLoadedModule(fake));
     EXPECT_EQ(platform::FindEntry(fake, "MakeCompo"), nullptr);
 }
