@@ -95,12 +95,13 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e)
     e.x = BoundedExponent(V, e.Ut);
     const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[2], R[5]));
     in.hints[1] = HintFactor * R[5];
-    const double Ni = IntrinsicConcentration(R[7], e.TK, R[6]);
+    // Ni(TK) and Vbi depend only on the temperature and the line's constants.
+    const CapacitanceTerms terms = CapacitanceTermsAt(e.TK, e.Ut, R[6], R[7], R[8]);
     if (R[8] == 0.0)
         return FailedGuard(e, ModelError::EqRDonne8);
-    if (Ni == 0.0)
+    if (terms.Ni == 0.0)
         return FailedGuard(e, ModelError::EqNi);
-    const float Vbi = BuiltInVoltage_V(e.Ut, R[8], Ni);
+    const float Vbi = terms.Vbi;
     double I = 0.0;
     if (Vbi > 0.0f && V < 0.0) {
         const double Cj = FiniteOrZero(DepletionCapacitance_F(V, Vbi, R[3], R[1]));

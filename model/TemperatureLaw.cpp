@@ -1,5 +1,6 @@
 #include "model/TemperatureLaw.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "model/DeviceEquations.h"
@@ -7,28 +8,9 @@
 namespace qimtra {
 
 namespace {
-
 std::atomic<uint64_t> transportComputations{0};
 std::atomic<uint64_t> leakageComputations{0};
-
-// Fills the entry unless another writer is at work in it (the caller has the
-// factor either way).
-void Publish(detail::FactorEntry& entry, uint32_t TKBits, uint64_t EgBits, uint64_t nBits, double first,
-             double second)
-{
-    uint32_t sequence = entry.sequence.load(std::memory_order_relaxed);
-    if ((sequence & 1u) != 0 ||
-        !entry.sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
-        return;
-    std::atomic_thread_fence(std::memory_order_release);
-    entry.TKBits.store(TKBits, std::memory_order_relaxed);
-    entry.EgBits.store(EgBits, std::memory_order_relaxed);
-    entry.nBits.store(nBits, std::memory_order_relaxed);
-    entry.factorBits[0].store(std::bit_cast<uint64_t>(first), std::memory_order_relaxed);
-    entry.factorBits[1].store(std::bit_cast<uint64_t>(second), std::memory_order_relaxed);
-    entry.sequence.store(sequence + 2, std::memory_order_release);
-}
-
+std::atomic<uint64_t> capacitanceComputations{0};
 }  // namespace
 
 double SaturationLaw(double TK_K, double Eg_eV)
@@ -40,29 +22,42 @@ double SaturationLaw(double TK_K, double Eg_eV)
 
 TemperatureLawCounts TemperatureLawComputations()
 {
-    return {transportComputations.load(std::memory_order_relaxed), leakageComputations.load(std::memory_order_relaxed)};
+    return {transportComputations.load(std::memory_order_relaxed), leakageComputations.load(std::memory_order_relaxed),
+            capacitanceComputations.load(std::memory_order_relaxed)};
 }
 
 namespace detail {
 
-FactorEntry transportFactors[kFactorEntries];
-FactorEntry junctionFactors[kFactorEntries];
+TemperatureTable<2, 1> transportFactors;
+TemperatureTable<3, 2> junctionFactors;
+TemperatureTable<4, 2> capacitanceTerms;
 
-double ComputeTransport(FactorEntry& entry, uint32_t TKBits, double Eg_eV)
+double ComputeTransport(float TK_K, double Eg_eV)
 {
-    const double F = SaturationLaw(std::bit_cast<float>(TKBits), Eg_eV);
+    const double F[1] = {SaturationLaw(TK_K, Eg_eV)};
     transportComputations.fetch_add(1, std::memory_order_relaxed);
-    Publish(entry, TKBits, std::bit_cast<uint64_t>(Eg_eV), 0, F, F);
-    return F;
+    transportFactors.Offer({KeyOf(TK_K), KeyOf(Eg_eV)}, F);
+    return F[0];
 }
 
-JunctionFactors ComputeJunction(FactorEntry& entry, uint32_t TKBits, double Eg_eV, double nLeak)
+JunctionFactors ComputeJunction(float TK_K, double Eg_eV, double nLeak)
 {
-    const double F = TransportFactor(std::bit_cast<float>(TKBits), Eg_eV);
-    const double leakage = std::pow(F, 1.0 / nLeak);
+    const double F = TransportFactor(TK_K, Eg_eV);
+    const double f[2] = {F, std::pow(F, 1.0 / nLeak)};
     leakageComputations.fetch_add(1, std::memory_order_relaxed);
-    Publish(entry, TKBits, std::bit_cast<uint64_t>(Eg_eV), std::bit_cast<uint64_t>(nLeak), F, leakage);
-    return {F, leakage};
+    junctionFactors.Offer({KeyOf(TK_K), KeyOf(Eg_eV), KeyOf(nLeak)}, f);
+    return {f[0], f[1]};
+}
+
+CapacitanceTerms ComputeCapacitance(float TK_K, float Ut_V, double Eg_eV, double constant, double dopingProduct)
+{
+    const double Ni = IntrinsicConcentration(constant, TK_K, Eg_eV);
+    const float Vbi = BuiltInVoltage_V(Ut_V, dopingProduct, Ni);
+    const double t[2] = {Ni, Vbi};
+    capacitanceComputations.fetch_add(1, std::memory_order_relaxed);
+    // Ut is k TK / q of the key's TK: a pure function of the key.
+    capacitanceTerms.Offer({KeyOf(TK_K), KeyOf(Eg_eV), KeyOf(constant), KeyOf(dopingProduct)}, t);
+    return {Ni, Vbi};
 }
 
 }  // namespace detail

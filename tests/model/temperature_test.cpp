@@ -181,3 +181,24 @@ TEST(TemperatureLaw, ATemperatureAtOrBelowZeroKelvinIsReportedOnce)
         EXPECT_TRUE(std::isfinite(res.ROpera) && std::isfinite(res.COpera));
     }
 }
+
+TEST(TemperatureLaw, CapacitanceTermsComputedOncePerTemperature)
+{
+    SampleLines c;
+    c.Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
+    c.Par2[0] = 63.25;  // a temperature no other test of this thread uses
+    const TemperatureLawCounts before = TemperatureLawComputations();
+    double first = 0;
+    for (int pass = 0; pass < 5; ++pass) {
+        c.Vm[5] = -2 - pass;
+        c.Par[5] = -1.5;
+        const double iq = c.Op2(5);
+        if (pass == 0)
+            first = iq;
+        EXPECT_NE(iq, 0.0);
+    }
+    EXPECT_EQ(TemperatureLawComputations().capacitance - before.capacitance, 1u);
+    // The kept terms give the same current as the first, computed one.
+    c.Vm[5] = -2;
+    EXPECT_EQ(c.Op2(5), first);
+}
