@@ -48,6 +48,13 @@ inline double BoundedExponent(double V_V, double Ut_V)
     return x > ExponentBound ? ExponentBound : x;
 }
 
+// e^y, and exactly 0 (what exp gives there) for an exponent far below the
+// smallest subnormal's, e^-745.13: the math library's underflow path, which a
+// reverse-biased junction at tens of volts would take on every call, is never
+// taken. Bounds the exponent from below as x <= 700 bounds it from above.
+inline constexpr double ExpUnderflowBound = -746.0;
+[[gnu::always_inline]] inline double ExpOf(double y) { return y < ExpUnderflowBound ? 0.0 : std::exp(y); }
+
 // W = the integer nearest to typeCode - 1 (ties to even) is 0: the NPN
 // arrangement of the lines; any other W (and a NaN) the PNP arrangement.
 inline bool NpnArrangement(double typeCode)
@@ -61,7 +68,7 @@ inline bool NpnArrangement(double typeCode)
 // reciprocal does not wait for x, so no division lies between x and exp.
 inline double JunctionCurrent_A(double x, double IS_A, double gain, double n, double ISleak_A, double nLeak)
 {
-    return IS_A / gain * (std::exp(x * (1.0 / n)) - 1.0) + ISleak_A * std::exp(x * (1.0 / nLeak));
+    return IS_A / gain * (ExpOf(x * (1.0 / n)) - 1.0) + ISleak_A * ExpOf(x * (1.0 / nLeak));
 }
 
 // Straight continuation beyond breakdown (V <= -BV), A, added to the junction current.
@@ -77,7 +84,7 @@ inline double AvalancheMultiplication(double V_V, double BV_V, double exponent)
 // bounded exponent of the base-emitter junction and IS, n, gain of the B-C line.
 inline double AvalancheCurrent_A(double M, double xbe, double IS_A, double n, double gain)
 {
-    return (M - 1.0) * (IS_A * (std::exp(xbe / n) - 1.0) + IS_A * (gain + 1.0) / gain);
+    return (M - 1.0) * (IS_A * (ExpOf(xbe / n) - 1.0) + IS_A * (gain + 1.0) / gain);
 }
 
 // The core's data from Dpt: IS Dpt[45], n Dpt[30], the Early voltages Dpt[26]
@@ -127,8 +134,8 @@ inline CoreTerms CoreCurrent(double Vbe_V, double Vbc_V, double xbe, double xbc,
     CoreTerms t;
     t.q1 = (Vbc_V / d.VEarlyBc_V + Vbe_V / d.VEarlyBe_V + 1.0) / 2.0;
     const double perN = 1.0 / d.n;
-    t.eF = std::exp(xbe * perN);
-    t.eR = std::exp(xbc * perN);
+    t.eF = ExpOf(xbe * perN);
+    t.eR = ExpOf(xbc * perN);
     t.q2 = t.eF * (d.IS_A / d.IKneeBe_A) + t.eR * (d.IS_A / d.IKneeBc_A);
     t.qb = t.q1 + std::sqrt(t.q1 * t.q1 + t.q2);
     t.current_A = d.IS_A / t.qb * (t.eF - t.eR);
@@ -138,7 +145,7 @@ inline CoreTerms CoreCurrent(double Vbe_V, double Vbc_V, double xbe, double xbc,
 // Diffusion capacitance, F: (q / 2) (chargeFactor / Ut) e^(x / n).
 inline double DiffusionCapacitance_F(double x, double Ut_V, double chargeFactor, double n)
 {
-    return static_cast<double>(ChargeQ32) / 2.0 * (chargeFactor / Ut_V) * std::exp(x / n);
+    return static_cast<double>(ChargeQ32) / 2.0 * (chargeFactor / Ut_V) * ExpOf(x / n);
 }
 
 // Intrinsic concentration at TK: constant TK^1.5 e^(-Eg q / (2 k TK)).
