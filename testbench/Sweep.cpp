@@ -111,6 +111,10 @@ public:
     platform::MutexHandle hMutex = nullptr;
     int16_t Ok = 0;
     TI Ai = nullptr, TX = nullptr, TV = nullptr, TP = nullptr, TP2 = nullptr;
+
+private:
+    NewtonFn* newton_ = nullptr;
+    FuncCompoFn* funcCompo_ = nullptr;
 };
 
 double Parametre(PTPa* Parms, int32_t k)
@@ -208,7 +212,11 @@ bool Measurement::SolvePoint(int32_t* iterations)
         BlkPar.Err = false;
         FillBlock(static_cast<int32_t>(i));
         if (platform::WaitMutex(hMutex)) {
-            auto* newton = MathEntry<NewtonFn>("Newton");
+            // Looked up at the first call of the measurement and kept: a loaded
+            // library's entries do not change, and a missing one ends it here.
+            if (newton_ == nullptr)
+                newton_ = MathEntry<NewtonFn>("Newton");
+            NewtonFn* newton = newton_;
             if (newton == nullptr) {
                 platform::ReleaseMutex(hMutex);
                 sink_.EnvoiErreurNumerotee(Erreur::MeasureNewton);
@@ -237,24 +245,32 @@ bool Measurement::SolvePoint(int32_t* iterations)
 
 bool Measurement::Pass(uint16_t op, bool first)
 {
-    auto* funcCompo = MathEntry<FuncCompoFn>("FuncCompo");
+    if (funcCompo_ == nullptr)
+        funcCompo_ = MathEntry<FuncCompoFn>("FuncCompo");
+    FuncCompoFn* funcCompo = funcCompo_;
     if (funcCompo == nullptr) {
         sink_.EnvoiErreurNumerotee(Erreur::MeasureFuncCompo);
         return false;
     }
     const int32_t lines = std::min<int32_t>(int32_t{bench_.LigneTest} + 1,
                                             static_cast<int32_t>(SharedArray<TGest>::Count(BlkPar.Gest)));
+    // One wait for the whole pass: the lines of one point are served together.
+    // FuncCompo reads the block and writes only through the arrays it names,
+    // so the pass hands it the block itself.
+    if (!platform::WaitMutex(hMutex)) {
+        s1 = date_ + Texte(68);  // a failed wait computes nothing
+        return false;
+    }
+    struct Release {
+        platform::MutexHandle mutex;
+        ~Release() { platform::ReleaseMutex(mutex); }
+    } release{hMutex};
     for (int32_t s = 0, j = 0; s < lines; ++s) {
         if (BlkPar.Gest[s].ZeroPot)
             continue;
         TypOp = op;
         ano_[0] = u'\0';
-        Err = true;  // a failed wait computes nothing
-        if (platform::WaitMutex(hMutex)) {
-            TBlockPar copy = BlkPar;
-            Err = funcCompo(&copy, TypOp, s, &Ai, &iq, j, true, ano_.data(), CapaciteAno, &Ok);
-            platform::ReleaseMutex(hMutex);
-        }
+        Err = funcCompo(&BlkPar, TypOp, s, &Ai, &iq, j, true, ano_.data(), CapaciteAno, &Ok);
         if (Err) {
             s1 = date_ + Texte(68);
             return false;
