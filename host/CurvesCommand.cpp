@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/Commands.h"
+#include "host/CsvRow.h"
 #include "host/Progress.h"
 #include "contract/HostTools.h"
 
@@ -95,10 +96,14 @@ struct Run {
 
     void Point(const QimCurvesPoint& p)
     {
-        if (csv != nullptr && withTemperature)
-            std::fprintf(csv, "%.9g,%.9g,%.9g,%.9g,%.9g\n", p.ibSet, p.vce, p.ic, p.vbe, temperature);
-        else if (csv != nullptr)
-            std::fprintf(csv, "%.9g,%.9g,%.9g,%.9g\n", p.ibSet, p.vce, p.ic, p.vbe);
+        if (csv != nullptr) {
+            CsvRow row;
+            row << p.ibSet << p.vce << p.ic << p.vbe;
+            if (withTemperature)
+                row << temperature;
+            const std::string_view line = row.Line();
+            std::fwrite(line.data(), 1, line.size(), csv);
+        }
         if (p.typical)
             typical.push_back(p);
         ++done;

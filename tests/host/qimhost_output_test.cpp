@@ -2,11 +2,14 @@
 // stdout, quiet and verbose output, progress on a log, saturated points.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/CsvRow.h"
 #include "tests/host/RunQimhost.h"
 #include "tests/support/HostHarness.h"
 
@@ -190,5 +193,21 @@ TEST_F(QimhostOutput, TemperaturesOutsideTheModelsRangeAreRefusedBeforeAnySweep)
         EXPECT_EQ(run.status, 2) << c.message << "\n" << run.err;
         EXPECT_TRUE(Contains(run.err, c.message)) << c.message << "\n" << run.err;
         EXPECT_EQ(run.out, "") << c.message;
+    }
+}
+
+TEST(CsvRow, WritesEveryNumberAsPrintfsNineDigitGeneralFormat)
+{
+    const double values[] = {0.0,     -0.0,      1.0,          -1.5,           0.1,         1e-5,
+                             1e-4,    123456789, 1234567890.0, 999999999.5,    1e21,        1e-300,
+                             4.9e-324, 1.7976931348623157e308, 0.000123456789012, 2.5e-7, 39.8784195,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : values) {
+        qimhost::CsvRow row;
+        row << v << -v;
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%.9g,%.9g\n", v, -v);
+        EXPECT_EQ(row.Line(), std::string_view(expected)) << v;
     }
 }
