@@ -6,7 +6,10 @@ order, and rewrites examples/README.md with each part's table.
 Usage: python3 examples/refit.py [--check] [BUILD_FOLDER]   (default build/)
   --check  fits without writing (qimhost fit --dry-run) and only reports whether
            every part meets its datasheet.
+Last it prints the BetaF, BetaR and IS0 that component creation derives from
+each stored record (the table of family/tabor/README.md).
 """
+import math
 import os
 import re
 import subprocess
@@ -53,6 +56,25 @@ def table_of(output):
     return lines[start:end], lines[end]
 
 
+def derived_values():
+    """BetaF, BetaR and IS0 of each stored record as component creation derives
+    them (300 K, no tolerances): the table of family/tabor/README.md."""
+    text = open(os.path.join(HERE, "DBTrans.xml"), encoding="utf-8").read()
+    rows = []
+    for name, numbers in re.findall(r"<name>(.*?)</name>.*?<numbers>(.*?)</numbers>", text, re.S):
+        d = {int(k): float(v) for k, v in re.findall(r"(\d+):\s*(\S+)", numbers)}
+        ni = d[36] * 300 ** 1.5 * math.exp(-d[37] * 1.6e-19 / 8.28e-21)
+        nb0, pe0, pc0 = ni * ni / d[2], ni * ni / d[8], ni * ni / d[9]
+        x = d[4] / d[16]
+        beta_f = 1 / (d[5] * pe0 * d[4] / (d[1] * nb0 * d[3]) / math.tanh(d[7] / d[3]) * math.sinh(x)
+                      + math.cosh(x) - 1)
+        beta_r = 1 / (d[5] * pc0 * d[16] / (d[1] * nb0 * d[6]) / math.tanh(d[17] / d[6]) * math.sinh(x)
+                      + math.cosh(x) - 1)
+        is0 = 1.6e-19 * d[29] * d[1] * nb0 / (d[16] * math.sinh(x))
+        rows.append((name, beta_f, beta_r, is0))
+    return rows
+
+
 def main():
     check = "--check" in sys.argv
     rest = [a for a in sys.argv[1:] if a != "--check"]
@@ -76,6 +98,9 @@ def main():
     if not check:
         with open(os.path.join(HERE, "README.md"), "w", encoding="utf-8", newline="\n") as f:
             f.write(README_HEAD + "\n" + "\n".join(sections))
+    print("\n| Record | Name | BetaF | BetaR | IS0 (A) |\n|---|---|---|---|---|")
+    for record, (name, beta_f, beta_r, is0) in enumerate(derived_values(), start=1):
+        print(f"| {record} | {name} | {beta_f:.1f} | {beta_r:.2f} | {is0:.2e} |")
 
 
 if __name__ == "__main__":

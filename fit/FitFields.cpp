@@ -44,6 +44,17 @@ constexpr std::array<FitField, 27> kFields{{
     {42, 1.0e-6, 1.0e3, {}, {}},       // IKR
 }};
 
+bool LowCurrentGainGiven(const Datasheet& d)
+{
+    double smallest = 0.0, largest = 0.0;
+    for (const DatasheetPoint& p : d.points)
+        if (p.kind == PointKind::Hfe) {
+            smallest = smallest == 0.0 ? p.ic : std::min(smallest, p.ic);
+            largest = std::max(largest, p.ic);
+        }
+    return smallest <= 0.01 * largest;
+}
+
 }  // namespace
 
 std::span<const FitField> FitFields() { return kFields; }
@@ -56,6 +67,10 @@ std::vector<FitField> FieldsToFit(const Datasheet& d)
     std::vector<FitField> out;
     for (FitField f : FitFields()) {
         if (!((!f.needs && !f.orNeeds) || (f.needs && has(*f.needs)) || (f.orNeeds && has(*f.orNeeds))))
+            continue;
+        // The base-emitter leakage shapes the gain at small currents only: without
+        // an hFE point two decades below the largest, the datasheet says nothing of it.
+        if ((f.index == 38 || f.index == 39) && !LowCurrentGainGiven(d))
             continue;
         // The knee currents belong to the die that the current rating stands for.
         if ((f.index == 41 || f.index == 42) && d.ratings.icMax_A)

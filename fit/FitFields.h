@@ -25,6 +25,9 @@ inline constexpr double KneeCurrentsPerRating = 5.0;
 // The largest forward gain BetaF the fit lets the construction data give: the
 // super-beta parts reach a few thousand.
 inline constexpr double LargestForwardGain = 3000.0;
+// The smallest reverse gain BetaR: datasheets do not give it, and real parts
+// lie between about 0.1 and 10.
+inline constexpr double SmallestReverseGain = 0.1;
 
 // The fields that a datasheet lets the fit move.
 std::vector<FitField> FieldsToFit(const Datasheet& datasheet);

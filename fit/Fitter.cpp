@@ -84,7 +84,7 @@ public:
     }
 
     int Inputs() const { return static_cast<int>(fields_.size()); }
-    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 1); }
+    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 2); }
     void SetRegularisation(double weight) { regularisation_ = weight; }
     int Evaluations() const { return evaluations_; }
 
@@ -133,6 +133,9 @@ public:
         const auto derived = qimtra::DeriveFromRecord(record.data());
         r[k++] = !derived ? FailedResidual
                           : LimitWeight * std::max(0.0, std::log(derived->BetaF / LargestForwardGain));
+        r[k++] = !derived || !(derived->BetaR > 0.0)
+                     ? FailedResidual
+                     : LimitWeight * std::max(0.0, std::log(SmallestReverseGain * (1 + LimitMargin) / derived->BetaR));
         for (int j = 0; j < Inputs(); ++j)
             r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
     }

@@ -101,13 +101,16 @@ TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
     ASSERT_EQ(typicalIc.size(), static_cast<size_t>(summary.curves));
     for (size_t k = 1; k < typicalIc.size(); ++k)
         EXPECT_GT(typicalIc[k], typicalIc[k - 1]) << "curve " << k;
-    // The first curve (a twentieth of the full-scale Ib) is still close to BetaF.
+    // The first curve (a twentieth of the full-scale Ib) has a gain near BetaF: at
+    // most BetaF, and at least 40 % of it, the rest taken by the base-emitter
+    // leakage and the base charge at the currents of the parts' datasheets.
     const PointTrace* first = nullptr;
     for (const PointTrace& p : sink.points)
         if (p.curve == 1 && p.typical)
             first = &p;
     ASSERT_NE(first, nullptr);
-    EXPECT_NEAR(first->ic / (betaF * first->ibSet), 1.0, 0.2);
+    EXPECT_GT(first->ic / (betaF * first->ibSet), 0.4);
+    EXPECT_LT(first->ic / (betaF * first->ibSet), 1.05);
     EXPECT_GT(first->vbe, 0.45);
     EXPECT_LT(first->vbe, 0.9);
     ASSERT_EQ(sink.hyperboles.size(), 1u);
@@ -117,7 +120,9 @@ TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
 TEST_P(TransistorSweep, AtLowCurrentIcIsBetaFTimesIb)
 {
     // Base currents a thousandth of the full scale: far below the knee, and at
-    // 1 V far below the Early voltages.
+    // 1 V far below the Early voltages. The gain is BetaF less what the
+    // base-emitter leakage and the base charge take there, which the parts'
+    // datasheets need (their gains fall at microamperes): between 40 % and 105 %.
     bench.settings.PasIb = defaults.settings.IbMaxi / 1000;
     bench.settings.IbMaxi = 2.5 * bench.settings.PasIb;
     RecordingSink sink;
@@ -126,8 +131,8 @@ TEST_P(TransistorSweep, AtLowCurrentIcIsBetaFTimesIb)
     int checked = 0;
     for (const PointTrace& p : sink.points)
         if (p.typical && p.ibSet > 0) {
-            EXPECT_NEAR(p.ic / (betaF * p.ibSet), 1.0, 0.05)
-                << "Ic " << p.ic << " Ib " << p.ibSet << " BetaF " << betaF;
+            EXPECT_GT(p.ic / (betaF * p.ibSet), 0.4) << "Ic " << p.ic << " Ib " << p.ibSet << " BetaF " << betaF;
+            EXPECT_LT(p.ic / (betaF * p.ibSet), 1.05) << "Ic " << p.ic << " Ib " << p.ibSet << " BetaF " << betaF;
             ++checked;
         }
     EXPECT_EQ(checked, 2);

@@ -165,21 +165,25 @@ TEST(SampleDatabase, HoldsPlausibleNpnAndPnpTransistors)
             1 / (d[5] * pc0 * d[16] / (d[1] * nb0 * d[6]) / std::tanh(d[17] / d[6]) * std::sinh(x) + std::cosh(x) - 1);
         const double is0 = q * d[29] * d[1] * nb0 / (d[16] * std::sinh(x));
         EXPECT_NEAR(ni, 9.74e15, 0.01e15) << name;
-        EXPECT_TRUE(betaF >= 50 && betaF <= 500) << name << " BetaF " << betaF;
-        EXPECT_TRUE(betaR >= 0.5 && betaR <= 20) << name << " BetaR " << betaR;
+        // Gains of real parts, the 400 V power part's BetaF of about 30 included;
+        // the datasheet fit keeps BetaR above 0.1.
+        EXPECT_TRUE(betaF >= 20 && betaF <= 1000) << name << " BetaF " << betaF;
+        EXPECT_TRUE(betaR >= 0.1 && betaR <= 20) << name << " BetaR " << betaR;
         EXPECT_TRUE(is0 >= 1e-16 && is0 <= 1e-12) << name << " IS0 " << is0;
 
-        // Base current at Vbe = 0.65 V, 25 degC: the ideal part dominates the leakage.
+        // Base current at Vbe = 0.65 V, 25 degC: the ideal part dominates the leakage
+        // (which the small parts' datasheets need for their gain at microamperes).
         const double ut = 1.38e-23 * 298.15 / q;
         const double ideal = is0 / betaF * std::exp(0.65 / (d[30] * ut));
-        EXPECT_LT(d[39] * std::exp(0.65 / (d[38] * ut)), 0.01 * ideal) << name;
+        EXPECT_LT(d[39] * std::exp(0.65 / (d[38] * ut)), 0.5 * ideal) << name;
         EXPECT_LT(d[40], 1e-12) << name;
         // Ratings present and positive; the Early voltage above the collector-emitter sweep.
         for (int k : {21, 23, 24, 31, 32, 33, 34, 35})
             EXPECT_GT(d[k], 0.0) << name << " field " << k;
         EXPECT_GT(d[26], d[33]) << name;
-        EXPECT_GE(d[22], 2.0) << name;
-        EXPECT_LE(d[22], 6.0) << name;
+        // The breakdown exponent within the range the datasheet fit keeps it in.
+        EXPECT_GE(d[22], 1.0) << name;
+        EXPECT_LE(d[22], 12.0) << name;
         EXPECT_GE(d[28], 0.33) << name;
         EXPECT_LE(d[28], 0.5) << name;
     }
