@@ -2,6 +2,10 @@
 // stdout, quiet and verbose output, progress on a log, saturated points.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -42,6 +46,36 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Runs qimhost with its stderr on a terminal (a pseudo-terminal) and returns what the terminal received.
+std::string StderrOnATerminal(const std::vector<std::string>& args, int* status)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return "";
+    const std::string program = qimtest::BinaryPath("qimhost");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        dup2(slave, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string received;
+    char chunk[4096];
+    for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<size_t>(n));
+    close(master);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return received;
 }
 
 }  // namespace
@@ -124,6 +158,17 @@ TEST_F(QimhostOutput, ProgressOnALogIsPlainLinesAndOnlyWhenAsked)
     for (size_t at = two.err.find("progress done"); at != std::string::npos; at = two.err.find("progress done", at + 1))
         ++done;
     EXPECT_EQ(done, 2u) << two.err;
+}
+
+TEST_F(QimhostOutput, ProgressOnATerminalRedrawsOneLine)
+{
+    int status = -1;
+    const std::string terminal =
+        StderrOnATerminal({"--db", folder, "curves", "1", "--vce-max", "2", "--ib-step", "1m"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Contains(terminal, "\r[")) << terminal;
+    EXPECT_TRUE(Contains(terminal, "] 100% 993 points")) << terminal;
+    EXPECT_FALSE(Contains(terminal, "progress ")) << terminal;  // no log lines on a terminal
 }
 
 TEST_F(QimhostOutput, SaturatedPointsShowNoGain)
