@@ -16,3 +16,5 @@ using SaveDBFn = bool(const char16_t* FileName);
 using CloseDBFn = void();
 using ErrorDBFn = int32_t(char16_t* Buffer, int32_t Size);
 using SetFolderDBFn = void(const char16_t* Folder);
+// The absolute path a file name stands for in LoadDB and SaveDB; its length.
+using PathDBFn = int32_t(const char16_t* FileName, char16_t* Buffer, int32_t Size);

@@ -60,6 +60,11 @@ QIM_EXPORT void SetFolderDB(const char16_t* Folder)
     tabor::SetFolderDB(Folder);
 }
 
+QIM_EXPORT int32_t PathDB(const char16_t* FileName, char16_t* Buffer, int32_t Size)
+{
+    return tabor::PathDB(FileName, Buffer, Size);
+}
+
 static_assert(std::is_same_v<decltype(LoadDB), LoadDBFn>);
 static_assert(std::is_same_v<decltype(ReadNumDB), ReadNumDBFn>);
 static_assert(std::is_same_v<decltype(NumCountDB), NumCountDBFn>);
@@ -71,3 +76,4 @@ static_assert(std::is_same_v<decltype(SaveDB), SaveDBFn>);
 static_assert(std::is_same_v<decltype(CloseDB), CloseDBFn>);
 static_assert(std::is_same_v<decltype(ErrorDB), ErrorDBFn>);
 static_assert(std::is_same_v<decltype(SetFolderDB), SetFolderDBFn>);
+static_assert(std::is_same_v<decltype(PathDB), PathDBFn>);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -266,20 +267,43 @@ void CloseDB()
     });
 }
 
+// Copies `text` into a caller's buffer of `size` units, cut before a surrogate
+// pair rather than through it; returns the full length.
+int32_t CopyText(std::u16string_view text, char16_t* buffer, int32_t size)
+{
+    const size_t full = text.size();
+    if (size > 0 && text.size() >= static_cast<size_t>(size)) {
+        size_t n = static_cast<size_t>(size) - 1;
+        if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+            --n;
+        text = text.substr(0, n);
+    }
+    platform::CopyBounded(buffer, size, text);
+    return static_cast<int32_t>(std::min<size_t>(full, INT32_MAX));
+}
+
 int32_t ErrorDB(char16_t* buffer, int32_t size)
 {
     try {
         State& state = TheState();
         std::lock_guard<std::mutex> lock(state.mutex);
-        std::u16string_view text = state.error;
-        if (size > 0 && text.size() >= static_cast<size_t>(size)) {
-            size_t n = static_cast<size_t>(size) - 1;
-            if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
-                --n;
-            text = text.substr(0, n);
-        }
-        platform::CopyBounded(buffer, size, text);
-        return static_cast<int32_t>(std::min<size_t>(state.error.size(), INT32_MAX));
+        return CopyText(state.error, buffer, size);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t PathDB(const char16_t* fileName, char16_t* buffer, int32_t size)
+{
+    try {
+        if (fileName == nullptr || fileName[0] == u'\0')
+            return 0;
+        std::error_code failure;
+        const std::filesystem::path path = std::filesystem::absolute(ResolvePath(platform::ToUtf8(fileName)), failure);
+        if (failure)
+            return 0;
+        const std::u8string text = path.lexically_normal().u8string();
+        return CopyText(platform::FromUtf8(std::string(text.begin(), text.end())), buffer, size);
     } catch (...) {
         return 0;
     }

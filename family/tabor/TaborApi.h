@@ -29,6 +29,9 @@ bool SaveDB(const char16_t* fileName);
 void CloseDB();
 int32_t ErrorDB(char16_t* buffer, int32_t size);
 void SetFolderDB(const char16_t* folder);
+// The absolute path a file name given to LoadDB or SaveDB stands for, copied
+// as ErrorDB copies; its full length, 0 for no name.
+int32_t PathDB(const char16_t* fileName, char16_t* buffer, int32_t size);
 
 // The path a file name given to LoadDB or SaveDB stands for.
 std::string ResolvePath(const std::string& fileName);

@@ -14,6 +14,7 @@
 
 #include "family/tabor/Database.h"
 #include "family/tabor/TaborApi.h"
+#include "platform/Text.h"
 #include "tests/tabor/TaborTestSupport.h"
 
 using namespace tabortest;
@@ -422,6 +423,27 @@ TEST_F(EntryPoints, RelativeNamesFollowTheFolderTheEnvironmentOrTheWorkingDirect
     unsetenv("TABOR_DB_DIR");
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 4);
     EXPECT_EQ(tabor::ResolvePath("sub/x.xml"), "sub/x.xml");
+
+    // PathDB gives the same choices as absolute paths.
+    auto path = [](const char16_t* name) {
+        char16_t buffer[4096] = {};
+        const int32_t length = tabor::PathDB(name, buffer, 4096);
+        EXPECT_EQ(static_cast<size_t>(length), std::u16string(buffer).size());
+        return platform::ToUtf8(buffer);
+    };
+    EXPECT_EQ(path(u"DBTrans.xml"), workingFolder.File("DBTrans.xml"));
+    setenv("TABOR_DB_DIR", environmentFolder.path().c_str(), 1);
+    EXPECT_EQ(path(u"DBTrans.xml"), environmentFolder.File("DBTrans.xml"));
+    tabor::SetFolderDB(U16(setFolder.path()).c_str());
+    EXPECT_EQ(path(u"DBTrans.xml"), setFolder.File("DBTrans.xml"));
+    EXPECT_EQ(path(U16(workingFolder.File("DBTrans.xml")).c_str()), workingFolder.File("DBTrans.xml"));
+    tabor::SetFolderDB(nullptr);
+    unsetenv("TABOR_DB_DIR");
+    EXPECT_EQ(tabor::PathDB(u"", nullptr, 0), 0);
+    EXPECT_EQ(tabor::PathDB(nullptr, nullptr, 0), 0);
+    char16_t small[5] = {u'x', u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(static_cast<size_t>(tabor::PathDB(u"DBTrans.xml", small, 5)), workingFolder.File("DBTrans.xml").size());
+    EXPECT_EQ(std::u16string(small), U16(workingFolder.File("DBTrans.xml").substr(0, 4)));
 
     ASSERT_EQ(chdir(previous.c_str()), 0);
 }
