@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 
 #include "widgets/LabelFit.h"
 #include "editor/UtilTrU3.h"
+#include "editor/ValueHints.h"
+#include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
@@ -70,6 +73,22 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x30, 0x30, 0x30));
         champs_[k]->setPalette(palette);
         connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
+    }
+    // Each row shows the unit of its value, and explains the value on its label, bar and box.
+    static constexpr const char* kRowNames[NombreParEd] = {"DN", "NB0", "LE", "DP", "PE0", "WB",
+                                                           "WE", "LC",  "PC0", "LB", "Wc", "S"};
+    const std::array<QLabel*, NombreParEd> rowLabels{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label5,
+                                                     ui_->Label8, ui_->Label4, ui_->Label7, ui_->Label6,
+                                                     ui_->Label9, ui_->Label10, ui_->Label11, ui_->Label12};
+    for (int k = 0; k < NombreParEd; ++k) {
+        const QString tip = Q(InfobulleParEd(k));
+        if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + QLatin1String(kRowNames[k]))) {
+            unit->setText(Q(UniteParEd(k)));
+            unit->setToolTip(tip);
+        }
+        for (QWidget* w : {static_cast<QWidget*>(rowLabels[k]), static_cast<QWidget*>(barres_[k]),
+                           static_cast<QWidget*>(champs_[k])})
+            w->setToolTip(tip);
     }
     Fond(ui_->Composant, Qt::yellow);
     for (QWidget* w : {static_cast<QWidget*>(ui_->LBetaF), static_cast<QWidget*>(ui_->LBetaR),
@@ -216,13 +235,25 @@ void TFenPTrU2::ReinitEd()
     BarresAuCentre();
 }
 
+QString TFenPTrU2::DossierDeLaBase()
+{
+    // The file picked last time; else where the database library finds the
+    // database by name (the host's folder, its environment, the current folder);
+    // else the folder of the executable.
+    const std::u16string& file = State().databaseFile;
+    const QFileInfo current(QString::fromStdU16String(file));
+    if (current.isAbsolute() && current.dir().exists())
+        return current.absolutePath();
+    const QFileInfo resolved(QString::fromStdU16String(DatabaseSession(file).Path()));
+    if (resolved.isAbsolute() && resolved.dir().exists())
+        return resolved.absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
 std::optional<QString> TFenPTrU2::ChoisirFichier()
 {
     Repertoire->setWindowTitle(Q(ChargeTexte(62)));
-    // The folder of the executable, or that of the file picked last time.
-    const QFileInfo current(QString::fromStdU16String(State().databaseFile));
-    Repertoire->setDirectory(current.isAbsolute() && current.dir().exists() ? current.absolutePath()
-                                                                            : QCoreApplication::applicationDirPath());
+    Repertoire->setDirectory(DossierDeLaBase());
     Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
     if (Repertoire->exec() != QDialog::Accepted)
         return std::nullopt;

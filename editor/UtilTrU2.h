@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QString>
@@ -18,10 +21,19 @@ class Ui_TFenPTrU2;
 
 namespace qimtra {
 
+// The stored record the working values were last imported from: an export
+// names it, and a new record starts from its other fields and its description.
+struct SourceEd {
+    std::u16string name, text;
+    int32_t type = 0;
+    std::vector<double> numbers;
+};
+
 // The editor's own module state: it outlives the windows.
 struct EtatEditeur {
     ValeursEd ParRef{};
     double BetaF = 0, BetaR = 0, IS0 = 0;
+    std::optional<SourceEd> Source;
 };
 EtatEditeur& Editeur();
 
@@ -60,6 +72,8 @@ protected:
 private:
     // Runs Repertoire; the chosen file, or nothing when it was cancelled.
     std::optional<QString> ChoisirFichier();
+    // The folder Repertoire opens in: that of the database in use.
+    static QString DossierDeLaBase();
     void MontreValeurs();
     void BarresAuCentre();
     void Colore(int result, bool red);

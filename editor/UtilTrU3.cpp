@@ -4,12 +4,16 @@
 #include <limits>
 #include <vector>
 
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include "widgets/LabelFit.h"
 #include "model/WorkingValues.h"
+#include "editor/RecordChoice.h"
+#include "editor/UtilTrU2.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
@@ -48,12 +52,14 @@ TFenPTrU3::TFenPTrU3(std::u16string fichier, QWidget* parent)
     : QDialog(parent), fichier_(std::move(fichier)), ui_(new Ui_TFenPTrU3)
 {
     ui_->setupUi(this);
+    hauteur_ = height();
     // A fixed window without border icons: it is left through its two buttons.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint);
     connect(ui_->DBGrid2, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { DBGrid2SelectCell(column, row); });
     connect(ui_->Valider, &QPushButton::clicked, this, [this] { ValiderClick(); });
+    connect(ui_->AjouterNouveau, &QPushButton::clicked, this, [this] { AjouterNouveauClick(); });
     connect(ui_->Quitter, &QPushButton::clicked, this, [this] { QuitterClick(); });
 }
 
@@ -81,6 +87,11 @@ void TFenPTrU3::FormShow()
     GuardExport(u"TFenPTrU3.FormShow", [&] {
         ui_->Quitter->setText(Q(ChargeTexte(6)));
         ui_->Valider->setText(Q(ChargeTexte(7)));
+        // An export may also add the edited values as a record of their own, below the list.
+        const bool exporting = State().ModeExport;
+        ui_->AjouterNouveau->setVisible(exporting);
+        setFixedHeight(exporting ? ui_->AjouterNouveau->geometry().bottom() + 1 + (hauteur_ - ui_->Valider->geometry().bottom() - 1)
+                                 : hauteur_);
         AjusteBoutons(this);
 
         platform::LockGuard lock(LibraryLock());
@@ -153,6 +164,8 @@ bool TFenPTrU3::Valide()
     } else {
         RecordToWorkingValues(numbers.data(), values);
         state.ParEd = values;
+        const std::optional<std::u16string> text = session.ReadText(record, 2, Erreur::ValiderReadPChar);
+        Editeur().Source = SourceEd{*name, text.value_or(u""), type, numbers};
     }
     state.NomTr = *name;
     state.TypeTr = type;
@@ -164,11 +177,128 @@ bool TFenPTrU3::Valide()
     return true;
 }
 
+bool TFenPTrU3::ConfirmeExport()
+{
+    ModuleState& state = State();
+    std::u16string name;
+    int32_t type = 0;
+    {
+        platform::LockGuard lock(LibraryLock());
+        DatabaseSession session(fichier_);
+        if (!session.Load(Erreur::ValiderLoadDB))
+            return false;
+        const std::optional<std::u16string> read = session.ReadText(state.NumTr, 1, Erreur::ValiderReadPChar);
+        if (!read || !session.ReadNumbers(state.NumTr, Erreur::ValiderReadNum)) {
+            LibereBase();
+            return false;
+        }
+        name = *read;
+        type = TypeDuChamp(state.NombresTr[0]);
+        if (!session.Close(Erreur::ValiderCloseDB))
+            return false;
+    }
+    const std::optional<SourceEd>& source = Editeur().Source;
+    const std::u16string warning =
+        source ? AvertissementType(state.NumTr, type, source->name, source->type) : std::u16string();
+    QMessageBox box(warning.empty() ? QMessageBox::Question : QMessageBox::Warning, windowTitle(),
+                    Q(QuestionRemplacement(state.NumTr, name, type)), QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("ConfirmerExport"));
+    if (!warning.empty())
+        box.setInformativeText(Q(warning));
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
 void TFenPTrU3::ValiderClick()
 {
     GuardExport(u"TFenPTrU3.ValiderClick", [&] {
+        // An export names the record it replaces and waits for the user's yes.
+        if (State().ModeExport && !ConfirmeExport())
+            return;
         if (Valide())
             accept();
+    });
+}
+
+bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
+{
+    ModuleState& state = State();
+    platform::LockGuard lock(LibraryLock());
+    DatabaseSession session(fichier_);
+    if (!session.Load(Erreur::ValiderLoadDB))
+        return false;
+    // The other fields and the description come from the record the values
+    // were imported from, else from the record chosen in the list.
+    const std::optional<SourceEd>& source = Editeur().Source;
+    std::vector<double> numbers;
+    std::u16string text;
+    if (source && source->numbers.size() >= static_cast<size_t>(ChampsRequis)) {
+        numbers = source->numbers;
+        text = source->text;
+    } else {
+        const std::optional<std::u16string> read = session.ReadText(state.NumTr, 2, Erreur::ValiderReadPChar);
+        if (!read || !session.ReadNumbers(state.NumTr, Erreur::ValiderReadNum)) {
+            LibereBase();
+            return false;
+        }
+        numbers = state.NombresTr;
+        text = *read;
+    }
+    if (!WorkingValuesToRecord(state.ParEd, numbers.data())) {
+        EnvoiErreur(std::u16string(PrefixeErreur) + fichier_ +
+                    u": the working values cannot be stored (a concentration is 0)");
+        LibereBase();
+        return false;
+    }
+    state.NombresTr = numbers;
+    const int32_t record = session.Append(name, text);
+    if (record == 0 || !session.Save(Erreur::ExportSaveDB)) {
+        LibereBase();
+        return false;
+    }
+    state.NumTr = record;
+    state.NomTr = name;
+    state.TypeTr = TypeDuChamp(numbers[0]);
+    state.databaseFile = fichier_;
+    if (!session.Close(Erreur::ValiderCloseDB))
+        return false;
+    state.Abandon = false;
+    return true;
+}
+
+void TFenPTrU3::AjouterNouveauClick()
+{
+    GuardExport(u"TFenPTrU3.AjouterNouveauClick", [&] {
+        if (!State().ModeExport)
+            return;
+        std::vector<std::u16string> names;
+        for (int r = 0; r < ui_->DBGrid2->rowCount(); ++r)
+            names.push_back(ui_->DBGrid2->item(r, 0) != nullptr ? ui_->DBGrid2->item(r, 0)->text().toStdU16String()
+                                                              : std::u16string());
+        const std::optional<SourceEd>& source = Editeur().Source;
+        QString proposal = Q(source ? source->name : State().NomTr) + QStringLiteral(" edited");
+        for (;;) {
+            QInputDialog ask(this);
+            ask.setObjectName(QStringLiteral("NomNouveau"));
+            ask.setWindowTitle(QStringLiteral("Add as new record"));
+            ask.setLabelText(QStringLiteral("Name of the new record:"));
+            ask.setTextValue(proposal);
+            if (ask.exec() != QDialog::Accepted)
+                return;
+            const std::u16string name = NomNettoye(ask.textValue().toStdU16String());
+            const std::u16string refusal = RefusNom(name, names);
+            if (refusal.empty()) {
+                if (AjouteNouveau(name))
+                    accept();
+                return;
+            }
+            QMessageBox refused(QMessageBox::Warning, windowTitle(), Q(refusal), QMessageBox::Ok, this);
+            refused.setObjectName(QStringLiteral("NomRefuse"));
+            refused.exec();
+            proposal = ask.textValue();
+        }
     });
 }
 

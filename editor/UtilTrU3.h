@@ -22,6 +22,8 @@ public:
     void FormShow();
     void DBGrid2SelectCell(int ACol, int ARow);
     void ValiderClick();
+    // Export only: the edited values as a new record under a name the user gives.
+    void AjouterNouveauClick();
     void QuitterClick();
     void FormHelp();
 
@@ -36,8 +38,12 @@ protected:
 
 private:
     bool Valide();
+    // Export: asks before the chosen record is replaced; false when the user declines.
+    bool ConfirmeExport();
+    bool AjouteNouveau(const std::u16string& name);
     std::u16string fichier_;
     Ui_TFenPTrU3* ui_;
+    int hauteur_ = 0;  // the window's height as designed, without the export's extra button
 };
 
 }  // namespace qimtra

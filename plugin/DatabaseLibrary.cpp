@@ -138,6 +138,40 @@ bool DatabaseSession::WriteNumbers(int32_t record, Erreur missing)
     return true;
 }
 
+int32_t DatabaseSession::Append(std::u16string_view name, std::u16string_view text)
+{
+    auto* append = Entry<AppendDBFn>("AppendDB");
+    if (append == nullptr) {
+        ReportDatabaseError(u"AppendDB=nil: the database library cannot add a record");
+        return 0;
+    }
+    const std::u16string nameText(name), descriptionText(text);
+    const std::vector<double>& numbers = State().NombresTr;
+    const int32_t record = append(nameText.c_str(), descriptionText.c_str(), numbers.data(),
+                                  static_cast<int64_t>(numbers.size()) - 1);
+    if (record <= 0) {
+        std::array<char16_t, 512> why{};
+        if (auto* error = Entry<ErrorDBFn>("ErrorDB"))
+            error(why.data(), static_cast<int32_t>(why.size()));
+        ReportDatabaseError(why[0] != 0 ? std::u16string(u"not added: ") + why.data() : std::u16string(u"not added"));
+        return 0;
+    }
+    records_ = record;
+    return record;
+}
+
+std::u16string DatabaseSession::Path() const
+{
+    auto* path = Entry<PathDBFn>("PathDB");
+    if (path == nullptr)
+        return {};
+    std::array<char16_t, 4096> buffer{};
+    const int32_t length = path(fileName_.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+        return {};
+    return std::u16string(buffer.data(), static_cast<size_t>(length));
+}
+
 bool DatabaseSession::Save(Erreur missing)
 {
     auto* save = Entry<SaveDBFn>("SaveDB");

@@ -36,8 +36,15 @@ public:
     std::optional<std::u16string> ReadText(int32_t record, int32_t field, Erreur missing);
     // Writes NombresTr into `record`.
     bool WriteNumbers(int32_t record, Erreur missing);
+    // Adds a record with NombresTr's numbers under `name` and `text`; its number
+    // (from 1), or 0 after a report.
+    int32_t Append(std::u16string_view name, std::u16string_view text);
     bool Save(Erreur missing);
     bool Close(Erreur missing);
+
+    // The absolute path the library reads and writes for this session's file;
+    // empty when the library cannot tell.
+    std::u16string Path() const;
 
     // Checks that `record` exists and has `required` fields, with a report otherwise.
     bool CheckRecord(int32_t record, int32_t required);

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -282,4 +283,29 @@ TEST_F(EditorWindow, AResetRecomputesOnceForItselfAndOnceForEachBarThatMoves)
     fake.window.Clear();
     editor->ReinitClick();  // no bar moves now
     EXPECT_EQ(fake.window.Lines().size(), 1u);
+}
+
+TEST_F(EditorWindow, EveryValueShowsItsUnitAndExplainsItself)
+{
+    Open();
+    struct Row { const char* unit; const char* edit; const char* label; const char16_t* shown; const char* said; };
+    const Row rows[] = {
+        {"UniteDN", "EdDN", "Label1", u"m\u00B2/s", "DN: diffusion constant of the minority carriers in the base, in m\u00B2/s (field 1 of the record)"},
+        {"UniteNB0", "EdNB0", "Label2", u"1/m\u00B3", "NB0: equilibrium minority-carrier concentration, ni\u00B2 / NB (base doping, field 2 of the record), in 1/m\u00B3"},
+        {"UniteWB", "EdWB", "Label4", u"m", "WB: base width, in m (field 4 of the record)"},
+        {"UnitePC0", "EdPC0", "Label9", u"1/m\u00B3", "PC0: equilibrium minority-carrier concentration, ni\u00B2 / NC (collector doping, field 9 of the record), in 1/m\u00B3"},
+        {"UniteS", "EdS0", "Label12", u"m\u00B2", "S: junction area, in m\u00B2 (field 29 of the record)"},
+    };
+    for (const Row& row : rows) {
+        auto* unit = editor->findChild<QLabel*>(row.unit);
+        ASSERT_NE(unit, nullptr) << row.unit;
+        EXPECT_EQ(unit->text().toStdU16String(), row.shown) << row.unit;
+        // The unit lies between the row's bar and its box, on the box's line.
+        EXPECT_LT(Edit(row.edit)->geometry().left() - unit->geometry().right(), 6) << row.unit;
+        EXPECT_GT(unit->geometry().left(), editor->findChild<QSlider*>(QString(row.unit).replace("Unite", "") + "TckB")->geometry().right());
+        for (QWidget* w : {static_cast<QWidget*>(unit), static_cast<QWidget*>(Edit(row.edit)), Widget(row.label)})
+            EXPECT_EQ(w->toolTip(), QString::fromUtf8(row.said)) << row.unit;
+    }
+    for (int k = 0; k < 12; ++k)
+        EXPECT_FALSE(Slider(k)->toolTip().isEmpty()) << kSliders[k];
 }

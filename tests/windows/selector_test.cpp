@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "editor/UtilTrU3.h"
 #include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
+#include "platform/Module.h"
 #include "platform/Text.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -70,11 +73,27 @@ protected:
         return selector;
     }
     static QTableWidget* Grid(TFenPTrU3& s) { return s.findChild<QTableWidget*>("DBGrid2"); }
+    // Answers the question an export asks before it replaces a record: Replace or
+    // Cancel. The question and its warning are kept for the test to read.
+    void AnswerReplace(bool replace, int* seen = nullptr)
+    {
+        qimtest::WhenModal<QMessageBox>([this, replace](QMessageBox* box) {
+            question = box->text();
+            warning = box->informativeText();
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == (replace ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
+                    button->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button to answer with";
+        }, seen);
+    }
     static QPushButton* Button(TFenPTrU3& s, const char* name) { return s.findChild<QPushButton*>(name); }
 
     HostHarness host;
     std::string folder, file;
     std::vector<qimtest::StoredRecord> before;
+    QString question, warning;
 };
 
 }  // namespace
@@ -135,6 +154,7 @@ TEST_F(Selector, ExportWritesTheWorkingValuesAndImportGivesThemBack)
     State().ModeExport = true;
     auto selector = Show(file);
     Grid(*selector)->setCurrentCell(4, 0);
+    AnswerReplace(true);
     QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
     ASSERT_FALSE(selector->isVisible());
     EXPECT_FALSE(State().Abandon);
@@ -232,6 +252,7 @@ TEST_F(Selector, AFileThatCannotBeSavedIsReportedAndLeftWhole)
     State().Abandon = true;
     auto selector = Show(file);
     ASSERT_EQ(Grid(*selector)->rowCount(), 10);
+    AnswerReplace(true);
     QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
     qimtest::MakeFolderWritable(folder);
     EXPECT_TRUE(selector->isVisible());
@@ -296,6 +317,8 @@ TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
         State().ParEd = ByHand(before[0].numbers);
         State().ModeExport = c.exportMode;
         auto selector = Show(file);
+        if (c.exportMode)
+            AnswerReplace(true);
         QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
         const auto lines = fake.window.LinesUtf8();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.fake;
@@ -362,4 +385,171 @@ TEST_F(Selector, HelpAsksForTopicThree)
     EXPECT_EQ(ordered.window.messages[0].wParam, 3u);
     EXPECT_EQ(ordered.window.messages[0].lParam, 2);
     EXPECT_TRUE(selector->isVisible());
+}
+
+TEST_F(Selector, ExportNamesTheRecordItReplacesAndCancelWritesNothing)
+{
+    // The values of record 1 (an NPN) go towards record 4 (a PNP).
+    ASSERT_EQ(std::lround(before[0].numbers[0]), 1);
+    ASSERT_EQ(std::lround(before[3].numbers[0]), 2);
+    Editeur().Source = SourceEd{before[0].name, before[0].text, 1, before[0].numbers};
+    State().ParEd = ByHand(before[0].numbers);
+    State().ModeExport = true;
+    State().Abandon = true;
+    const std::string bytes = qimtest::FileBytes(file);
+    auto selector = Show(file);
+    Grid(*selector)->setCurrentCell(3, 0);
+    int asked = 0;
+    AnswerReplace(false, &asked);
+    QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question.toStdU16String(),
+              u"Replace record 4, \u201C" + before[3].name + u"\u201D (PNP), with the edited values?");
+    EXPECT_TRUE(warning.contains(QStringLiteral("an NPN; record 4 is a PNP"))) << warning.toStdString();
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(State().Abandon);
+    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+
+    // Replace: the record gets the values, and its type stays.
+    AnswerReplace(true, &asked);
+    QTest::mouseClick(Button(*selector, "Valider"), Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(selector->isVisible());
+    EXPECT_FALSE(State().Abandon);
+    const auto after = qimtest::ReadDatabase(host, file);
+    EXPECT_EQ(after[3].numbers[0], before[3].numbers[0]);
+    EXPECT_NE(after[3].numbers[1], before[3].numbers[1]);
+
+    // Between two of one type there is nothing to warn about.
+    auto again = Show(file);
+    Grid(*again)->setCurrentCell(1, 0);
+    ASSERT_EQ(std::lround(before[1].numbers[0]), 1);
+    AnswerReplace(false);
+    QTest::mouseClick(Button(*again, "Valider"), Qt::LeftButton);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Replace record 2, "))) << question.toStdString();
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
+{
+    State().ModeExport = false;
+    auto importer = Show(file);
+    EXPECT_FALSE(Button(*importer, "AjouterNouveau")->isVisible());  // an import adds nothing
+    Grid(*importer)->setCurrentCell(2, 0);
+    QTest::mouseClick(Button(*importer, "Valider"), Qt::LeftButton);
+    ASSERT_TRUE(Editeur().Source.has_value());
+    std::array<double, 12> edited = State().ParEd;
+    edited[iWB] *= 0.8;
+    State().ParEd = edited;
+
+    // The file as the library writes it (the sample is written by hand: 4e-04 becomes 0.0004).
+    auto* load = platform::FindEntryAs<int32_t(const char16_t*, int32_t*)>(State().databaseLibrary, "LoadDB");
+    auto* save = platform::FindEntryAs<bool(const char16_t*)>(State().databaseLibrary, "SaveDB");
+    auto* close = platform::FindEntryAs<void()>(State().databaseLibrary, "CloseDB");
+    ASSERT_TRUE(load != nullptr && save != nullptr && close != nullptr);
+    ASSERT_EQ(load(platform::FromUtf8(file).c_str(), nullptr), 10);
+    ASSERT_TRUE(save(platform::FromUtf8(file).c_str()));
+    close();
+    const std::string bytes = qimtest::FileBytes(file);
+    State().ModeExport = true;
+    State().Abandon = true;
+    auto selector = Show(file);
+    ASSERT_TRUE(Button(*selector, "AjouterNouveau")->isVisible());
+    EXPECT_GT(selector->height(), Button(*selector, "AjouterNouveau")->geometry().bottom());
+    int asked = 0;
+    qimtest::WhenModal<QInputDialog>([&](QInputDialog* d) {
+        EXPECT_EQ(d->textValue().toStdU16String(), before[2].name + u" edited");
+        d->setTextValue(QStringLiteral("  Thin base  "));
+        d->accept();
+    }, &asked);
+    QTest::mouseClick(Button(*selector, "AjouterNouveau"), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(selector->isVisible());
+    EXPECT_FALSE(State().Abandon);
+    EXPECT_EQ(State().NumTr, 11);
+    EXPECT_EQ(State().NomTr, u"Thin base");
+
+    const auto after = qimtest::ReadDatabase(host, file);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (size_t r = 0; r < before.size(); ++r) {
+        EXPECT_EQ(after[r].name, before[r].name);
+        EXPECT_EQ(after[r].numbers, before[r].numbers) << "record " << r + 1;
+    }
+    const qimtest::StoredRecord& added = after.back();
+    EXPECT_EQ(added.name, u"Thin base");
+    EXPECT_EQ(added.text, before[2].text);
+    // The fields the editor does not show are those of the record imported.
+    for (int field : {0, 10, 11, 18, 19, 20, 21, 31, 35, 42})
+        EXPECT_EQ(added.numbers[field], before[2].numbers[field]) << "field " << field;
+    ExpectValues(ByHand(added.numbers), edited, 1e-12);
+    // The other records stand in the file as they stood; the new one comes after them.
+    const std::string now = qimtest::FileBytes(file);
+    const size_t end = bytes.rfind("</record>") + std::string("</record>").size();
+    ASSERT_GT(now.size(), bytes.size());
+    EXPECT_EQ(now.substr(0, end), bytes.substr(0, end));
+    EXPECT_EQ(now.substr(now.size() - (bytes.size() - end)), bytes.substr(end));
+    EXPECT_NE(now.find("Thin base", end), std::string::npos);
+    EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, ANewRecordNeedsAFreshNameAndCancelAddsNothing)
+{
+    State().ParEd = ByHand(before[0].numbers);
+    Editeur().Source.reset();
+    State().NomTr = before[0].name;
+    State().ModeExport = true;
+    State().Abandon = true;
+    const std::string bytes = qimtest::FileBytes(file);
+    auto selector = Show(file);
+    // A taken name and an empty one are refused with the reason; then the user gives up.
+    std::vector<QString> reasons;
+    int asked = 0;
+    std::function<void(const QString&)> answer;
+    qimtest::WhenModal<QInputDialog>([&](QInputDialog* first) {
+        first->setTextValue(QString::fromStdU16String(before[5].name));
+        qimtest::WhenModal<QMessageBox>([&](QMessageBox* box) {
+            reasons.push_back(box->text());
+            box->accept();
+            qimtest::WhenModal<QInputDialog>([&](QInputDialog* second) {
+                EXPECT_EQ(second->textValue().toStdU16String(), before[5].name);  // kept for mending
+                second->setTextValue(QStringLiteral(" "));
+                qimtest::WhenModal<QMessageBox>([&](QMessageBox* again) {
+                    reasons.push_back(again->text());
+                    again->accept();
+                    qimtest::WhenModal<QInputDialog>([&](QInputDialog* third) { third->reject(); }, &asked);
+                });
+                second->accept();
+            }, &asked);
+        });
+        first->accept();
+    }, &asked);
+    QTest::mouseClick(Button(*selector, "AjouterNouveau"), Qt::LeftButton);
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[0].toStdU16String(), u"Record 6 is already named \u201C" + before[5].name + u"\u201D.");
+    EXPECT_EQ(reasons[1], QStringLiteral("The new record needs a name."));
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(State().Abandon);
+    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+}
+
+TEST_F(Selector, TheEditorsFileDialogOpensInTheFolderOfTheDatabaseInUse)
+{
+    // As qimhost --db FOLDER sets it: the file by name, in the host's folder.
+    auto* setFolder = platform::FindEntryAs<void(const char16_t*)>(State().databaseLibrary, "SetFolderDB");
+    ASSERT_NE(setFolder, nullptr);
+    setFolder(platform::FromUtf8(folder).c_str());
+    State().databaseFile = u"DBTrans.xml";
+    TFenPTrU2 editor;
+    editor.show();
+    QApplication::processEvents();
+    QString opened;
+    qimtest::WhenModal<QFileDialog>([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        static_cast<QDialog*>(d)->reject();
+    });
+    editor.ImportClick();
+    setFolder(nullptr);
+    EXPECT_EQ(opened, QDir(QString::fromStdString(folder)).absolutePath());
 }

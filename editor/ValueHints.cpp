@@ -1,0 +1,50 @@
+#include "editor/ValueHints.h"
+
+#include "model/TransistorFields.h"
+#include "platform/Text.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr std::array<std::u16string_view, NombreParEd> kNames{u"DN", u"NB0", u"LE",  u"DP", u"PE0", u"WB",
+                                                              u"WE", u"LC",  u"PC0", u"LB", u"Wc",  u"S"};
+
+// "m2/s" as a reader writes it: the powers of the metre raised.
+std::u16string Raised(std::string_view unit)
+{
+    std::u16string out;
+    for (size_t k = 0; k < unit.size(); ++k) {
+        const bool power = k > 0 && unit[k - 1] == 'm';
+        if (power && unit[k] == '2')
+            out += u'\u00B2';
+        else if (power && unit[k] == '3')
+            out += u'\u00B3';
+        else
+            out += static_cast<char16_t>(unit[k]);
+    }
+    return out;
+}
+
+const TransistorField& Field(int k) { return ChampsTransistor[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
+
+}  // namespace
+
+bool EstConcentration(int k) { return k == iNB0 || k == iPE0 || k == iPC0; }
+
+std::u16string UniteParEd(int k) { return Raised(Field(k).unit); }
+
+std::u16string InfobulleParEd(int k)
+{
+    const TransistorField& field = Field(k);
+    const std::u16string number = platform::FromUtf8(std::to_string(field.index));
+    const std::u16string name(kNames[static_cast<size_t>(k)]);
+    if (EstConcentration(k))
+        return name + u": equilibrium minority-carrier concentration, ni\u00B2 / " +
+               platform::FromUtf8(std::string(field.name)) + u" (" + platform::FromUtf8(std::string(field.meaning)) +
+               u", field " + number + u" of the record), in " + UniteParEd(k);
+    return name + u": " + platform::FromUtf8(std::string(field.meaning)) + u", in " + UniteParEd(k) + u" (field " +
+           number + u" of the record)";
+}
+
+}  // namespace qimtra

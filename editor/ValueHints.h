@@ -1,0 +1,22 @@
+// The unit and the tooltip of each of the editor's twelve working values,
+// from the table of the stored fields.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "editor/EditorLogic.h"
+
+namespace qimtra {
+
+// The stored field each working value comes from (by ParEd index); NB0, PE0 and
+// PC0 are ni^2 divided by that field (a doping).
+inline constexpr std::array<int, NombreParEd> ChampDeParEd{1, 2, 3, 5, 8, 4, 7, 6, 9, 16, 17, 29};
+bool EstConcentration(int k);
+
+// "m²/s", "1/m³", "m", "m²"
+std::u16string UniteParEd(int k);
+// "DN: diffusion constant of the minority carriers in the base, in m²/s (field 1 of the record)"
+std::u16string InfobulleParEd(int k);
+
+}  // namespace qimtra
