@@ -64,3 +64,46 @@ using QimTraCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* se
 // False when something failed; the reasons went to the message window.
 using QimTraDrawCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
                                 const char16_t* pngFile);
+
+// A curve-tracer figure of a record for a host tool: the bench's sweep at one
+// or more temperatures, each with an optional spread of sweeps whose
+// transistor carries tolerances as a placed one does, drawn into a file.
+struct QimPlotRequest {
+    QimCurvesSettings settings;   // as for QimTraCurves; its temperature serves when temperatureCount is 0
+    const double* temperatures;   // °C: one overlaid sweep (and spread) each
+    int32_t temperatureCount;
+    int32_t spread;               // sweeps with tolerances at each temperature; 0 for none
+    int32_t tolerances[5];        // percent, in the order of a placed transistor's values: Is0, Bf, Br, Vcb, C
+    uint64_t seed;                // of the tolerances' draws: the same seed, the same sweeps
+    int32_t threads;              // sweeps at once; 0 for one per core
+    int32_t width, height;        // pixels (points in a PDF)
+    const char16_t* file;         // ending in ".png", ".svg" or ".pdf"
+};
+
+// Limits of a request (the figure's size limits are the plug-in's own; it
+// refuses a size outside them with its reason).
+inline constexpr int32_t QimPlotMaxSpread = 1000;
+inline constexpr int32_t QimPlotMaxTemperatures = 8;
+inline constexpr int32_t QimPlotDefaultWidth = 1280;
+inline constexpr int32_t QimPlotDefaultHeight = 960;
+
+enum QimPlotOutcome : int32_t {
+    QimPlotWritten = 0,  // the file is written and every sweep completed
+    QimPlotFailed = 1,   // a circuit could not be built or a sweep failed (reported to the message window)
+    QimPlotRefused = 2,  // the request was refused (reason below); nothing was computed or written
+};
+
+struct QimPlotResult {
+    int32_t outcome;
+    int32_t sweeps;        // sweeps run
+    int32_t completed;     // of which completed
+    double sweepSeconds;   // wall-clock time of the sweeps
+    int32_t threads;       // sweeps run at once
+    char16_t reason[512];  // why it was refused or failed, empty otherwise
+};
+
+// Imports the record, builds one bench circuit per sweep, sweeps them (at
+// once, on several threads), draws the figure and writes the file. The host
+// must have created its Qt application in this thread. True when the file was
+// written (even if a sweep failed: then outcome is QimPlotFailed).
+using QimTraPlotFn = bool(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result);

@@ -55,6 +55,25 @@ constexpr Option kSweepOptions[] = {
 constexpr Option kCurvesOptions[] = {
     {"csv", 0, "FILE", Value::FileOrStdout, "write every point (ib,vce,ic,vbe) to FILE; - for standard output"},
     {"png", 0, "FILE", Value::File, "draw the test bench window's two charts into FILE (offscreen)"},
+    {"out", 0, "FILE", Value::File, "draw the curve-tracer figure into FILE: .png, .svg or .pdf"},
+    {"size", 0, "WxH", Value::Text, "size of the figure in pixels (points in a PDF), default 1280x960"},
+};
+
+// The figure and the spread of sweeps whose transistor carries tolerances, as
+// the values of a placed transistor do.
+constexpr Option kPlotOptions[] = {
+    {"out", 0, "FILE", Value::File, "the figure's file: .png, .svg or .pdf (default plot-PART.png)"},
+    {"size", 0, "WxH", Value::Text, "size of the figure in pixels (points in a PDF), default 1280x960"},
+    {"spread", 0, "N", Value::Count, "N more sweeps with the tolerances below, drawn as a band (1 to 1000)",
+     {1, 1000}},
+    {"tol-bf", 0, "%", Value::Count, "tolerance of the forward gain BetaF in the spread", {0, 100}},
+    {"tol-br", 0, "%", Value::Count, "tolerance of the reverse gain BetaR in the spread", {0, 100}},
+    {"tol-is", 0, "%", Value::Count, "tolerance of the saturation current IS0 in the spread", {0, 100}},
+    {"tol-vcb", 0, "%", Value::Count, "tolerance of the collector-base breakdown voltage in the spread", {0, 100}},
+    {"tol-c", 0, "%", Value::Count, "tolerance of the four capacitances in the spread", {0, 100}},
+    {"seed", 0, "S", Value::Count, "seed of the tolerances' draws: the same seed, the same spread (default 1)",
+     {0, 9007199254740992.0}},
+    {"jobs", 0, "N", Value::Count, "sweeps run at once (default: one per core)", {1, 1024}},
 };
 
 constexpr Option kDrawOptions[] = {
@@ -87,6 +106,8 @@ constexpr Command kCommands[] = {
     {"print", "print the plug-in's listing of the stored transistors", {}, {}, &PrintCommand},
     {"curves", "run the test bench's sweep of a stored transistor: Ic(Vce) curves for steps of Ib",
      kPartArgument, {kCurvesOptions, kSweepOptions}, &CurvesCommand},
+    {"plot", "draw the curve-tracer figure of a stored transistor into a PNG, SVG or PDF file", kPartArgument,
+     {kPlotOptions, kSweepOptions}, &PlotCommand},
     {"draw", "draw the test bench's charts of a stored transistor (offscreen) into a PNG file", kPartArgument,
      {kDrawOptions}, &DrawCommand},
     {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},

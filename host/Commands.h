@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "host/CommandArgs.h"
 #include "host/Host.h"
@@ -87,10 +88,16 @@ int PrintCommand(Host& host, const CommandArgs& args);
 int EditorCommand(Host& host, const CommandArgs& args);
 int DrawCommand(Host& host, const CommandArgs& args);
 int CurvesCommand(Host& host, const CommandArgs& args);
+int PlotCommand(Host& host, const CommandArgs& args);
 int HelpCommand(Host& host, const CommandArgs& args);  // runs without a started host
 int FitCommand(Host& host, const CommandArgs& args);
 // The test bench window's charts of settings.record, drawn offscreen into `pngFile`
 // (curves --png and draw).
 int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile);
+// The plug-in's curve-tracer figure of `settings` at `temperatures` (none: the
+// setting's own) into the file of --out at the size of --size, as plot and
+// curves --out draw it; `request` carries what else plot asks (the spread).
+// Prints what ran and was written; exit code 2 when the plug-in refused it.
+int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, const std::vector<double>& temperatures);
 
 }  // namespace qimhost

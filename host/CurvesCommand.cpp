@@ -152,6 +152,16 @@ int CurvesCommand(Host& host, const CommandArgs& args)
                                args.Number("vce-typ").value_or(kNoValue),
                                temperatures.front()};
     const std::string csvPath = args.Text("csv").value_or("");
+    if (args.Has("size") && !args.Has("out"))
+        return UsageError(args.Which(), "--size is the size of the figure of --out FILE");
+    // The figure first: what it refuses (its file, its size, the settings)
+    // ends the command before the table's sweeps and before any file is written.
+    if (args.Has("out")) {
+        QimPlotRequest request{};
+        request.settings = settings;
+        if (const int code = DrawFigure(host, args, request, args.Numbers("temp")); code != ExitOk)
+            return code;
+    }
     auto* curves = host.PluginEntry<QimTraCurvesFn>("QimTraCurves");
     if (curves == nullptr) {
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraCurves").c_str());

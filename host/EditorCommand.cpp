@@ -6,54 +6,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include <QApplication>
 
 #include "host/Commands.h"
+#include "host/QtApplication.h"
 #include "platform/Text.h"
 #include "contract/HostTools.h"
 
 namespace qimhost {
 
 namespace {
-
-// Qt's own notes (a missing XDG_RUNTIME_DIR, font and platform remarks) are
-// shown only with -v; its critical and fatal messages always.
-void QuietQt(bool verbose)
-{
-    static bool showAll = false;
-    showAll = verbose;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (showAll || type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    });
-}
-
-// The Qt application of a command that shows windows. It ends with the
-// command, while the plug-in whose objects it may still hold is loaded.
-class Application {
-public:
-    explicit Application(const Host& host)
-    {
-        QuietQt(host.Options().verbose);
-        if (QCoreApplication::instance() == nullptr)
-            application_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    ~Application()
-    {
-        if (application_ != nullptr)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[8] = "qimhost";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
-};
 
 bool HasDisplay()
 {
@@ -72,7 +36,7 @@ int EditorCommand(Host& host, const CommandArgs&)
                              "QT_QPA_PLATFORM=offscreen)\n");
         return ExitFailure;
     }
-    Application application(host);
+    QtApplication application(host);
     host.ClickTool();
     return ExitOk;
 }
@@ -81,7 +45,7 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
 {
     // The charts are drawn without a screen.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application application(host);
+    QtApplication application(host);
     auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
     if (draw == nullptr) {
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());

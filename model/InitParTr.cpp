@@ -193,7 +193,7 @@ StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
 }
 
 bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t,
-               PTPa, const ValeursEd* ParEd)
+               PTPa, const ValeursEd* ParEd, const UniformDraw* draw)
 {
     const char16_t* where = ParEd ? u"InitParTr" : u"InitParCompo";
     const PTAc components = A == nullptr ? nullptr : *A;
@@ -203,7 +203,7 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
     AComposant& owner = components[i];
     const double* Dpt = owner.RPtr;
 
-    const std::optional<ParTr> derived = CalParTr(owner, ParEd);
+    const std::optional<ParTr> derived = draw != nullptr ? CalParTr(owner, ParEd, *draw) : CalParTr(owner, ParEd);
     if (!derived)
         return false;
     const ParTr& p = *derived;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/CalParTr.h"
 #include "model/ParTr.h"
 #include "model/WorkingValues.h"
 #include "contract/UtilTrU4.h"
@@ -14,7 +15,8 @@ namespace qimtra {
 inline constexpr int LignesParTransistor = 8;
 
 // Derives the model (CalParTr, with the editor's working values *ParEd when
-// ParEd is not null) and fills the lines *NumR to *NumR + 7 with ranks *Rang + 1 to
+// ParEd is not null; the tolerances drawn from `draw` when given, else from the
+// library's generator) and fills the lines *NumR to *NumR + 7 with ranks *Rang + 1 to
 // *Rang + 8; out, *NumR names the last line filled and *Rang its rank. A type
 // other than 1 (NPN) or 2 (PNP) only clears RDonne of line *NumR and uses one
 // rank. True on success. A failed derivation and a broken caller contract
@@ -23,7 +25,7 @@ inline constexpr int LignesParTransistor = 8;
 // no lock: InitParCompo takes the library's, the test bench runs it in its
 // window's thread.
 bool InitParTr(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang, PPTp Parms,
-               uint16_t NumLg, PTPa Parm, const ValeursEd* ParEd);
+               uint16_t NumLg, PTPa Parm, const ValeursEd* ParEd, const UniformDraw* draw = nullptr);
 
 // The stored-charge factors QC and QE of the capacitance lines: S sqrt(tau D)
 // P0 with the lifetimes Dpt[11], Dpt[10] and D the emitter/collector diffusion

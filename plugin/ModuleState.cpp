@@ -13,6 +13,13 @@ ModuleState& State() { return moduleState; }
 platform::ReentrantLock& LibraryLock() { return libraryLock; }
 
 uint16_t CurrentLanguage() { return currentLanguage.load(std::memory_order_relaxed); }
-void SetCurrentLanguage(uint16_t language) { currentLanguage.store(language, std::memory_order_relaxed); }
+// Every simulation step sets the language; stored only when it changes, so that
+// steps on several threads do not keep taking the variable's cache line from
+// each other.
+void SetCurrentLanguage(uint16_t language)
+{
+    if (currentLanguage.load(std::memory_order_relaxed) != language)
+        currentLanguage.store(language, std::memory_order_relaxed);
+}
 
 }  // namespace qimtra

@@ -1,15 +1,12 @@
 #include "contract/HostTools.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "plugin/ExportGuard.h"
-#include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "platform/Export.h"
+#include "testbench/HostSettings.h"
 #include "testbench/ImportValues.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
@@ -17,46 +14,6 @@
 namespace qimtra {
 
 namespace {
-
-// A default as the window shows it and reads it back: through the math
-// library's text, so that a host run and a window run agree.
-double AsShown(double value)
-{
-    auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
-    auto* parse = MathEntry<StrQimToFloatFn>("StrQimToFloat");
-    if (format == nullptr || parse == nullptr)
-        return value;
-    const double read = parse(FormatQim(format, value).c_str());
-    return std::isfinite(read) ? read : value;
-}
-
-// The Ib step as the masked edit holds it: "0.0000e+0".
-double AsStep(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4e", value);
-    return std::strtod(text, nullptr);
-}
-
-double Pick(double given, double byDefault) { return std::isnan(given) ? byDefault : given; }
-
-// The settings asked for, each NaN replaced by the default as the window shows it.
-BenchSettings SettingsOrDefaults(const QimCurvesSettings& asked, const BenchSettings& d)
-{
-    BenchSettings s;
-    s.VceMaxi = Pick(asked.vceMax, AsShown(d.VceMaxi));
-    s.IcMaxi = Pick(asked.icMax, AsShown(d.IcMaxi));
-    s.IbMaxi = Pick(asked.ibMax, AsShown(d.IbMaxi));
-    s.PasIb = Pick(asked.ibStep, AsStep(d.PasIb));
-    s.VceTyp = Pick(asked.vceTyp, AsShown(d.VceTyp));
-    s.Tempe = Pick(asked.temperature, AsShown(d.Tempe));
-    return s;
-}
-
-QimCurvesSettings AsHostSettings(int32_t record, const BenchSettings& s)
-{
-    return {record, s.VceMaxi, s.IcMaxi, s.IbMaxi, s.PasIb, s.VceTyp, s.Tempe};
-}
 
 class HostSink : public MeasureSink {
 public:

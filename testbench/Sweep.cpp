@@ -52,8 +52,8 @@ void Free(T*& a)
 
 class Measurement {
 public:
-    Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink)
-        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), date_(DateCourante())
+    Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
+        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(DateCourante())
     {
         ano_.assign(static_cast<size_t>(CapaciteAno) + 1, u'\0');
     }
@@ -87,6 +87,13 @@ private:
     void Trace(int32_t curve, int32_t iterations);
     void FillBlock(int32_t Ni);
 
+    bool Acquire() { return !lock_ || platform::WaitMutex(hMutex); }
+    void Release()
+    {
+        if (lock_)
+            platform::ReleaseMutex(hMutex);
+    }
+
     double Value(TI v, int32_t k) const { return SharedArray<double>::InRange(v, k) ? v[k] : 0.0; }
     RComposant* Line(int32_t s) { return SharedArray<RComposant>::InRange(bench_.RTest, s) ? &bench_.RTest[s] : nullptr; }
 
@@ -94,6 +101,7 @@ private:
     TabDll* PD_;
     PTPa* Parms_;
     MeasureSink& sink_;
+    bool lock_;  // the math library's mutex around each call (not when sweeps run at once)
     std::u16string date_;
     CircuitTopology topo_;
     MeasureSummary summary_;
@@ -211,20 +219,20 @@ bool Measurement::SolvePoint(int32_t* iterations)
     for (int64_t i = 1; i <= imax; ++i) {
         BlkPar.Err = false;
         FillBlock(static_cast<int32_t>(i));
-        if (platform::WaitMutex(hMutex)) {
+        if (Acquire()) {
             // Looked up at the first call of the measurement and kept: a loaded
             // library's entries do not change, and a missing one ends it here.
             if (newton_ == nullptr)
                 newton_ = MathEntry<NewtonFn>("Newton");
             NewtonFn* newton = newton_;
             if (newton == nullptr) {
-                platform::ReleaseMutex(hMutex);
+                Release();
                 sink_.EnvoiErreurNumerotee(Erreur::MeasureNewton);
                 return false;
             }
             if (newton(&BlkPar))
                 BlkPar.Err = true;
-            platform::ReleaseMutex(hMutex);
+            Release();
             ++*iterations;
             ++summary_.newtonCalls;
             if (!BlkPar.Err)
@@ -257,14 +265,14 @@ bool Measurement::Pass(uint16_t op, bool first)
     // One wait for the whole pass: the lines of one point are served together.
     // FuncCompo reads the block and writes only through the arrays it names,
     // so the pass hands it the block itself.
-    if (!platform::WaitMutex(hMutex)) {
+    if (!Acquire()) {
         s1 = date_ + Texte(68);  // a failed wait computes nothing
         return false;
     }
-    struct Release {
-        platform::MutexHandle mutex;
-        ~Release() { platform::ReleaseMutex(mutex); }
-    } release{hMutex};
+    struct Released {
+        Measurement& m;
+        ~Released() { m.Release(); }
+    } released{*this};
     for (int32_t s = 0, j = 0; s < lines; ++s) {
         if (BlkPar.Gest[s].ZeroPot)
             continue;
@@ -441,10 +449,10 @@ void EnvoiInformation(const std::u16string& s1)
         EnvoiErreur(LigneInformation(s1, std::time(nullptr)));
 }
 
-MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink)
+MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
 {
     try {
-        Measurement m(bench, PD, Parms, sink);
+        Measurement m(bench, PD, Parms, sink, lockUse);
         return m.Execute();
     } catch (const std::bad_alloc&) {
         sink.EnvoiTexte(DateCourante() + u" ! Error SetLength TV or Ti");

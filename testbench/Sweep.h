@@ -77,10 +77,17 @@ struct MeasureSummary {
     bool completed = false;   // every curve ran and the power curve was handed over
 };
 
+// Whether a measurement takes the math library's mutex around each Newton and
+// FuncCompo call, as the window's thread does beside the pointer's read-out.
+// Sweeps of several benches at once go without it: the solver keeps its state
+// per thread, and one mutex would make them take turns.
+enum class MathLockUse { Shared, None };
+
 // Runs the whole measurement on the test circuit in `bench` with the host's
 // library table and parameter block (entry 3: Newton iterations per point,
 // rounded up; entry 5: precision).
-MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink);
+MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink,
+                              MathLockUse lockUse = MathLockUse::Shared);
 
 // The curve of maximum power `PMax` (W) on the chart scales.
 std::vector<HyperbolePoint> HyperbolePoints(double PMax, double IcMaxi, double VceMaxi);

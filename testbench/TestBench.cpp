@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "model/InitParTr.h"
 #include "contract/SharedArray.h"
@@ -99,7 +101,8 @@ void WriteLinks(PTRc R)
     Link(R[12], 0, 1, 1);
 }
 
-bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr, uint16_t NumLg)
+bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr, uint16_t NumLg,
+           const BenchDispersion* dispersion)
 {
     const TabDll table = PD != nullptr ? *PD : nullptr;
     uint16_t rang = 0;
@@ -130,7 +133,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
         ++bench.LigneTest;
     }
 
-    // The transistor, with the editor's working values and no tolerance.
+    // The transistor, with the editor's working values and the tolerances given (none by default).
     const uint16_t n = bench.NbCompoTest;
     const TabLibDll* own = FindLibrary(table, NomQimTra);
     if (own == nullptr) {
@@ -144,6 +147,13 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     platform::SetFieldText(tr.ADonne[0], 16, u"EBCS");
     for (int k = 1; k <= 5; ++k)
         platform::SetFieldText(tr.ADonne[k], 16, u"0");
+    if (dispersion != nullptr) {
+        const Tolerances& t = dispersion->percent;
+        const std::pair<int, int32_t> entries[] = {
+            {ToleranceIs0, t.is0}, {ToleranceBf, t.bf}, {ToleranceBr, t.br}, {ToleranceVcb, t.vcb}, {ToleranceC, t.c}};
+        for (const auto& [entry, percent] : entries)
+            platform::SetFieldText(tr.ADonne[entry], 16, platform::FromUtf8(std::to_string(percent)));
+    }
     bench.DptTest = static_cast<double*>(std::calloc(1, TailleDpt));
     if (bench.DptTest == nullptr)
         throw std::bad_alloc();
@@ -153,7 +163,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     if (made)
         SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
     if (!made || !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr,
-                            &bench.ParEd)) {
+                            &bench.ParEd, dispersion != nullptr ? &dispersion->draw : nullptr)) {
         FreeDataBlock(bench, n);
         return false;
     }
@@ -200,10 +210,10 @@ void ReleaseTestCircuit(TestBenchState& bench)
 }
 
 bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
-                      uint16_t NumLg)
+                      uint16_t NumLg, const BenchDispersion* dispersion)
 {
     try {
-        return Build(bench, H, PD, Parms, NumTr, NumLg);
+        return Build(bench, H, PD, Parms, NumTr, NumLg, dispersion);
     } catch (const std::exception& e) {
         ReportFault(u"BuildTestCircuit", e.what());
     } catch (...) {

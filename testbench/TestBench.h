@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "contract/UtilTrU4.h"
+#include "model/CalParTr.h"
 #include "model/WorkingValues.h"
+#include "testbench/SweepResults.h"
 
 namespace qimtra {
 
@@ -56,8 +58,15 @@ TestBenchState& BenchState();
 // application window, PD and Parms the addresses the tool object recorded.
 // True when the circuit is complete; otherwise what was built stays and the
 // failure has been reported where a report is due.
+// A bench whose transistor carries tolerances, as a placed one does: the
+// percentages and the source of the uniform numbers they are drawn from. The
+// window's bench has none.
+struct BenchDispersion {
+    Tolerances percent;
+    UniformDraw draw;
+};
 bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
-                      uint16_t NumLg);
+                      uint16_t NumLg, const BenchDispersion* dispersion = nullptr);
 
 // Empties ATest and RTest and frees DptTest.
 void ReleaseTestCircuit(TestBenchState& bench);

@@ -1,0 +1,264 @@
+// The plug-in's figure entry for a host tool (qimhost plot, curves --out): the
+// sweeps of the bench at each temperature asked, the spread of sweeps with
+// tolerances around them, and the curve-tracer figure of them all in a file.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QThread>
+
+#include "figure/FigureFile.h"
+#include "platform/Export.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Text.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Lock.h"
+#include "contract/HostTools.h"
+#include "testbench/HostSettings.h"
+#include "testbench/ImportValues.h"
+#include "testbench/ParallelSweeps.h"
+#include "testbench/TestBench.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr double ZeroKelvin = -273.15;
+constexpr double MaxCurves = 200;  // base currents a figure can label
+
+// One sweep to run: its bench, what it records, and which series it belongs to.
+struct PlannedSweep {
+    std::unique_ptr<TestBenchState> bench = std::make_unique<TestBenchState>();
+    SweepRecorder recorder;
+    size_t series = 0;
+    bool nominal = true;
+};
+
+void SetReason(QimPlotResult& r, std::u16string_view reason)
+{
+    const size_t n = std::min(reason.size(), std::size(r.reason) - 1);
+    std::copy_n(reason.begin(), n, r.reason);
+    r.reason[n] = u'\0';
+}
+
+// A text of the string table without the blanks some entries carry at their ends.
+std::u16string Text(uint16_t index)
+{
+    std::u16string_view text = ChargeTexte(index);
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return std::u16string(text);
+}
+
+// The breakdown knee of the collector-emitter voltage: BVcbo / (BetaF + 1)^(1/n).
+double BreakdownKnee(const double* Dpt)
+{
+    if (Dpt[21] == 0.0 || Dpt[22] == 0.0)
+        return 0.0;
+    const double knee = Dpt[21] / std::pow(Dpt[43] + 1.0, 1.0 / Dpt[22]);
+    return std::isfinite(knee) && knee > 0.0 ? knee : 0.0;
+}
+
+SafeArea RatedArea(const double* Dpt)
+{
+    SafeArea area;
+    area.pMax = Dpt[35];
+    area.icLimit = Dpt[31];
+    area.vceLimit = Dpt[33];
+    if (area.vceLimit == 0.0) {
+        area.vceLimit = BreakdownKnee(Dpt);
+        area.vceFromKnee = area.vceLimit > 0.0;
+    }
+    return area;
+}
+
+// Checks what can be checked before anything is computed.
+bool Refused(const QimPlotRequest& q, QimPlotResult& r)
+{
+    auto refuse = [&](const std::u16string& why) {
+        r.outcome = QimPlotRefused;
+        SetReason(r, why);
+        return true;
+    };
+    if (q.spread < 0 || q.spread > QimPlotMaxSpread)
+        return refuse(u"the spread must be 1 to " + platform::FromUtf8(std::to_string(QimPlotMaxSpread)) +
+                      u" sweeps, not " + platform::FromUtf8(std::to_string(q.spread)));
+    for (int32_t t : q.tolerances)
+        if (t < 0 || t > 100)
+            return refuse(u"a tolerance must be 0 to 100 %, not " + platform::FromUtf8(std::to_string(t)));
+    if (q.temperatureCount < 0 || q.temperatureCount > QimPlotMaxTemperatures ||
+        (q.temperatureCount > 0 && q.temperatures == nullptr))
+        return refuse(u"at most " + platform::FromUtf8(std::to_string(QimPlotMaxTemperatures)) +
+                      u" temperatures can be overlaid");
+    for (int32_t k = 0; k < q.temperatureCount; ++k)
+        if (!std::isfinite(q.temperatures[k]) || q.temperatures[k] <= ZeroKelvin)
+            return refuse(u"a temperature must be above -273.15 °C");
+    if (q.threads < 0)
+        return refuse(u"the number of threads cannot be negative");
+    return false;
+}
+
+// Settings in force that no sweep can draw.
+std::u16string SettingsRefusal(const BenchSettings& used)
+{
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4g", v);
+        return platform::FromUtf8(text);
+    };
+    if (!(used.VceMaxi > 0.0) || !(used.IcMaxi > 0.0) || !(used.IbMaxi >= 0.0) || !(used.PasIb > 0.0))
+        return u"the settings in force leave no curve to draw";
+    if (!(used.VceTyp > 0.0 && used.VceTyp <= used.VceMaxi))
+        return u"the typical Vce of " + number(used.VceTyp) + u" V must lie inside the sweep, above 0 and at most " +
+               number(used.VceMaxi) + u" V";
+    const double curves = std::floor(used.IbMaxi / used.PasIb) + 1;
+    if (!(curves <= MaxCurves))
+        return u"Ib max " + number(used.IbMaxi) + u" A in steps of " + number(used.PasIb) + u" A makes " +
+               number(curves) + u" curves; a figure shows at most " + number(MaxCurves);
+    return {};
+}
+
+bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r)
+{
+    if (Refused(q, r))
+        return false;
+    auto fail = [&](const std::u16string& why) {
+        r.outcome = QimPlotFailed;
+        SetReason(r, why);
+        return false;
+    };
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return fail(u"the host has no Qt application in this thread");
+    FigureOutput output;
+    std::string why;
+    if (!output.Open(q.file != nullptr ? std::u16string(q.file) : std::u16string(), q.width, q.height, &why)) {
+        r.outcome = QimPlotRefused;
+        SetReason(r, platform::FromUtf8(why));
+        return false;
+    }
+    std::vector<double> temperatures(q.temperatures, q.temperatures + q.temperatureCount);
+    if (temperatures.empty())
+        temperatures.push_back(q.settings.temperature);  // NaN: the bench's default
+    const Tolerances tolerances{q.tolerances[0], q.tolerances[1], q.tolerances[2], q.tolerances[3], q.tolerances[4]};
+
+    // Every circuit is built here, one after the other: the import and the
+    // builds go through the module state and the database, one call at a
+    // time. The sweeps then run at once. Each spread sweep k draws its
+    // tolerances from a generator of its own: the same parts at every temperature.
+    std::vector<PlannedSweep> plan;
+    BenchSettings used{};
+    std::u16string partName;
+    int32_t type = 0;
+    {
+        platform::LockGuard lock(LibraryLock());
+        if (!ImportRecord(q.settings.record))
+            return fail(u"record " + platform::FromUtf8(std::to_string(q.settings.record)) + u" could not be read");
+        const ModuleState& state = State();
+        partName = state.NomTr;
+        type = state.TypeTr;
+        for (size_t t = 0; t < temperatures.size(); ++t)
+            for (int32_t k = -1; k < q.spread; ++k) {
+                PlannedSweep& sweep = plan.emplace_back();
+                sweep.series = t;
+                sweep.nominal = k < 0;
+                const BenchDispersion dispersion{
+                    tolerances, k < 0 ? UniformDraw{} : SpreadDraw(q.seed, static_cast<uint32_t>(k))};
+                TestBenchState& bench = *sweep.bench;
+                if (!BuildTestCircuit(bench, state.ownerWindow, PD, Parms, state.NumTr, CurrentLanguage(),
+                                      k < 0 ? nullptr : &dispersion))
+                    return fail(u"the test circuit of record " +
+                                platform::FromUtf8(std::to_string(q.settings.record)) + u" could not be built");
+                // The defaults come from the stored part, not from a dispersed one.
+                if (k < 0) {
+                    QimCurvesSettings asked = q.settings;
+                    asked.temperature = temperatures[t];
+                    used = SettingsOrDefaults(asked, ComputeDefaults(bench.DptTest).settings);
+                    if (const std::u16string why = SettingsRefusal(used); !why.empty()) {
+                        r.outcome = QimPlotRefused;
+                        SetReason(r, why);
+                        return false;
+                    }
+                }
+                ApplySettings(bench, used);
+            }
+    }
+
+    std::vector<SweepJob> jobs;
+    for (PlannedSweep& sweep : plan)
+        jobs.push_back({sweep.bench.get(), &sweep.recorder});
+    const unsigned threads = q.threads > 0 ? static_cast<unsigned>(q.threads)
+                                           : std::max(1u, std::thread::hardware_concurrency());
+    const auto start = std::chrono::steady_clock::now();
+    SweepInParallel(jobs, PD, Parms, threads);
+    r.sweepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.threads = static_cast<int32_t>(std::min<size_t>(threads, jobs.size()));
+    r.sweeps = static_cast<int32_t>(plan.size());
+
+    // The nominal sweeps report as a bench run does; a spread sweep only when it failed.
+    for (const PlannedSweep& sweep : plan) {
+        if (sweep.recorder.Run().completed)
+            ++r.completed;
+        if (sweep.nominal || !sweep.recorder.Run().completed)
+            sweep.recorder.SendReports();
+    }
+    EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
+
+    FigureContent content;
+    content.partName = partName;
+    content.pnp = type == 2;
+    content.scales = {used.VceMaxi, used.IcMaxi, used.IbMaxi, used.PasIb, used.VceTyp};
+    content.safeArea = RatedArea(plan.front().bench->DptTest);
+    content.tolerances = tolerances;
+    content.seed = q.seed;
+    content.texts = {Text(122), Text(11), Text(13), Text(12), platform::DecimalSeparator()};
+    for (size_t t = 0; t < temperatures.size(); ++t)
+        content.series.push_back({plan[t * (static_cast<size_t>(q.spread) + 1)].bench->settings.Tempe, {}, {}});
+    for (PlannedSweep& sweep : plan) {
+        TemperatureSeries& series = content.series[sweep.series];
+        if (sweep.nominal)
+            series.nominal = std::move(sweep.recorder.Run());
+        else if (sweep.recorder.Run().completed)
+            series.spread.push_back(std::move(sweep.recorder.Run()));
+    }
+    plan.clear();  // the circuits are released before drawing
+    if (!output.Write(content, &why))
+        return fail(platform::FromUtf8(why));
+    if (r.completed < r.sweeps) {
+        r.outcome = QimPlotFailed;
+        SetReason(r, platform::FromUtf8(std::to_string(r.sweeps - r.completed) + " of " + std::to_string(r.sweeps) +
+                                        " sweeps did not complete"));
+    } else {
+        r.outcome = QimPlotWritten;
+    }
+    return true;
+}
+
+}  // namespace
+
+}  // namespace qimtra
+
+QIM_EXPORT bool QimTraPlot(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result)
+{
+    QimPlotResult local{};
+    QimPlotResult& r = result != nullptr ? *result : local;
+    r = {};
+    r.outcome = QimPlotFailed;
+    if (request == nullptr) {
+        r.outcome = QimPlotRefused;
+        return false;
+    }
+    return qimtra::GuardExport(u"QimTraPlot", false, [&] { return qimtra::Plot(PD, Parms, *request, r); });
+}
+
+static_assert(std::is_same_v<decltype(QimTraPlot), QimTraPlotFn>);

@@ -1,0 +1,12 @@
+// The build without Qt: no application to make.
+#include "host/QtApplication.h"
+
+namespace qimhost {
+
+struct QtApplication::Made {};
+
+QtApplication::QtApplication(const Host&) {}
+
+QtApplication::~QtApplication() = default;
+
+}  // namespace qimhost

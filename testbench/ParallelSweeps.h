@@ -1,0 +1,30 @@
+// Several benches swept at once: each bench owns its test circuit and its
+// settings, so their sweeps share nothing but the libraries, whose solver
+// keeps its state per thread. The results do not depend on which thread swept
+// which bench, nor on how many threads there are.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/CalParTr.h"
+#include "testbench/SweepRecorder.h"
+#include "testbench/TestBench.h"
+
+namespace qimtra {
+
+struct SweepJob {
+    TestBenchState* bench;
+    SweepRecorder* recorder;
+};
+
+// Sweeps every job's bench into its recorder on up to `threads` threads (0:
+// one per core) and marks each run completed or not. Returns once all are done.
+void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads);
+
+// The uniform numbers in [0, 1) for the tolerances of sweep `index` of a
+// spread with `seed`: a generator of its own, seeded from both, so that each
+// sweep draws the same numbers whatever else runs.
+UniformDraw SpreadDraw(uint64_t seed, uint32_t index);
+
+}  // namespace qimtra

@@ -1,0 +1,58 @@
+// The results of a sweep of the test circuit as plain values: every point of
+// every output curve, the points at the typical Vce, and the settings and
+// tolerances the sweep ran with. Filled by a recording sink (SweepRecorder),
+// read by the figure.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qimtra {
+
+// One solved point of an output curve, SI, magnitudes.
+struct CurvePoint {
+    double vce = 0.0;
+    double ic = 0.0;
+    double vbe = 0.0;
+};
+
+// The points of one base current in sweep order (the extra point at the
+// typical Vce included where the sweep made it).
+struct SweepCurve {
+    double ib = 0.0;  // the generator's setting, A
+    std::vector<CurvePoint> points;
+};
+
+// The point of one curve at the typical Vce: the transfer and input curves.
+struct TypicalPoint {
+    double ib = 0.0;
+    double ic = 0.0;
+    double vbe = 0.0;
+};
+
+struct SweepRun {
+    std::vector<SweepCurve> curves;
+    std::vector<TypicalPoint> typical;
+    bool completed = false;  // every curve ran
+};
+
+// The settings a sweep ran with (the bench's six, SI).
+struct SweepScales {
+    double vceMax = 0.0;
+    double icMax = 0.0;
+    double ibMax = 0.0;
+    double ibStep = 0.0;
+    double vceTyp = 0.0;
+};
+
+// Tolerances in percent, as a placed transistor carries them.
+struct Tolerances {
+    int32_t is0 = 0;
+    int32_t bf = 0;
+    int32_t br = 0;
+    int32_t vcb = 0;
+    int32_t c = 0;
+    bool Any() const { return is0 != 0 || bf != 0 || br != 0 || vcb != 0 || c != 0; }
+};
+
+}  // namespace qimtra
