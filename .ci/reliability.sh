@@ -47,7 +47,7 @@ threaded=(
   "windows_tests TestBench.*:*/Measurement.*"
   "quorvis_tests MathLock.*"
   "tabor_tests *Concurrent*"
-  "solver_tests ParallelBenches.*"
+  "solver_tests ParallelBenches.*:SpreadSweeps.*"
 )
 targets=()
 for entry in "${threaded[@]}"; do

@@ -113,6 +113,7 @@ public:
           font_(FigureFont(f_)), small_(FigureFont(f_ * 0.86)), title_(FigureFont(f_ * 1.3, true))
     {
         sep_ = c_.texts.decimalSeparator;
+        rightToLeft_ = Q(c_.texts.transistor + c_.texts.temperature).isRightToLeft();
     }
 
     FigureFrames Build();
@@ -140,6 +141,12 @@ private:
     void DrawTransferAndInput();
     void DrawFeedback();
 
+    // Numbers with their units, names and symbols inside a right-to-left
+    // text keep their own order: isolated as left-to-right runs.
+    std::u16string Ltr(const std::u16string& text) const
+    {
+        return rightToLeft_ ? u"\u2066" + text + u"\u2069" : text;
+    }
     // A PNP's currents and voltages are negative; the charts show their magnitudes.
     std::u16string Name(std::u16string_view symbol) const
     {
@@ -153,6 +160,7 @@ private:
     double f_;  // the base font's pixel size; every distance follows it
     QFont font_, small_, title_;
     char16_t sep_ = u'.';
+    bool rightToLeft_ = false;  // the language's texts run from right to left
 
     Scale vce_, ic_, ib_, vbe_;
     double titleTop_ = 0.0, subtitleTop_ = 0.0;
@@ -407,9 +415,9 @@ void Builder::DrawTitle()
             temperatures += u", ";
         temperatures += ShortText(c_.series[k].temperature, sep_);
     }
-    std::u16string title = c_.texts.transistor + u" " + c_.partName + u" " + type + u" \u2014 " + c_.texts.temperature +
-                           u" " + temperatures + u" \u00b0C \u2014 " + c_.texts.ibStep + u" " +
-                           Number(c_.scales.ibStep, ib_);
+    std::u16string title = c_.texts.transistor + u" " + Ltr(c_.partName + u" " + type) + u" \u2014 " +
+                           c_.texts.temperature + u" " + Ltr(temperatures + u" \u00b0C") + u" \u2014 " +
+                           c_.texts.ibStep + u" " + Ltr(Number(c_.scales.ibStep, ib_));
     Text(Q(title), title_, Qt::black, QPointF(size_.width() / 2.0, titleTop_), Qt::AlignHCenter | Qt::AlignTop);
 
     // One legend entry per temperature, then the spread's description.
@@ -478,10 +486,10 @@ void Builder::DrawAxisTitles()
     Text(Q(vbe_.Title(Name(u"Vbe"))), font_, Qt::black, QPointF(fr.input.right() + gap, fr.input.bottom() + gap),
          Qt::AlignLeft | Qt::AlignTop);
 
-    const std::u16string typical = c_.texts.vceTyp + u" = " + Number(c_.scales.vceTyp, vce_);
-    Text(Q(u"Ic(Ib), " + typical), small_, kCaption, fr.transfer.topLeft() + QPointF(gap, gap),
+    const std::u16string typical = c_.texts.vceTyp + u" " + Ltr(u"= " + Number(c_.scales.vceTyp, vce_));
+    Text(Q(Ltr(u"Ic(Ib),") + u" " + typical), small_, kCaption, fr.transfer.topLeft() + QPointF(gap, gap),
          Qt::AlignLeft | Qt::AlignTop);
-    Text(Q(u"Vbe(Ib), " + typical), small_, kCaption, fr.input.bottomLeft() + QPointF(gap, -gap),
+    Text(Q(Ltr(u"Vbe(Ib),") + u" " + typical), small_, kCaption, fr.input.bottomLeft() + QPointF(gap, -gap),
          Qt::AlignLeft | Qt::AlignBottom);
     Text(QStringLiteral("Vbe(Vce)"), small_, kCaption, fr.feedback.bottomRight() + QPointF(-gap, -gap),
          Qt::AlignRight | Qt::AlignBottom);
@@ -568,19 +576,22 @@ void Builder::DrawOutput()
 
     const QRectF& fr = output_.frame;
     const double h = sm.height();
-    // Curves that end at the right edge: labels in the column right of it.
+    // Curves that end at the right edge, and those that leave the scale near
+    // it: labels in the column right of the quadrant, the latter at its top in
+    // the order they leave (the strongest first).
+    const double apex = 0.65 * f_;  // the marker's tip above the edge
     std::vector<double> wanted;
     std::vector<size_t> right, top;
     for (size_t k = 0; k < labels.size(); ++k)
-        (labels[k].exited ? top : right).push_back(k);
+        (labels[k].exited && labels[k].end.x() < fr.left() + 0.8 * fr.width() ? top : right).push_back(k);
     for (size_t k : right)
-        wanted.push_back(labels[k].end.y());
+        wanted.push_back(labels[k].exited ? fr.top() - (fr.right() - labels[k].end.x()) : labels[k].end.y());
     const std::vector<double> rows = SpreadLabels(wanted, h * 1.02, fr.top() + h / 2.0, fr.bottom() - h * 0.3);
     const double x = fr.right() + 0.9 * f_;
     for (size_t r = 0; r < right.size(); ++r) {
         const Label& l = labels[right[r]];
         const QPointF at(x, rows[r]);
-        Leader(l.end, at - QPointF(0.2 * f_, 0.0), l.colour);
+        Leader(l.exited ? l.end - QPointF(0.0, apex) : l.end, at - QPointF(0.2 * f_, 0.0), l.colour);
         Text(l.text, small_, l.colour, at, Qt::AlignLeft | Qt::AlignVCenter);
     }
     // Curves that leave the scale: labels above the top edge, over their markers.
@@ -596,7 +607,7 @@ void Builder::DrawOutput()
     for (size_t r = 0; r < top.size(); ++r) {
         const Label& l = labels[top[r]];
         const QPointF at(columns[r], fr.top() - 1.2 * f_);
-        Leader(l.end - QPointF(0.0, 0.65 * f_), at + QPointF(0.0, 0.05 * f_), l.colour);
+        Leader(l.end - QPointF(0.0, apex), at + QPointF(0.0, 0.05 * f_), l.colour);
         Text(l.text, small_, l.colour, at, Qt::AlignHCenter | Qt::AlignBottom);
     }
 }

@@ -189,6 +189,7 @@ TEST_F(FigureSvg, EachBaseCurrentIsLabelledAtTheEndOfItsCurve)
     const double f = 14.0;  // the base font at 1280 x 960
     const std::vector<SvgShape> leaders = svg.Stroked(kFirstColour, 0.8);
     int exited = 0;
+    std::vector<double> columnOrder;  // label heights of the curves ending at the right edge, by Ib
     for (const SweepCurve& curve : content.series[0].nominal.curves) {
         const std::string text = "Ib = " + platform::ToUtf8(ShortText(curve.ib * 1e3, u'.')) + " mA";
         const std::vector<SvgText> found = svg.TextsEqual(text);
@@ -198,22 +199,27 @@ TEST_F(FigureSvg, EachBaseCurrentIsLabelledAtTheEndOfItsCurve)
         for (const CurvePoint& p : curve.points)
             points.push_back({p.vce, p.ic * 1e3});
         const ClippedCurve clipped = ClipToScale(points, 600.0);
+        // The label's box, estimated from its length.
+        const Rect box{label.x, label.CentreY() - label.size, label.x + label.text.size() * 0.6 * label.size,
+                       label.CentreY() + label.size};
         if (!clipped.exit) {
-            // Right of the quadrant, level with the curve's last point.
+            // In the column right of the quadrant, joined to the curve's last point.
             const Pt end = out.Map(clipped.points.back().x, clipped.points.back().y);
             EXPECT_GT(label.x, output_.right) << text;
             EXPECT_LT(label.x, output_.right + 2 * f) << text;
-            // Those near the bottom edge are lifted to stay clear of the Vce numbers.
-            if (end.y > output_.bottom - label.size)
-                EXPECT_TRUE(label.CentreY() <= end.y + 0.5 && label.CentreY() >= end.y - label.size / 2) << text;
-            else
-                EXPECT_NEAR(label.CentreY(), end.y, 2.0) << text;
+            const bool joined = std::any_of(leaders.begin(), leaders.end(), [&](const SvgShape& s) {
+                const auto& o = s.outlines[0];
+                return std::hypot(o[0].x - end.x, o[0].y - end.y) < 1.0 && box.Contains(o[1], label.size / 2);
+            });
+            EXPECT_TRUE(joined) << text << ": no leader from the curve's end";
+            columnOrder.push_back(label.CentreY());
             continue;
         }
-        // Above the top edge, joined by a leader to the marker where the curve leaves.
+        // Above the top edge, or in the column at the right if it leaves near
+        // that, joined by a leader to the marker where the curve leaves.
         ++exited;
         const Pt exit = out.Map(clipped.exit->x, clipped.exit->y);
-        EXPECT_LT(label.baseline, output_.top) << text;
+        EXPECT_TRUE(label.baseline < output_.top || label.x > output_.right) << text;
         const std::vector<SvgShape> markers = svg.Filled(kFirstColour);
         const bool marked = std::any_of(markers.begin(), markers.end(), [&](const SvgShape& s) {
             const auto& o = s.outlines[0];
@@ -221,15 +227,17 @@ TEST_F(FigureSvg, EachBaseCurrentIsLabelledAtTheEndOfItsCurve)
                    o[2].y < exit.y;
         });
         EXPECT_TRUE(marked) << text << ": no marker at " << exit.x;
-        const double labelMiddle = label.x + label.text.size() * 0.55 * label.size / 2;
         const bool joined = std::any_of(leaders.begin(), leaders.end(), [&](const SvgShape& s) {
             const auto& o = s.outlines[0];
             return std::fabs(o[0].x - exit.x) < 1.0 && o[0].y < exit.y && o[0].y > exit.y - f &&
-                   std::fabs(o[1].x - labelMiddle) < label.size * 2 && o[1].y < exit.y - f;
+                   box.Contains(o[1], label.size / 2);
         });
         EXPECT_TRUE(joined) << text << ": no leader from the marker";
     }
     EXPECT_GT(exited, 2);  // the fixture's strongest curves leave the scale
+    // The larger the base current, the higher its label stands.
+    EXPECT_TRUE(std::is_sorted(columnOrder.rbegin(), columnOrder.rend()));
+    EXPECT_GT(columnOrder.size(), 10u);
 }
 
 TEST_F(FigureSvg, TheTitleNamesPartTypeTemperatureAndStep)
