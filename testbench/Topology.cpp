@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "contract/SharedArray.h"
@@ -101,6 +103,113 @@ TCalCompo CalculationEntry(TabDll PD, uint32_t kind, bool* found)
     return nullptr;
 }
 
+// 1. Bookkeeping: every line in the circuit, every pin without a node. A
+// broken line or a pin without a link ends the work with the text returned.
+std::optional<std::u16string> PrepareLines(PTRc R, int32_t lines, TGest* gest, const std::u16string& date)
+{
+    for (int32_t s = 0; s < lines; ++s) {
+        if (R[s].LienCompo == LienCasse)
+            return u"Error LienCompo";
+        gest[s].Circuit = 1;
+        for (int32_t k = 0; k < PinCount(R[s]); ++k) {
+            gest[s].Sommet[k] = SommetLibre;
+            if (R[s].RBorne[k].LienType == 0)
+                return date + std::u16string(ChargeTexte(61));
+        }
+    }
+    return std::nullopt;
+}
+
+// 2. The ground node: from pin 0 of every ground line.
+void NumberGround(Walker& walker, PTRc R, int32_t lines)
+{
+    for (int32_t g = 0; g < lines; ++g) {
+        if (!LigneMasse(R[g]) || PinCount(R[g]) < 1)
+            continue;
+        Pin at{g, 0};
+        for (;;) {
+            walker.Mark(at);
+            const std::optional<Pin> next = walker.Follow(at, true);
+            if (!next)
+                break;
+            at = *next;
+            if (walker.Sommet(at) != SommetLibre)
+                break;
+        }
+        walker.GiveMarked(0);
+    }
+}
+
+// 3. The other nodes, numbered from 1 in the order the walks meet them; the
+// number of nodes.
+int32_t NumberNodes(Walker& walker, PTRc R, int32_t lines)
+{
+    int32_t nodes = 0;
+    for (int32_t s = 0; s < lines; ++s)
+        for (int32_t k = 0; k < PinCount(R[s]); ++k) {
+            if (walker.Sommet({s, k}) != SommetLibre)
+                continue;
+            std::optional<uint16_t> found;
+            Pin at{s, k};
+            for (;;) {
+                if (walker.Sommet(at) == SommetLibre)
+                    walker.Mark(at);
+                const std::optional<Pin> next = walker.Follow(at, false);
+                if (!next)
+                    break;
+                if (walker.Sommet(*next) < SommetMarque)
+                    found = walker.Sommet(*next);
+                at = *next;
+                if (walker.Sommet(at) != SommetLibre)
+                    break;
+            }
+            if (!found) {
+                ++nodes;
+                found = static_cast<uint16_t>(std::min<int32_t>(nodes, SommetMarque - 1));
+            }
+            walker.GiveMarked(*found);
+        }
+    return nodes;
+}
+
+// 4. Branches, in line order: every line that joins two different nodes and
+// is no ground gets the next branch index. Nothing when a pin got no node.
+std::optional<int32_t> NumberBranches(PTRc R, int32_t lines, TGest* gest)
+{
+    int32_t b = 0;
+    for (int32_t s = 0; s < lines; ++s) {
+        for (int32_t k = 0; k < PinCount(R[s]); ++k)
+            if (gest[s].Sommet[k] == SommetLibre)
+                return std::nullopt;
+        gest[s].ZeroPot = true;
+        R[s].Indice = -1;
+        if (LigneMasse(R[s]) || PinCount(R[s]) < 2 || gest[s].Sommet[0] == gest[s].Sommet[1])
+            continue;
+        gest[s].ZeroPot = false;
+        R[s].Indice = static_cast<int16_t>(b);
+        ++b;
+    }
+    return b;
+}
+
+// 6. One row per branch: -1 at pin 0's node, +1 at pin 1's, and the branch's
+// calculation entry. False when a line's kind has no library or no entry.
+bool FillIncidence(PTRc R, int32_t lines, const TGest* gest, TabDll PD, TBlockPar& BlkPar, CircuitTopology& topo)
+{
+    for (int32_t s = 0, j = 0; s < lines; ++s) {
+        if (gest[s].ZeroPot)
+            continue;
+        bool found = false;
+        BlkPar.TAdr[j] = CalculationEntry(PD, R[s].RComposant, &found);
+        if (!found || BlkPar.TAdr[j] == nullptr)
+            return false;
+        topo.TA[j][gest[s].Sommet[0]] += -1.0;
+        topo.TA[j][gest[s].Sommet[1]] += 1.0;
+        ++j;
+    }
+    return true;
+}
+
 }  // namespace
 
 CircuitTopology::~CircuitTopology()
@@ -136,80 +245,18 @@ TopologyOutcome BuildTopology(PTRc R, uint16_t LigneTest, TabDll PD, TBlockPar& 
     const int32_t lines =
         static_cast<int32_t>(std::min<int64_t>(int64_t{LigneTest} + 1, SharedArray<RComposant>::Count(R)));
 
-    // 1. Bookkeeping, broken lines and missing links.
     BlkPar.Gest = SharedArray<TGest>::Create(std::max<int32_t>(lines, 1));
     TGest* gest = BlkPar.Gest;
-    for (int32_t s = 0; s < lines; ++s) {
-        if (R[s].LienCompo == LienCasse)
-            return end(u"Error LienCompo");
-        gest[s].Circuit = 1;
-        for (int32_t k = 0; k < PinCount(R[s]); ++k) {
-            gest[s].Sommet[k] = SommetLibre;
-            if (R[s].RBorne[k].LienType == 0)
-                return end(date + std::u16string(ChargeTexte(61)));
-        }
-    }
+    if (std::optional<std::u16string> refused = PrepareLines(R, lines, gest, date))
+        return end(std::move(*refused));
     Walker walker(R, lines, gest);
-
-    // 2. The ground node: from pin 0 of every ground line.
-    for (int32_t g = 0; g < lines; ++g) {
-        if (!LigneMasse(R[g]) || PinCount(R[g]) < 1)
-            continue;
-        Pin at{g, 0};
-        for (;;) {
-            walker.Mark(at);
-            const std::optional<Pin> next = walker.Follow(at, true);
-            if (!next)
-                break;
-            at = *next;
-            if (walker.Sommet(at) != SommetLibre)
-                break;
-        }
-        walker.GiveMarked(0);
-    }
-
-    // 3. The other nodes, numbered from 1 in the order the walks meet them.
-    int32_t nodes = 0;
-    for (int32_t s = 0; s < lines; ++s)
-        for (int32_t k = 0; k < PinCount(R[s]); ++k) {
-            if (walker.Sommet({s, k}) != SommetLibre)
-                continue;
-            std::optional<uint16_t> found;
-            Pin at{s, k};
-            for (;;) {
-                if (walker.Sommet(at) == SommetLibre)
-                    walker.Mark(at);
-                const std::optional<Pin> next = walker.Follow(at, false);
-                if (!next)
-                    break;
-                if (walker.Sommet(*next) < SommetMarque)
-                    found = walker.Sommet(*next);
-                at = *next;
-                if (walker.Sommet(at) != SommetLibre)
-                    break;
-            }
-            if (!found) {
-                ++nodes;
-                found = static_cast<uint16_t>(std::min<int32_t>(nodes, SommetMarque - 1));
-            }
-            walker.GiveMarked(*found);
-        }
+    NumberGround(walker, R, lines);
+    const int32_t nodes = NumberNodes(walker, R, lines);
     topo.N = nodes;
-
-    // 4. Branches, in line order.
-    int32_t b = 0;
-    for (int32_t s = 0; s < lines; ++s) {
-        for (int32_t k = 0; k < PinCount(R[s]); ++k)
-            if (gest[s].Sommet[k] == SommetLibre)
-                return end(date + std::u16string(ChargeTexte(63)));
-        gest[s].ZeroPot = true;
-        R[s].Indice = -1;
-        if (LigneMasse(R[s]) || PinCount(R[s]) < 2 || gest[s].Sommet[0] == gest[s].Sommet[1])
-            continue;
-        gest[s].ZeroPot = false;
-        R[s].Indice = static_cast<int16_t>(b);
-        ++b;
-    }
+    const std::optional<int32_t> branches = NumberBranches(R, lines, gest);
+    if (!branches)
+        return end(date + std::u16string(ChargeTexte(63)));
+    const int32_t b = *branches;
     topo.b = b;
 
     // 5. Incidence matrix and calculation entries.
@@ -220,25 +267,14 @@ TopologyOutcome BuildTopology(PTRc R, uint16_t LigneTest, TabDll PD, TBlockPar& 
         out.error = Erreur::TopologyExceptTA;
         return out;
     }
-
-    // 6. One row per branch.
-    for (int32_t s = 0, j = 0; s < lines; ++s) {
-        if (gest[s].ZeroPot)
-            continue;
-        bool found = false;
-        BlkPar.TAdr[j] = CalculationEntry(PD, R[s].RComposant, &found);
-        if (!found || BlkPar.TAdr[j] == nullptr)
-            return out;
-        topo.TA[j][gest[s].Sommet[0]] += -1.0;
-        topo.TA[j][gest[s].Sommet[1]] += 1.0;
-        ++j;
-    }
+    if (!FillIncidence(R, lines, gest, PD, BlkPar, topo))
+        return out;
 
     // 7. Something to compute.
     if (b == 0)
         return end(date + std::u16string(ChargeTexte(64)));
 
-    // 8. Loop matrix.
+    // 8. Loop matrix, 9. through the math library.
     BlkPar.A = &topo.TA;
     try {
         topo.TC = CreateMatrix(b, int64_t{b} - nodes);
@@ -246,8 +282,6 @@ TopologyOutcome BuildTopology(PTRc R, uint16_t LigneTest, TabDll PD, TBlockPar& 
         return end(date + u" ! Error SetLength TC");
     }
     BlkPar.C = &topo.TC;
-
-    // 9. Through the math library.
     auto* cycMat = MathEntry<CycMatFn>("CycMat");
     if (cycMat == nullptr) {
         out.error = Erreur::TopologyCycMat;
