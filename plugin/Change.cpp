@@ -39,27 +39,14 @@ bool ReloadComponent(uint16_t i, PTAc* A, uint16_t NumLg)
         return kFailed;
     }
 
-    DatabaseSession session;
-    if (!session.Load(Erreur::ChangeLoadDB))
+    const std::optional<StoredTransistor> stored = ReadStoredTransistor(
+        int64_t{component.RNumCompo} + 1, {Erreur::ChangeLoadDB, Erreur::ChangeReadNum, Erreur::ChangeCloseDB});
+    if (!stored || !stored->closed)
         return kFailed;
-    switch (ReadRecord(session, int64_t{component.RNumCompo} + 1, Erreur::ChangeReadNum)) {
-    case RecordRead::Done:
-        break;
-    case RecordRead::EntryMissing:
+    const ChampsRecord& fields = stored->fields;
+    const std::optional<DerivedValues> derived = DeriveStored(fields);
+    if (!derived)
         return kFailed;
-    case RecordRead::Refused:
-        session.Close(Erreur::ChangeCloseDB);
-        return kFailed;
-    }
-    if (!session.Close(Erreur::ChangeCloseDB))
-        return kFailed;
-
-    const ChampsRecord fields = RecordFields();
-    const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
-    if (!derived) {
-        EnvoiFixe(LigneExcept);
-        return kFailed;
-    }
     WriteDataBlock(component.RPtr, fields, *derived);
     component.RLgPtr = static_cast<uint16_t>(TailleDpt);
     SetLeadNumbers(component, fields[0], pins);
@@ -86,24 +73,14 @@ bool MoveComponent(uint16_t i, PTAc* A, TabDll* TBDll, bool Change, int32_t k, i
         return kFailed;
     }
 
-    DatabaseSession session;
-    if (!session.Load(Erreur::NumChgLoadDB))
+    const std::optional<StoredTransistor> stored =
+        ReadStoredTransistor(int64_t{N} + 1, {Erreur::NumChgLoadDB, Erreur::NumChgReadNum, Erreur::NumChgCloseDB});
+    if (!stored)
         return kFailed;
-    switch (ReadRecord(session, int64_t{N} + 1, Erreur::NumChgReadNum)) {
-    case RecordRead::Done:
-        break;
-    case RecordRead::EntryMissing:
-        return kFailed;
-    case RecordRead::Refused:
-        session.Close(Erreur::NumChgCloseDB);
-        return kFailed;
-    }
     // A transistor never changes between NPN and PNP this way.
-    if (component.RPtr[0] == State().NombresTr[0])
+    if (component.RPtr[0] == stored->fields[0])
         component.RNumCompo = static_cast<uint16_t>(N);
-    if (!session.Close(Erreur::NumChgCloseDB))
-        return kFailed;
-    return kUpdated;
+    return stored->closed ? kUpdated : kFailed;
 }
 
 }  // namespace

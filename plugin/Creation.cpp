@@ -68,21 +68,12 @@ void ReportUnsimulatable(int64_t record, const FieldFault& fault)
 std::optional<ChampsRecord> ReadStoredFields(int64_t record, std::u16string_view fileName)
 {
     platform::LockGuard lock(LibraryLock());
-    DatabaseSession session(fileName);
-    if (!session.Load(Erreur::MakeLoadDB))
+    const std::optional<StoredTransistor> stored =
+        ReadStoredTransistor(record, {Erreur::MakeLoadDB, Erreur::MakeReadNum, Erreur::MakeCloseDB}, std::nullopt,
+                             fileName);
+    if (!stored || !stored->closed)
         return std::nullopt;
-    switch (ReadRecord(session, record, Erreur::MakeReadNum)) {
-    case RecordRead::Done:
-        break;
-    case RecordRead::EntryMissing:
-        return std::nullopt;
-    case RecordRead::Refused:
-        session.Close(Erreur::MakeCloseDB);
-        return std::nullopt;
-    }
-    if (!session.Close(Erreur::MakeCloseDB))
-        return std::nullopt;
-    return RecordFields();
+    return stored->fields;
 }
 
 }  // namespace
@@ -126,11 +117,9 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
         ReportUnsimulatable(int64_t{component.RNumCompo} + 1, *fault);
         return false;
     }
-    const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
-    if (!derived) {
-        EnvoiFixe(LigneExcept);
+    const std::optional<DerivedValues> derived = DeriveStored(fields);
+    if (!derived)
         return false;
-    }
     WriteDataBlock(Dpt, fields, *derived);
     SetLeadNumbers(component, fields[0], pins);
 

@@ -28,20 +28,11 @@ QIM_EXPORT void ImagCompo(int32_t Num, BitmapHandle* Bmp, uint16_t)
             return;
         }
         platform::LockGuard lock(LibraryLock());
-        DatabaseSession session;
-        if (!session.Load(Erreur::ImagLoadDB))
-            return;
-        switch (ReadRecord(session, Num, Erreur::ImagReadNum)) {
-        case RecordRead::Done:
-            *Bmp = TypeImage(State().NombresTr[0]);
-            break;
-        case RecordRead::EntryMissing:
-            return;
-        case RecordRead::Refused:
-            break;
-        }
         // Closed under the lock, so that no other thread's load is closed under it.
-        session.Close(Erreur::ImagCloseDB);
+        const std::optional<StoredTransistor> stored =
+            ReadStoredTransistor(Num, {Erreur::ImagLoadDB, Erreur::ImagReadNum, Erreur::ImagCloseDB});
+        if (stored)
+            *Bmp = TypeImage(stored->fields[0]);
     });
 }
 
@@ -53,20 +44,12 @@ QIM_EXPORT void DonneCompo(BitmapHandle* Bmp, AComposant* A, bool Defaut)
             return;
         }
         platform::LockGuard lock(LibraryLock());
-        DatabaseSession session;
-        if (!session.Load(Erreur::DonneLoadDB))
+        const std::optional<StoredTransistor> stored = ReadStoredTransistor(
+            int64_t{A->RNumCompo} + 1, {Erreur::DonneLoadDB, Erreur::DonneReadNum, Erreur::DonneCloseDB});
+        if (!stored)
             return;
-        switch (ReadRecord(session, int64_t{A->RNumCompo} + 1, Erreur::DonneReadNum)) {
-        case RecordRead::Done:
-            break;
-        case RecordRead::EntryMissing:
-            return;
-        case RecordRead::Refused:
-            session.Close(Erreur::DonneCloseDB);
-            return;
-        }
-        *Bmp = TypeImage(State().NombresTr[0]);
-        if (!session.Close(Erreur::DonneCloseDB))
+        *Bmp = TypeImage(stored->fields[0]);
+        if (!stored->closed)
             return;
         if (Defaut)
             ResetGeometry(*A);

@@ -135,33 +135,17 @@ QIM_EXPORT void InfoCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, P
         const AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
         const int64_t record = int64_t{component.RNumCompo} + 1;
 
-        DatabaseSession session;
-        if (!session.Load(Erreur::InfoLoadDB))
+        const std::optional<StoredTransistor> stored = ReadStoredTransistor(
+            record, {Erreur::InfoLoadDB, Erreur::InfoReadNum, Erreur::InfoCloseDB}, Erreur::InfoReadPChar);
+        if (!stored || !stored->closed)
             return;
-        switch (ReadRecord(session, record, Erreur::InfoReadNum)) {
-        case RecordRead::Done:
-            break;
-        case RecordRead::EntryMissing:
+        const ChampsRecord& fields = stored->fields;
+        const std::u16string& name = stored->name;
+        const std::optional<DerivedValues> derived = DeriveStored(fields);
+        if (!derived)
             return;
-        case RecordRead::Refused:
-            session.Close(Erreur::InfoCloseDB);
-            return;
-        }
-        const std::optional<std::u16string> name =
-            session.ReadText(static_cast<int32_t>(record), 1, Erreur::InfoReadPChar);
-        if (!name)
-            return;
-        if (!session.Close(Erreur::InfoCloseDB))
-            return;
-
-        const ChampsRecord fields = RecordFields();
-        const std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
-        if (!derived) {
-            EnvoiFixe(LigneExcept);
-            return;
-        }
         std::u16string summary = IsNpn(fields[0]) ? u"NPN " : u"PNP ";
-        summary += ListedName(std::u16string_view(*name).substr(0, 255));
+        summary += ListedName(std::u16string_view(name).substr(0, 255));
         summary += u";Is0=";
         summary += FormatQim(format, derived->IS0);
         summary += u"A;BF=";

@@ -29,6 +29,41 @@ ChampsRecord RecordFields()
     return fields;
 }
 
+std::optional<StoredTransistor> ReadStoredTransistor(int64_t record, const StoredErrors& errors,
+                                                     std::optional<Erreur> nameError, std::u16string_view fileName)
+{
+    DatabaseSession session(fileName);
+    if (!session.Load(errors.load))
+        return std::nullopt;
+    switch (ReadRecord(session, record, errors.readNumbers)) {
+    case RecordRead::Done:
+        break;
+    case RecordRead::EntryMissing:
+        return std::nullopt;
+    case RecordRead::Refused:
+        session.Close(errors.close);
+        return std::nullopt;
+    }
+    StoredTransistor stored;
+    if (nameError) {
+        std::optional<std::u16string> name = session.ReadText(static_cast<int32_t>(record), 1, *nameError);
+        if (!name)
+            return std::nullopt;
+        stored.name = std::move(*name);
+    }
+    stored.fields = RecordFields();
+    stored.closed = session.Close(errors.close);
+    return stored;
+}
+
+std::optional<DerivedValues> DeriveStored(const ChampsRecord& fields)
+{
+    std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
+    if (!derived)
+        EnvoiFixe(LigneExcept);
+    return derived;
+}
+
 void WriteDataBlock(double* Dpt, const ChampsRecord& fields, const DerivedValues& derived)
 {
     std::copy(fields.begin(), fields.end(), Dpt);
