@@ -94,14 +94,7 @@ std::u16string TexteValeur(double value)
         return u"NAN";
     if (std::isinf(value))
         return value > 0 ? u"INF" : u"-INF";
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 2);
-    std::u16string text(buffer, end.ptr);
-    const char16_t separator = platform::DecimalSeparator();
-    for (char16_t& c : text)
-        if (c == u'.')
-            c = separator;
-    return text;
+    return platform::LocalNumber(value, std::chars_format::scientific, 2);
 }
 
 }  // namespace qimtra

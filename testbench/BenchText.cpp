@@ -8,23 +8,10 @@
 
 namespace qimtra {
 
-namespace {
-
-std::u16string WithSeparator(std::string_view text)
-{
-    const char16_t separator = platform::DecimalSeparator();
-    std::u16string out;
-    for (char c : text)
-        out += c == '.' ? separator : static_cast<char16_t>(c);
-    return out;
-}
-
-}  // namespace
-
 std::u16string TexteIncIb(double value)
 {
     if (!std::isfinite(value))
-        return WithSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
+        return platform::WithLocalSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
     char buffer[40];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 4);
     std::string text(buffer, end.ptr);
@@ -33,16 +20,14 @@ std::u16string TexteIncIb(double value)
     size_t digits = e + 2;
     while (digits + 1 < text.size() && text[digits] == '0')
         text.erase(digits, 1);
-    return WithSeparator(text);
+    return platform::WithLocalSeparator(text);
 }
 
 std::u16string TexteCourt(double value)
 {
     if (!std::isfinite(value))
-        return WithSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return WithSeparator(std::string_view(buffer, static_cast<size_t>(end.ptr - buffer)));
+        return platform::WithLocalSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
+    return platform::LocalNumber(value);
 }
 
 bool LitNombreLocal(std::u16string_view text, double* value)
