@@ -11,6 +11,7 @@
 #include "model/FloatFaults.h"
 #include "model/ModelReports.h"
 #include "platform/Text.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -68,13 +69,13 @@ bool AllFinite(std::initializer_list<double> values)
 bool Sources(const double* Dpt, const ValeursEd* ParEd, ParTr& p)
 {
     FloatFaultScope faults;
-    p.ni = IntrinsicConcentration300(Dpt[36], Dpt[37]);
+    p.ni = IntrinsicConcentration300(Dpt[Field::NiC], Dpt[Field::Eg]);
     const double ni2 = p.ni * p.ni;
     if (ParEd == nullptr) {
         const TransportValues v = TransportFromRecord(Dpt, p.ni);
         p.DN = v.DN, p.LE = v.LE, p.WB = v.WB, p.DP = v.DP, p.LC = v.LC;
         p.WE = v.WE, p.LB = v.LB, p.Wc = v.Wc, p.S = v.S;
-        p.NB = Dpt[2], p.NE = Dpt[8], p.NC = Dpt[9];
+        p.NB = Dpt[Field::NB], p.NE = Dpt[Field::NE], p.NC = Dpt[Field::NC];
         p.NB0 = v.NB0, p.PE0 = v.PE0, p.PC0 = v.PC0;
     } else {
         // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
@@ -133,7 +134,7 @@ std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, con
         return std::nullopt;
     }
 
-    p.CEx = Dpt[12], p.CCx = Dpt[13], p.CjE0 = Dpt[14], p.CjC0 = Dpt[15];
+    p.CEx = Dpt[Field::CEx], p.CCx = Dpt[Field::CCx], p.CjE0 = Dpt[Field::CjE0], p.CjC0 = Dpt[Field::CjC0];
     const std::optional<int32_t> tc = ReadTolerance(component, ToleranceC);
     if (!tc) {
         Reports().Exception();
@@ -143,7 +144,7 @@ std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, con
         for (double* c : {&p.CEx, &p.CCx, &p.CjE0, &p.CjC0})
             *c *= ToleranceFactor(*tc, draw());
 
-    p.VCB = Dpt[21];
+    p.VCB = Dpt[Field::VCB];
     if (!ApplyTolerance(component, ToleranceVcb, p.VCB, draw)) {
         Reports().Exception();
         return std::nullopt;

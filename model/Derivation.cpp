@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/FloatFaults.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -33,25 +34,25 @@ double SaturationCurrent(const TransportValues& v)
 TransportValues TransportFromRecord(const double* f, double ni)
 {
     TransportValues v{};
-    v.DN = f[1];
-    v.LE = f[3];
-    v.WB = f[4];
-    v.DP = f[5];
-    v.LC = f[6];
-    v.WE = f[7];
-    v.LB = f[16];
-    v.Wc = f[17];
-    v.S = f[29];
-    v.NB0 = ni * ni / f[2];
-    v.PE0 = ni * ni / f[8];
-    v.PC0 = ni * ni / f[9];
+    v.DN = f[Field::DN];
+    v.LE = f[Field::LE];
+    v.WB = f[Field::WB];
+    v.DP = f[Field::DP];
+    v.LC = f[Field::LC];
+    v.WE = f[Field::WE];
+    v.LB = f[Field::LB];
+    v.Wc = f[Field::Wc];
+    v.S = f[Field::S];
+    v.NB0 = ni * ni / f[Field::NB];
+    v.PE0 = ni * ni / f[Field::NE];
+    v.PC0 = ni * ni / f[Field::NC];
     return v;
 }
 
 std::optional<DerivedValues> DeriveFromRecord(const double* fields)
 {
     FloatFaultScope faults;
-    const double ni = IntrinsicConcentration300(fields[36], fields[37]);
+    const double ni = IntrinsicConcentration300(fields[Field::NiC], fields[Field::Eg]);
     const TransportValues v = TransportFromRecord(fields, ni);
     DerivedValues out{};
     out.BetaF = 1.0 / InverseForwardGain(v);

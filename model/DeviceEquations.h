@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "contract/UtilTrU4.h"
+#include "model/DataBlock.h"
 #include "model/ModelReports.h"
 #include "model/TemperatureLaw.h"
 
@@ -92,11 +93,14 @@ inline double AvalancheCurrent_A(double M, double xbe, double IS_A, double n, do
 struct CoreData {
     double IS_A, n, VEarlyBc_V, VEarlyBe_V, IKneeBe_A, IKneeBc_A;
 };
-inline CoreData CoreDataOf(const double* Dpt) { return {Dpt[45], Dpt[30], Dpt[26], Dpt[27], Dpt[41], Dpt[42]}; }
+inline CoreData CoreDataOf(const double* Dpt)
+{
+    return {Dpt[IndexIS0], Dpt[Field::N], Dpt[Field::UA], Dpt[Field::UB], Dpt[Field::IKF], Dpt[Field::IKR]};
+}
 
 // The band gap Eg, eV, of the component's data block: the temperature law of
 // the saturation currents reads it.
-inline double BandGapOf(const double* Dpt) { return Dpt[37]; }
+inline double BandGapOf(const double* Dpt) { return Dpt[Field::Eg]; }
 
 // The core's data at TK: IS follows the temperature law.
 [[gnu::always_inline]] inline CoreData CoreDataAt(const double* Dpt, float TK_K)
@@ -291,15 +295,15 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
 [[gnu::always_inline]] inline Outcome EvaluateCore(const LineInputs& in, Evaluation& e)
 {
     const double* Dpt = in.Dpt;
-    if (Dpt[30] == 0.0) [[unlikely]]
+    if (Dpt[Field::N] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqDpt30);
-    if (Dpt[27] == 0.0) [[unlikely]]
+    if (Dpt[Field::UB] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqDpt27);
-    if (Dpt[26] == 0.0) [[unlikely]]
+    if (Dpt[Field::UA] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqDpt26);
-    if (Dpt[41] == 0.0) [[unlikely]]
+    if (Dpt[Field::IKF] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqDpt41);
-    if (Dpt[42] == 0.0) [[unlikely]]
+    if (Dpt[Field::IKR] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqDpt42);
     const double Vbe = in.be.V_V;
     const double Vbc = in.bc.V_V;

@@ -104,24 +104,28 @@ using Values = std::array<double, 10>;
 // RDonne of an element; RDonne[9] carries the type on the five model lines.
 Values ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q)
 {
-    const double type = Dpt[0];
+    const double type = Dpt[Field::Type];
     switch (e) {
     case Element::CollectorResistance:
-        return {Dpt[18]};
+        return {Dpt[Field::RC]};
     case Element::EmitterResistance:
-        return {Dpt[19]};
+        return {Dpt[Field::RE]};
     case Element::BaseResistance:
-        return {Dpt[20]};
+        return {Dpt[Field::RB]};
     case Element::Core:
         return {KindCore, p.BetaF, p.BetaR, 0, 0, 0, 0, 0, 0, type};
     case Element::JunctionBC:
-        return {KindJunction, p.IS0, p.VCB, Dpt[22], Dpt[30], Dpt[32], p.BetaR, Dpt[25], Dpt[40], type};
+        return {KindJunction,       p.IS0,   p.VCB,           Dpt[Field::NBV], Dpt[Field::N],
+                Dpt[Field::VbcMax], p.BetaR, Dpt[Field::NCL], Dpt[Field::ISC], type};
     case Element::JunctionBE:
-        return {KindJunction, p.IS0, 0, 0, Dpt[30], Dpt[34], p.BetaF, Dpt[38], Dpt[39], type};
+        return {KindJunction,       p.IS0,   0,               0,               Dpt[Field::N],
+                Dpt[Field::VbeMax], p.BetaF, Dpt[Field::NEL], Dpt[Field::ISE], type};
     case Element::CapacitanceBC:
-        return {KindCapacitance, Dpt[28], q.QC, p.CjC0, p.CCx, Dpt[30], Dpt[37], Dpt[36], p.NB * p.NC, type};
+        return {KindCapacitance, Dpt[Field::M],  q.QC,            p.CjC0,      p.CCx,
+                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NC, type};
     case Element::CapacitanceBE:
-        return {KindCapacitance, Dpt[28], q.QE, p.CjE0, p.CEx, Dpt[30], Dpt[37], Dpt[36], p.NB * p.NE, type};
+        return {KindCapacitance, Dpt[Field::M],  q.QE,            p.CjE0,      p.CEx,
+                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NE, type};
     }
     return {};
 }
@@ -163,7 +167,7 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
                               (owner.RPtr == nullptr ? "no data block" : "a data block too short for 46 values"));
         return false;
     }
-    const double type = owner.RPtr[0];
+    const double type = owner.RPtr[Field::Type];
     const int lines = type == 1.0 || type == 2.0 ? LignesParTransistor : 1;
     if (*NumR + (lines - 1) > UINT16_MAX) {
         ReportCall(where, "line counter NumR " + std::to_string(*NumR) + " + " + std::to_string(lines - 1) +
@@ -189,7 +193,7 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
 StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
 {
     const double D = npn ? p.DP : p.DN;
-    return {p.S * std::sqrt(Dpt[11] * D) * p.PC0, p.S * std::sqrt(Dpt[10] * D) * p.PE0};
+    return {p.S * std::sqrt(Dpt[Field::TauC] * D) * p.PC0, p.S * std::sqrt(Dpt[Field::TauE] * D) * p.PE0};
 }
 
 bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t,
@@ -208,7 +212,7 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
         return false;
     const ParTr& p = *derived;
 
-    const double type = Dpt[0];
+    const double type = Dpt[Field::Type];
     if (type != 1.0 && type != 2.0) {
         std::fill(std::begin(lines[*NumR].RDonne), std::end(lines[*NumR].RDonne), 0.0);
         *Rang += 1;

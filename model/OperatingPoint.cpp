@@ -9,6 +9,7 @@
 #include "model/DeviceEquations.h"
 #include "model/FloatFaults.h"
 #include "model/ModelReports.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -93,7 +94,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         return false;
     }
     if (kind == KindCore) {
-        if (in.Dpt[30] == 0.0)
+        if (in.Dpt[Field::N] == 0.0)
             return Reports().Error(ModelError::OpDpt30), true;
         const double Vbe = Bounded(in.be.V_V);
         const double Vbc = Bounded(in.bc.V_V);

@@ -11,6 +11,7 @@
 #include "contract/SharedArray.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -27,24 +28,24 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
     if (kind == KindCore) {
         const double* Dpt = rl.inputs.Dpt;
         const double P = std::fabs(V * current);
-        const double temperature = Ta + P * Dpt[24];
+        const double temperature = Ta + P * Dpt[Field::RTh];
         if (!std::isfinite(temperature)) {
             ReportCall(kWhere, ComponentName(owner) + ", transport core (line " + std::to_string(rl.name.line) +
                                    "): temperature Ta + P x Dpt[24] is not a finite number (Ta = " +
                                    NumberText(Ta) + ", P = " + NumberText(P) + " W, Dpt[24] = " +
-                                   NumberText(Dpt[24]) + ")");
+                                   NumberText(Dpt[Field::RTh]) + ")");
             return true;
         }
         Ai[i1] = current;
         *iq = current;
-        if (Dpt[35] != 0.0 && P > Dpt[35])
+        if (Dpt[Field::PMax] != 0.0 && P > Dpt[Field::PMax])
             AppendRating(Ano, N, owner, TextPower, P);
-        if (Dpt[33] != 0.0 && std::fabs(V) > Dpt[33])
+        if (Dpt[Field::VceMax] != 0.0 && std::fabs(V) > Dpt[Field::VceMax])
             AppendRating(Ano, N, owner, TextCoreVoltage, V);
-        if (Dpt[31] != 0.0 && std::fabs(current) > Dpt[31])
+        if (Dpt[Field::IcMax] != 0.0 && std::fabs(current) > Dpt[Field::IcMax])
             AppendRating(Ano, N, owner, TextCurrent, current);
         Par2[rl.affi] = temperature;
-        if (Dpt[23] != 0.0 && temperature > Dpt[23])
+        if (Dpt[Field::TMax] != 0.0 && temperature > Dpt[Field::TMax])
             AppendRating(Ano, N, owner, TextTemperature, temperature);
     } else {
         Ai[i1] = current;

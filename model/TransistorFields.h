@@ -12,55 +12,106 @@ struct TransistorField {
     std::string_view name;     // the editor's label or the model's name; "" when none
     std::string_view unit;     // SI unit
     std::string_view meaning;
-    bool mustNotBeZero;        // checked when a transistor is placed
+    int zeroCheck;             // creation refuses a 0 here: its place in the checks' order, from 1; 0 = none
 };
 
 inline constexpr int NombreChamps = 43;
 
+// Named indexes of the fields, in the record and in a placed component's data
+// block alike (Field::DN, ...).
+namespace Field {
+enum : int {
+    Type,
+    DN,
+    NB,
+    LE,
+    WB,
+    DP,
+    LC,
+    WE,
+    NE,
+    NC,
+    TauE,
+    TauC,
+    CEx,
+    CCx,
+    CjE0,
+    CjC0,
+    LB,
+    Wc,
+    RC,
+    RE,
+    RB,
+    VCB,
+    NBV,
+    TMax,
+    RTh,
+    NCL,
+    UA,
+    UB,
+    M,
+    S,
+    N,
+    IcMax,
+    VbcMax,
+    VceMax,
+    VbeMax,
+    PMax,
+    NiC,
+    Eg,
+    NEL,
+    ISE,
+    ISC,
+    IKF,
+    IKR,
+};
+}  // namespace Field
+
+
 inline constexpr std::array<TransistorField, NombreChamps> ChampsTransistor{{
-    {0, "type", "", "1 = NPN, 2 = PNP", false},
-    {1, "DN", "m2/s", "diffusion constant of the minority carriers in the base", false},
-    {2, "NB", "1/m3", "base doping", false},
-    {3, "LE", "m", "diffusion length in the emitter", false},
-    {4, "WB", "m", "base width", false},
-    {5, "DP", "m2/s", "diffusion constant of the minority carriers in emitter and collector", false},
-    {6, "LC", "m", "diffusion length in the collector", false},
-    {7, "WE", "m", "emitter width", false},
-    {8, "NE", "1/m3", "emitter doping", false},
-    {9, "NC", "1/m3", "collector doping", false},
-    {10, "TauE", "s", "minority-carrier lifetime on the emitter side", false},
-    {11, "TauC", "s", "minority-carrier lifetime on the collector side", false},
-    {12, "CEx", "F", "base-emitter constant added capacitance", false},
-    {13, "CCx", "F", "base-collector constant added capacitance", false},
-    {14, "CjE0", "F", "base-emitter zero-bias junction capacitance", false},
-    {15, "CjC0", "F", "base-collector zero-bias junction capacitance", false},
-    {16, "LB", "m", "diffusion length in the base", false},
-    {17, "Wc", "m", "collector width", false},
-    {18, "RC", "Ohm", "collector series resistance", false},
-    {19, "RE", "Ohm", "emitter series resistance", false},
-    {20, "RB", "Ohm", "base series resistance", false},
-    {21, "VCB", "V", "collector-base breakdown voltage", false},
-    {22, "NBV", "", "exponent of the breakdown multiplication", false},
-    {23, "TMax", "degC", "largest component temperature; 0 = no check", false},
-    {24, "RTh", "degC/W", "thermal resistance to ambient", false},
-    {25, "NCL", "", "emission coefficient of the base-collector leakage term", true},
-    {26, "UA", "V", "Early voltage dividing the base-collector voltage", false},
-    {27, "UB", "V", "Early voltage dividing the base-emitter voltage", false},
-    {28, "M", "", "grading exponent of the junction capacitances", false},
-    {29, "S", "m2", "junction area", false},
-    {30, "N", "", "emission coefficient of the junctions", true},
-    {31, "IcMax", "A", "largest collector current; 0 = no check", false},
-    {32, "VbcMax", "V", "largest base-collector junction voltage; 0 = no check", false},
-    {33, "VceMax", "V", "largest collector-emitter voltage; 0 = no check", false},
-    {34, "VbeMax", "V", "largest base-emitter junction voltage; 0 = no check", false},
-    {35, "PMax", "W", "largest dissipated power; 0 = no check", false},
-    {36, "NiC", "1/(m3 K1.5)", "constant of the intrinsic concentration", false},
-    {37, "Eg", "eV", "band gap", false},
-    {38, "NEL", "", "emission coefficient of the base-emitter leakage term", true},
-    {39, "ISE", "A", "saturation current of the base-emitter leakage term", false},
-    {40, "ISC", "A", "saturation current of the base-collector leakage term", false},
-    {41, "IKF", "A", "knee current of the base-emitter exponential", true},
-    {42, "IKR", "A", "knee current of the base-collector exponential", true},
+    {0, "type", "", "1 = NPN, 2 = PNP", 0},
+    {1, "DN", "m2/s", "diffusion constant of the minority carriers in the base", 0},
+    {2, "NB", "1/m3", "base doping", 0},
+    {3, "LE", "m", "diffusion length in the emitter", 0},
+    {4, "WB", "m", "base width", 0},
+    {5, "DP", "m2/s", "diffusion constant of the minority carriers in emitter and collector", 0},
+    {6, "LC", "m", "diffusion length in the collector", 0},
+    {7, "WE", "m", "emitter width", 0},
+    {8, "NE", "1/m3", "emitter doping", 0},
+    {9, "NC", "1/m3", "collector doping", 0},
+    {10, "TauE", "s", "minority-carrier lifetime on the emitter side", 0},
+    {11, "TauC", "s", "minority-carrier lifetime on the collector side", 0},
+    {12, "CEx", "F", "base-emitter constant added capacitance", 0},
+    {13, "CCx", "F", "base-collector constant added capacitance", 0},
+    {14, "CjE0", "F", "base-emitter zero-bias junction capacitance", 0},
+    {15, "CjC0", "F", "base-collector zero-bias junction capacitance", 0},
+    {16, "LB", "m", "diffusion length in the base", 0},
+    {17, "Wc", "m", "collector width", 0},
+    {18, "RC", "Ohm", "collector series resistance", 0},
+    {19, "RE", "Ohm", "emitter series resistance", 0},
+    {20, "RB", "Ohm", "base series resistance", 0},
+    {21, "VCB", "V", "collector-base breakdown voltage", 0},
+    {22, "NBV", "", "exponent of the breakdown multiplication", 0},
+    {23, "TMax", "degC", "largest component temperature; 0 = no check", 0},
+    {24, "RTh", "degC/W", "thermal resistance to ambient", 0},
+    {25, "NCL", "", "emission coefficient of the base-collector leakage term", 1},
+    {26, "UA", "V", "Early voltage dividing the base-collector voltage", 0},
+    {27, "UB", "V", "Early voltage dividing the base-emitter voltage", 0},
+    {28, "M", "", "grading exponent of the junction capacitances", 0},
+    {29, "S", "m2", "junction area", 0},
+    {30, "N", "", "emission coefficient of the junctions", 3},
+    {31, "IcMax", "A", "largest collector current; 0 = no check", 0},
+    {32, "VbcMax", "V", "largest base-collector junction voltage; 0 = no check", 0},
+    {33, "VceMax", "V", "largest collector-emitter voltage; 0 = no check", 0},
+    {34, "VbeMax", "V", "largest base-emitter junction voltage; 0 = no check", 0},
+    {35, "PMax", "W", "largest dissipated power; 0 = no check", 0},
+    {36, "NiC", "1/(m3 K1.5)", "constant of the intrinsic concentration", 0},
+    {37, "Eg", "eV", "band gap", 0},
+    {38, "NEL", "", "emission coefficient of the base-emitter leakage term", 2},
+    {39, "ISE", "A", "saturation current of the base-emitter leakage term", 0},
+    {40, "ISC", "A", "saturation current of the base-collector leakage term", 0},
+    {41, "IKF", "A", "knee current of the base-emitter exponential", 4},
+    {42, "IKR", "A", "knee current of the base-collector exponential", 5},
 }};
 
 static_assert([] {
@@ -69,5 +120,63 @@ static_assert([] {
             return false;
     return true;
 }());
+static_assert(ChampsTransistor[Field::Type].name == "type");
+static_assert(ChampsTransistor[Field::DN].name == "DN");
+static_assert(ChampsTransistor[Field::NB].name == "NB");
+static_assert(ChampsTransistor[Field::LE].name == "LE");
+static_assert(ChampsTransistor[Field::WB].name == "WB");
+static_assert(ChampsTransistor[Field::DP].name == "DP");
+static_assert(ChampsTransistor[Field::LC].name == "LC");
+static_assert(ChampsTransistor[Field::WE].name == "WE");
+static_assert(ChampsTransistor[Field::NE].name == "NE");
+static_assert(ChampsTransistor[Field::NC].name == "NC");
+static_assert(ChampsTransistor[Field::TauE].name == "TauE");
+static_assert(ChampsTransistor[Field::TauC].name == "TauC");
+static_assert(ChampsTransistor[Field::CEx].name == "CEx");
+static_assert(ChampsTransistor[Field::CCx].name == "CCx");
+static_assert(ChampsTransistor[Field::CjE0].name == "CjE0");
+static_assert(ChampsTransistor[Field::CjC0].name == "CjC0");
+static_assert(ChampsTransistor[Field::LB].name == "LB");
+static_assert(ChampsTransistor[Field::Wc].name == "Wc");
+static_assert(ChampsTransistor[Field::RC].name == "RC");
+static_assert(ChampsTransistor[Field::RE].name == "RE");
+static_assert(ChampsTransistor[Field::RB].name == "RB");
+static_assert(ChampsTransistor[Field::VCB].name == "VCB");
+static_assert(ChampsTransistor[Field::NBV].name == "NBV");
+static_assert(ChampsTransistor[Field::TMax].name == "TMax");
+static_assert(ChampsTransistor[Field::RTh].name == "RTh");
+static_assert(ChampsTransistor[Field::NCL].name == "NCL");
+static_assert(ChampsTransistor[Field::UA].name == "UA");
+static_assert(ChampsTransistor[Field::UB].name == "UB");
+static_assert(ChampsTransistor[Field::M].name == "M");
+static_assert(ChampsTransistor[Field::S].name == "S");
+static_assert(ChampsTransistor[Field::N].name == "N");
+static_assert(ChampsTransistor[Field::IcMax].name == "IcMax");
+static_assert(ChampsTransistor[Field::VbcMax].name == "VbcMax");
+static_assert(ChampsTransistor[Field::VceMax].name == "VceMax");
+static_assert(ChampsTransistor[Field::VbeMax].name == "VbeMax");
+static_assert(ChampsTransistor[Field::PMax].name == "PMax");
+static_assert(ChampsTransistor[Field::NiC].name == "NiC");
+static_assert(ChampsTransistor[Field::Eg].name == "Eg");
+static_assert(ChampsTransistor[Field::NEL].name == "NEL");
+static_assert(ChampsTransistor[Field::ISE].name == "ISE");
+static_assert(ChampsTransistor[Field::ISC].name == "ISC");
+static_assert(ChampsTransistor[Field::IKF].name == "IKF");
+static_assert(ChampsTransistor[Field::IKR].name == "IKR");
+
+// The fields creation refuses as 0, in the order it checks them.
+inline constexpr int NonZeroFieldCount = [] {
+    int n = 0;
+    for (const TransistorField& f : ChampsTransistor)
+        n += f.zeroCheck != 0;
+    return n;
+}();
+inline constexpr std::array<int, NonZeroFieldCount> NonZeroFields = [] {
+    std::array<int, NonZeroFieldCount> order{};
+    for (const TransistorField& f : ChampsTransistor)
+        if (f.zeroCheck != 0)
+            order[static_cast<size_t>(f.zeroCheck - 1)] = f.index;
+    return order;
+}();
 
 }  // namespace qimtra

@@ -4,11 +4,15 @@
 #include <utility>
 
 #include "model/Derivation.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
-double ConstanteNi(const double* fields) { return fields[36] == 0 ? ConstanteNiDefaut : fields[36]; }
-double BandeInterdite(const double* fields) { return fields[37] == 0 ? BandeInterditeDefaut : fields[37]; }
+double ConstanteNi(const double* fields) { return fields[Field::NiC] == 0 ? ConstanteNiDefaut : fields[Field::NiC]; }
+double BandeInterdite(const double* fields)
+{
+    return fields[Field::Eg] == 0 ? BandeInterditeDefaut : fields[Field::Eg];
+}
 
 double NiSelecteur(const double* fields)
 {
@@ -20,15 +24,15 @@ void RecordToWorkingValues(const double* fields, ValeursEd& ParEd)
     const double ni = NiSelecteur(fields);
     const double ni2 = ni * ni;
     auto doping = [&](int field) { return fields[field] == 0 ? DopageDefaut : fields[field]; };
-    ParEd[iDN] = fields[1];
-    ParEd[iLE] = fields[3];
-    ParEd[iWB] = fields[4];
-    ParEd[iDP] = fields[5];
-    ParEd[iLC] = fields[6];
-    ParEd[iWE] = fields[7];
-    ParEd[iLB] = fields[16];
-    ParEd[iWc] = fields[17];
-    ParEd[iS] = fields[29];
+    ParEd[iDN] = fields[Field::DN];
+    ParEd[iLE] = fields[Field::LE];
+    ParEd[iWB] = fields[Field::WB];
+    ParEd[iDP] = fields[Field::DP];
+    ParEd[iLC] = fields[Field::LC];
+    ParEd[iWE] = fields[Field::WE];
+    ParEd[iLB] = fields[Field::LB];
+    ParEd[iWc] = fields[Field::Wc];
+    ParEd[iS] = fields[Field::S];
     ParEd[iNB0] = ni2 / doping(2);
     ParEd[iPE0] = ni2 / doping(8);
     ParEd[iPC0] = ni2 / doping(9);

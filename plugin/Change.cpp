@@ -49,7 +49,7 @@ bool ReloadComponent(uint16_t i, PTAc* A, uint16_t NumLg)
         return kFailed;
     WriteDataBlock(component.RPtr, fields, *derived);
     component.RLgPtr = static_cast<uint16_t>(TailleDpt);
-    SetLeadNumbers(component, fields[0], pins);
+    SetLeadNumbers(component, fields[Field::Type], pins);
     return kUpdated;
 }
 
@@ -78,7 +78,7 @@ bool MoveComponent(uint16_t i, PTAc* A, TabDll* TBDll, bool Change, int32_t k, i
     if (!stored)
         return kFailed;
     // A transistor never changes between NPN and PNP this way.
-    if (component.RPtr[0] == stored->fields[0])
+    if (component.RPtr[Field::Type] == stored->fields[Field::Type])
         component.RNumCompo = static_cast<uint16_t>(N);
     return stored->closed ? kUpdated : kFailed;
 }

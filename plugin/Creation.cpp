@@ -22,23 +22,34 @@ namespace qimtra {
 
 namespace {
 
-struct FieldCheck {
-    int index;
-    const char16_t* line;
-};
+// The fixed line of each field the device equations divide by, in the order
+// of NonZeroFields (the field table's column).
+constexpr const char16_t* kZeroLines[] = {LigneData25, LigneData38, LigneData30, LigneData41, LigneData42};
+static_assert(std::size(kZeroLines) == NonZeroFields.size());
 
-// Fields the device equations divide by, in the order they are checked.
-constexpr FieldCheck kFieldChecks[] = {
-    {25, LigneData25}, {38, LigneData38}, {30, LigneData30}, {41, LigneData41}, {42, LigneData42},
-};
+// The field number a line names ("...Data[25]=0").
+constexpr int LineField(std::u16string_view line)
+{
+    const size_t open = line.find(u'[');
+    int n = 0;
+    for (size_t k = open + 1; k < line.size() && line[k] != u']'; ++k)
+        n = n * 10 + (line[k] - u'0');
+    return n;
+}
+static_assert([] {
+    for (size_t k = 0; k < NonZeroFields.size(); ++k)
+        if (LineField(kZeroLines[k]) != NonZeroFields[k])
+            return false;
+    return true;
+}());
 
 // The first failed check's line, or null when the record can be simulated. A
 // value that is not a number passes (it is not 0).
 const char16_t* FailedCheck(const ChampsRecord& fields, const DerivedValues& derived)
 {
-    for (const FieldCheck& check : kFieldChecks)
-        if (fields[static_cast<size_t>(check.index)] == 0.0)
-            return check.line;
+    for (size_t k = 0; k < NonZeroFields.size(); ++k)
+        if (fields[static_cast<size_t>(NonZeroFields[k])] == 0.0)
+            return kZeroLines[k];
     if (derived.BetaF == 0.0)
         return LigneBetaF;
     if (derived.BetaR == 0.0)
@@ -121,7 +132,7 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
     if (!derived)
         return false;
     WriteDataBlock(Dpt, fields, *derived);
-    SetLeadNumbers(component, fields[0], pins);
+    SetLeadNumbers(component, fields[Field::Type], pins);
 
     if (const char16_t* failed = FailedCheck(fields, *derived)) {
         EnvoiFixe(failed);

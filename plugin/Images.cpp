@@ -32,7 +32,7 @@ QIM_EXPORT void ImagCompo(int32_t Num, BitmapHandle* Bmp, uint16_t)
         const std::optional<StoredTransistor> stored =
             ReadStoredTransistor(Num, {Erreur::ImagLoadDB, Erreur::ImagReadNum, Erreur::ImagCloseDB});
         if (stored)
-            *Bmp = TypeImage(stored->fields[0]);
+            *Bmp = TypeImage(stored->fields[Field::Type]);
     });
 }
 
@@ -48,7 +48,7 @@ QIM_EXPORT void DonneCompo(BitmapHandle* Bmp, AComposant* A, bool Defaut)
             int64_t{A->RNumCompo} + 1, {Erreur::DonneLoadDB, Erreur::DonneReadNum, Erreur::DonneCloseDB});
         if (!stored)
             return;
-        *Bmp = TypeImage(stored->fields[0]);
+        *Bmp = TypeImage(stored->fields[Field::Type]);
         if (!stored->closed)
             return;
         if (Defaut)

@@ -144,7 +144,7 @@ QIM_EXPORT void InfoCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, P
         const std::optional<DerivedValues> derived = DeriveStored(fields);
         if (!derived)
             return;
-        std::u16string summary = IsNpn(fields[0]) ? u"NPN " : u"PNP ";
+        std::u16string summary = IsNpn(fields[Field::Type]) ? u"NPN " : u"PNP ";
         summary += ListedName(std::u16string_view(name).substr(0, 255));
         summary += u";Is0=";
         summary += FormatQim(format, derived->IS0);

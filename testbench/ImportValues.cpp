@@ -8,6 +8,7 @@
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ModuleState.h"
 #include "platform/Module.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -35,7 +36,7 @@ bool ImportRecord(int32_t NumTr)
     }
     std::array<double, 12> values{};
     RecordToWorkingValues(state.NombresTr.data(), values);
-    const double type = std::nearbyint(state.NombresTr[0]);
+    const double type = std::nearbyint(state.NombresTr[Field::Type]);
     state.ParEd = values;
     state.NumTr = NumTr;
     state.NomTr = *name;

@@ -11,6 +11,7 @@
 #include "platform/LocaleFormat.h"
 #include "platform/Mutex.h"
 #include "testbench/Topology.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -402,7 +403,8 @@ void Measurement::Run()
             break;
     }
     sink_.TraceHyperbole(
-        HyperbolePoints(bench_.DptTest != nullptr ? bench_.DptTest[35] : 0.0, bench_.settings.IcMaxi, bench_.settings.VceMaxi));
+        HyperbolePoints(bench_.DptTest != nullptr ? bench_.DptTest[Field::PMax] : 0.0, bench_.settings.IcMaxi,
+                        bench_.settings.VceMaxi));
     summary_.completed = true;
 }
 

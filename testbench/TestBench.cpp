@@ -14,6 +14,7 @@
 #include "plugin/ModuleState.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
+#include "model/DataBlock.h"
 
 namespace qimtra {
 
@@ -226,23 +227,23 @@ BenchDefaults ComputeDefaults(const double* Dpt)
 {
     BenchDefaults d{};
     BenchSettings& s = d.settings;
-    s.IcMaxi = Dpt[31];
+    s.IcMaxi = Dpt[Field::IcMax];
     if (s.IcMaxi == 0.0)
-        s.IcMaxi = Dpt[45] * FacteurIcMaxi;
-    const double betaF = Dpt[43];
+        s.IcMaxi = Dpt[IndexIS0] * FacteurIcMaxi;
+    const double betaF = Dpt[IndexBetaF];
     s.IbMaxi = s.IcMaxi / betaF;
     s.PasIb = s.IcMaxi / (betaF * PasParIbMax);
-    if (Dpt[21] != 0.0)
-        s.VceMaxi = std::floor(Dpt[21] / std::pow(betaF + 1.0, 1.0 / Dpt[22]));
-    else if (Dpt[33] != 0.0)
-        s.VceMaxi = Dpt[33];
+    if (Dpt[Field::VCB] != 0.0)
+        s.VceMaxi = std::floor(Dpt[Field::VCB] / std::pow(betaF + 1.0, 1.0 / Dpt[Field::NBV]));
+    else if (Dpt[Field::VceMax] != 0.0)
+        s.VceMaxi = Dpt[Field::VceMax];
     else
         s.VceMaxi = VceMaxiDefaut;
     s.VceTyp = 1.0;
     s.Tempe = 25.0;
-    d.UA = Dpt[26];
-    d.UB = Dpt[27];
-    d.PMax = Dpt[35];
+    d.UA = Dpt[Field::UA];
+    d.UB = Dpt[Field::UB];
+    d.PMax = Dpt[Field::PMax];
     return d;
 }
 
