@@ -122,8 +122,9 @@ TEST_F(FitCommand, ReplaceChangesOnlyThatRecordAndShowsWhatChanged)
     const std::vector<StoredRecord> now = ReadAllRecords(folder_);
     ASSERT_EQ(now.size(), old.size());
     for (size_t k = 0; k < old.size(); ++k)
-        if (k != 6)
+        if (k != 6) {
             EXPECT_EQ(now[k], old[k]) << "record " << k + 1;
+        }
     EXPECT_EQ(now[6].name, "2N3055");
     EXPECT_NE(now[6].numbers, old[6].numbers);
     EXPECT_EQ(now[6].numbers[31], 15.0);

@@ -396,3 +396,25 @@ TEST_F(TestBench, TheEditorsTesterOpensTheBenchWhichBuildsOnActivation)
     EXPECT_EQ(FenTestTr(), nullptr);
     EXPECT_EQ(BenchState().DptTest, nullptr);  // released on close
 }
+
+TEST_F(TestBench, TheWindowsCloseButtonClosesItUnlessAMeasurementRuns)
+{
+    Open(1);
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    ASSERT_NE(window->windowHandle(), nullptr);
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    ASSERT_TRUE(window->Mesure());
+    // The close button, as the window system delivers it: refused during the run.
+    window->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForEnd());
+    QApplication::processEvents();
+    window->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(BenchState().DptTest, nullptr);
+}
