@@ -107,13 +107,21 @@ bool FolderLock::Take(const std::string& folder, std::string* error)
 {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
-        *error = "cannot lock the folder " + Quoted(folder) + ": " + std::strerror(errno);
+        const int code = errno;
+        if (code == EACCES)
+            return true;  // a folder the user may search but not read: no lock
+        *error = "cannot lock the folder " + Quoted(folder) + ": " + std::strerror(code);
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
     auto pause = std::chrono::microseconds(200);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
+        if (code == ENOLCK || code == EOPNOTSUPP || code == ENOTSUP || code == EINVAL) {
+            ::close(fd_);  // a file system without locks
+            fd_ = -1;
+            return true;
+        }
         if ((code != EWOULDBLOCK && code != EINTR) || std::chrono::steady_clock::now() >= deadline) {
             *error = "cannot lock the folder " + Quoted(folder) + ": " +
                      (code == EWOULDBLOCK ? std::string("another save there has not finished")

@@ -48,8 +48,11 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Waits a few seconds at most for another save to finish; false with *error when
-    // the lock cannot be had.
+    // another save holds the lock all that time. A folder that cannot be locked (not
+    // readable, or on a file system without locks) is no reason to refuse a save: the
+    // save goes on without the lock (Held() is then false).
     bool Take(const std::string& folder, std::string* error);
+    bool Held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;

@@ -236,7 +236,8 @@ bool WriteFileAtomically(const std::string& requested, std::string_view data, Sa
             return false;
         }
     }
-    RemoveStaleTemporaries(target);
+    if (lock.Held())
+        RemoveStaleTemporaries(target);  // without the lock they could be another save's
 
     std::string temp;
     errno = 0;

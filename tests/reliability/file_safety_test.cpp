@@ -420,3 +420,28 @@ TEST(FileSafety, AFaultAtTheEndOfALargeFileIsPlacedWithoutReadingItTwice)
               std::string::npos)
         << child.text;
 }
+
+TEST(FileSafety, AFolderThatCannotBeListedStillTakesASave)
+{
+    // Write and search permission only: the folder cannot be opened to lock it.
+    PluginHost host;
+    host.WriteDatabase({{Stored("OLD")}});
+    ASSERT_EQ(chown(host.folder().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(host.DatabaseFile().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(host.folder().c_str(), 0300), 0);
+    const std::u16string file = platform::FromUtf8(host.DatabaseFile());
+    const ChildResult child = InChild([&] {
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        if (tabor::LoadDB(file.c_str(), nullptr) != 1)
+            return "not loaded: " + LastError();
+        tabor::WritePCharDB(1, 1, u"NEW");
+        const bool saved = tabor::SaveDB(file.c_str());
+        return (saved ? "saved" : "refused: ") + LastError();
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "saved");
+    ASSERT_EQ(chmod(host.folder().c_str(), 0700), 0);
+    EXPECT_NE(host.ReadBytes().find("<name>NEW</name>"), std::string::npos);
+    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+}
