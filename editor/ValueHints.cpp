@@ -26,17 +26,17 @@ std::u16string Raised(std::string_view unit)
     return out;
 }
 
-const TransistorField& Field(int k) { return ChampsTransistor[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
+const TransistorField& FieldOfParEd(int k) { return ChampsTransistor[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
 
 }  // namespace
 
 bool EstConcentration(int k) { return k == iNB0 || k == iPE0 || k == iPC0; }
 
-std::u16string UniteParEd(int k) { return Raised(Field(k).unit); }
+std::u16string UniteParEd(int k) { return Raised(FieldOfParEd(k).unit); }
 
 std::u16string InfobulleParEd(int k)
 {
-    const TransistorField& field = Field(k);
+    const TransistorField& field = FieldOfParEd(k);
     const std::u16string number = platform::FromUtf8(std::to_string(field.index));
     const std::u16string name(kNames[static_cast<size_t>(k)]);
     if (EstConcentration(k))
