@@ -6,12 +6,15 @@
 #include <string>
 
 #include "editor/EditorLogic.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
 // The stored field each working value comes from (by ParEd index); NB0, PE0 and
 // PC0 are ni^2 divided by that field (a doping).
-inline constexpr std::array<int, NombreParEd> ChampDeParEd{1, 2, 3, 5, 8, 4, 7, 6, 9, 16, 17, 29};
+inline constexpr std::array<int, NombreParEd> ChampDeParEd{Field::DN, Field::NB, Field::LE, Field::DP,
+                                                          Field::NE, Field::WB, Field::WE, Field::LC,
+                                                          Field::NC, Field::LB, Field::Wc, Field::S};
 bool EstConcentration(int k);
 
 // "m²/s", "1/m³", "m", "m²"
