@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "platform/Mutex.h"
 #include "testbench/BenchText.h"
 #include "benchwindow/CalMesure.h"
+#include "figure/PlotTool.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
 #include "ui_FenTestTr.h"
@@ -82,6 +84,7 @@ TFenTestTr::TFenTestTr(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenTestTr
     const QChar separator(platform::DecimalSeparator());
     ui_->IncIb->setInputMask(QStringLiteral("0") + separator + QStringLiteral("0000e#00"));
     connect(ui_->Afficher, &QPushButton::clicked, this, [this] { AfficherClick(); });
+    connect(ui_->ExportChart, &QPushButton::clicked, this, [this] { ExportChartClick(); });
     connect(ui_->HautTra, &TImage::MouseMove, this,
             [this](Qt::KeyboardModifiers shift, int x, int y) { HautTraMouseMove(shift, x, y); });
     openWindow = this;
@@ -196,34 +199,11 @@ void TFenTestTr::AfficherClick()
         ui_->HautTra->ChargeBitmap("HAUTRA");
         ui_->BasTra->ChargeBitmap("BASTRA");
 
-        struct Setting {
-            QLineEdit* edit;
-            std::u16string_view name;
-            double value;
-        };
-        Setting settings[] = {{ui_->Tempera, u"Tempera", 0}, {ui_->IbMax, u"IbMax", 0}, {ui_->Vce, u"Vce", 0},
-                              {ui_->IcMx, u"IcMx", 0},       {ui_->VceMx, u"VceMx", 0}};
-        for (Setting& s : settings) {
-            s.value = read(s.edit->text().toStdU16String().c_str());
-            if (!std::isfinite(s.value)) {
-                SettingRefused(s.name, s.edit->text(), u"is not a number");
-                button->setChecked(false);
-                return;
-            }
-        }
-        double pasIb = 0;
-        if (!LitNombreLocal(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
-            SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
+        BenchSettings typed;
+        if (!TypedSettings(read, &typed)) {
             button->setChecked(false);
             return;
         }
-        BenchSettings typed;
-        typed.Tempe = settings[0].value;
-        typed.PasIb = pasIb;
-        typed.IbMaxi = settings[1].value;
-        typed.VceTyp = settings[2].value;
-        typed.IcMaxi = settings[3].value;
-        typed.VceMaxi = settings[4].value;
         ApplySettings(BenchState(), typed);
 
         Sablier(true);
@@ -231,6 +211,77 @@ void TFenTestTr::AfficherClick()
         auto* thread = new TCalMesure(this, state.libraryTable, state.parameterBlock);
         calMesure_ = thread;
         thread->start(QThread::NormalPriority);
+    });
+}
+
+bool TFenTestTr::TypedSettings(StrQimToFloatFn* read, BenchSettings* typed)
+{
+    struct Setting {
+        QLineEdit* edit;
+        std::u16string_view name;
+        double value;
+    };
+    Setting settings[] = {{ui_->Tempera, u"Tempera", 0}, {ui_->IbMax, u"IbMax", 0}, {ui_->Vce, u"Vce", 0},
+                          {ui_->IcMx, u"IcMx", 0},       {ui_->VceMx, u"VceMx", 0}};
+    for (Setting& s : settings) {
+        s.value = read(s.edit->text().toStdU16String().c_str());
+        if (!std::isfinite(s.value)) {
+            SettingRefused(s.name, s.edit->text(), u"is not a number");
+            return false;
+        }
+    }
+    double pasIb = 0;
+    if (!LitNombreLocal(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
+        SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
+        return false;
+    }
+    typed->Tempe = settings[0].value;
+    typed->PasIb = pasIb;
+    typed->IbMaxi = settings[1].value;
+    typed->VceTyp = settings[2].value;
+    typed->IcMaxi = settings[3].value;
+    typed->VceMaxi = settings[4].value;
+    return true;
+}
+
+void TFenTestTr::ExportChartClick()
+{
+    GuardExport(u"TFenTestTr.ExportChartClick", [&] {
+        const QString proposed = QString::fromStdU16String(State().NomTr) + QStringLiteral(".png");
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export chart"), proposed,
+                                                          QStringLiteral("Figures (*.png *.svg *.pdf)"));
+        if (!file.isEmpty())
+            ExportChart(file);
+    });
+}
+
+bool TFenTestTr::ExportChart(const QString& file)
+{
+    return GuardExport(u"TFenTestTr.ExportChart", false, [&] {
+        auto* read = MathEntry<StrQimToFloatFn>("StrQimToFloat");
+        if (read == nullptr) {
+            ReportError(Erreur::BenchStrToFloat);
+            return false;
+        }
+        BenchSettings typed;
+        if (!TypedSettings(read, &typed))
+            return false;
+        const ModuleState& state = State();
+        const std::u16string path = file.toStdU16String();
+        QimPlotRequest request{};
+        request.settings = {state.NumTr, typed.VceMaxi, typed.IcMaxi, typed.IbMaxi, typed.PasIb, typed.VceTyp,
+                            typed.Tempe};
+        request.width = QimPlotDefaultWidth;
+        request.height = QimPlotDefaultHeight;
+        request.file = path.c_str();
+        QimPlotResult result{};
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool written = Plot(state.libraryTable, state.parameterBlock, request, result,
+                                  PlotSource::CurrentTransistor);
+        QApplication::restoreOverrideCursor();
+        if (result.reason[0] != u'\0')
+            EnvoiErreur(std::u16string(PrefixeErreur) + u"Export chart: " + result.reason);
+        return written && result.outcome == QimPlotWritten;
     });
 }
 

@@ -9,12 +9,15 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "contract/MathExports.h"
+
 class QCloseEvent;
 class Ui_TFenTestTr;
 
 namespace qimtra {
 
 class TCalMesure;
+struct BenchSettings;
 struct PointTrace;
 struct HyperbolePoint;
 
@@ -27,6 +30,13 @@ public:
 
     void FormActivate();
     void AfficherClick();
+    // "Export chart": asks for a file, then ExportChart.
+    void ExportChartClick();
+    // Writes the curve-tracer figure of the settings typed in the edits (a
+    // sweep of a bench of its own: the window's circuit and charts stay as
+    // they are) to `file` (.png, .svg or .pdf). False when refused or failed;
+    // the reason went to the message window.
+    bool ExportChart(const QString& file);
     void HautTraMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     bool FormHelp();
     bool FormCloseQuery();
@@ -49,6 +59,8 @@ protected:
 
 private:
     void Sablier(bool on);
+    // The six settings as typed; false (and the refusal sent) when one is no number.
+    bool TypedSettings(StrQimToFloatFn* read, BenchSettings* typed);
 
     Ui_TFenTestTr* ui_;
     QPointer<TCalMesure> calMesure_;

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include "figure/PlotTool.h"
+
 #include "figure/FigureFile.h"
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
@@ -128,7 +130,9 @@ std::u16string SettingsRefusal(const BenchSettings& used)
     return {};
 }
 
-bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r)
+}  // namespace
+
+bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, PlotSource source)
 {
     if (Refused(q, r))
         return false;
@@ -162,7 +166,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r)
     int32_t type = 0;
     {
         platform::LockGuard lock(LibraryLock());
-        if (!ImportRecord(q.settings.record))
+        if (source == PlotSource::StoredRecord && !ImportRecord(q.settings.record))
             return fail(u"record " + platform::FromUtf8(std::to_string(q.settings.record)) + u" could not be read");
         const ModuleState& state = State();
         partName = state.NomTr;
@@ -244,8 +248,6 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r)
     return true;
 }
 
-}  // namespace
-
 }  // namespace qimtra
 
 QIM_EXPORT bool QimTraPlot(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result)
@@ -258,7 +260,9 @@ QIM_EXPORT bool QimTraPlot(TabDll* PD, PTPa* Parms, const QimPlotRequest* reques
         r.outcome = QimPlotRefused;
         return false;
     }
-    return qimtra::GuardExport(u"QimTraPlot", false, [&] { return qimtra::Plot(PD, Parms, *request, r); });
+    return qimtra::GuardExport(u"QimTraPlot", false, [&] {
+        return qimtra::Plot(PD, Parms, *request, r, qimtra::PlotSource::StoredRecord);
+    });
 }
 
 static_assert(std::is_same_v<decltype(QimTraPlot), QimTraPlotFn>);

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "model/WorkingValues.h"
 #include "editor/UtilTrU2.h"
 #include "contract/PluginExports.h"
@@ -417,4 +421,41 @@ TEST_F(TestBench, TheWindowsCloseButtonClosesItUnlessAMeasurementRuns)
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(BenchState().DptTest, nullptr);
+}
+
+TEST_F(TestBench, ExportChartWritesTheFigureOfTheTypedSettingsAndLeavesTheChartsAsTheyAre)
+{
+    Open(1);
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForEnd());
+    const QImage upper = Chart("HautTra")->Picture().copy(), lower = Chart("BasTra")->Picture().copy();
+    const BenchSettings before = BenchState().settings;
+    ASSERT_NE(window->findChild<QPushButton*>("ExportChart"), nullptr);
+
+    // The typed settings, not the window's defaults: a Vce scale of 30 V at 75 °C.
+    Edit("VceMx")->setText("30");
+    Edit("Tempera")->setText("75");
+    const std::string file = folder + "/export.svg";
+    ASSERT_TRUE(window->ExportChart(QString::fromStdString(file)));
+    std::ifstream in(file, std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("2N2222A NPN"), std::string::npos);
+    EXPECT_NE(svg.find("Temperature 75 °C"), std::string::npos);
+    EXPECT_NE(svg.find(">30</text>"), std::string::npos);  // the last Vce number
+    EXPECT_EQ(svg.find(">35</text>"), std::string::npos);
+
+    // The window's own charts, pixel for pixel, and its bench's settings.
+    EXPECT_EQ(Chart("HautTra")->Picture(), upper);
+    EXPECT_EQ(Chart("BasTra")->Picture(), lower);
+    EXPECT_EQ(BenchState().settings.VceMaxi, before.VceMaxi);
+    EXPECT_NE(BenchState().DptTest, nullptr);
+
+    // A file name it cannot write: refused with its reason, no file.
+    host.window.Clear();
+    EXPECT_FALSE(window->ExportChart(QString::fromStdString(folder + "/export.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/export.jpg"));
+    const std::vector<std::string> lines = host.window.LinesUtf8();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Export chart: the file name") != std::string::npos;
+    }));
 }
