@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -93,7 +94,8 @@ int HelpCommand(Host& host, const CommandArgs& args);  // runs without a started
 int FitCommand(Host& host, const CommandArgs& args);
 // The test bench window's charts of settings.record, drawn offscreen into `pngFile`
 // (curves --png and draw).
-int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile);
+int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile,
+                 std::FILE* report = stdout);
 // The plug-in's curve-tracer figure of `settings` at `temperatures` (none: the
 // setting's own) into the file of --out at the size of --size, as plot and
 // curves --out draw it; `request` carries what else plot asks (the spread).

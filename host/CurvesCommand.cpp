@@ -230,7 +230,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         return ExitFailure;
     }
     // The picture comes from the test bench window itself, with the settings just checked.
-    if (const std::optional<std::string> png = args.Text("png"); png && DrawCurvesPng(host, settings, *png) != ExitOk)
+    if (const std::optional<std::string> png = args.Text("png"); png && DrawCurvesPng(host, settings, *png, run.report) != ExitOk)
         return ExitFailure;
     return completed ? ExitOk : ExitFailure;
 }

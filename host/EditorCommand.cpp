@@ -41,7 +41,7 @@ int EditorCommand(Host& host, const CommandArgs&)
     return ExitOk;
 }
 
-int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile)
+int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile, std::FILE* report)
 {
     // The charts are drawn without a screen.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -57,7 +57,7 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
                      pngFile.c_str());
         return ExitFailure;
     }
-    std::printf("charts: %s\n", pngFile.c_str());
+    std::fprintf(report, "charts: %s\n", pngFile.c_str());
     return ExitOk;
 }
 

@@ -26,7 +26,7 @@ int EditorCommand(Host& host, const CommandArgs&)
     return WindowsAbsent();
 }
 
-int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile)
+int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile, std::FILE*)
 {
     if (auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves"))
         draw(&host.Table(), &host.Parameters(), &settings, platform::FromUtf8(pngFile).c_str());

@@ -113,6 +113,13 @@ TEST_F(QimhostOutput, CsvGoesToStandardOutputAlone)
     // The report a user reads goes to stderr instead.
     EXPECT_TRUE(Contains(run.err, "3 curves, ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "At Vce = 1 V:")) << run.err;
+
+    // So does the note of a chart drawn beside it.
+    const Outcome charts = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--csv", "-", "--png", folder + "/c.png"},
+                                  {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(charts.status, 0) << charts.err;
+    EXPECT_EQ(charts.out, run.out);
+    EXPECT_TRUE(Contains(charts.err, "charts: " + folder + "/c.png")) << charts.err;
 }
 
 TEST_F(QimhostOutput, QuietUnlessVerbose)
