@@ -278,10 +278,33 @@ void PrintBashCompletion(std::FILE* out)
         std::fprintf(out, "        %s) options=\"$global %s\" ;;\n", View(command.name).c_str(), words.c_str());
     }
     std::fprintf(out, "    esac\n");
+    // The command's argument: stored parts (from `qimhost list` on the database named
+    // on the line), files or commands.
+    std::string parts, files;
+    for (const Command& command : AllCommands()) {
+        if (command.arguments.empty())
+            continue;
+        std::string& group = command.arguments.front().kind == Value::Part ? parts : files;
+        if (command.arguments.front().kind == Value::Part || command.arguments.front().kind == Value::File)
+            group += (group.empty() ? "" : " ") + View(command.name);
+    }
     std::fprintf(out, "    if [[ \"$cur\" == -* ]]; then\n");
     std::fprintf(out, "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n");
     std::fprintf(out, "    elif [[ -z \"$command\" || \"$command\" == help ]]; then\n");
     std::fprintf(out, "        COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\"))\n");
+    std::fprintf(out, "    elif [[ \" %s \" == *\" $command \"* ]]; then\n", parts.c_str());
+    std::fprintf(out, "        local db=()\n");
+    std::fprintf(out, "        for ((k = 1; k < COMP_CWORD; k++)); do\n");
+    std::fprintf(out, "            case \"${COMP_WORDS[k]}\" in\n");
+    std::fprintf(out, "                --db) db=(--db \"${COMP_WORDS[k+1]}\") ;;\n");
+    std::fprintf(out, "                --db=*) db=(\"${COMP_WORDS[k]}\") ;;\n");
+    std::fprintf(out, "            esac\n");
+    std::fprintf(out, "        done\n");
+    std::fprintf(out, "        local parts\n");
+    std::fprintf(out, "        parts=$(\"${COMP_WORDS[0]}\" \"${db[@]}\" list 2>/dev/null | awk 'NR > 1 {print $1; if (NF == 2) print $2}')\n");
+    std::fprintf(out, "        COMPREPLY=($(compgen -W \"$parts\" -- \"$cur\"))\n");
+    std::fprintf(out, "    elif [[ \" %s \" == *\" $command \"* ]]; then\n", files.c_str());
+    std::fprintf(out, "        COMPREPLY=($(compgen -f -- \"$cur\"))\n");
     std::fprintf(out, "    else\n        COMPREPLY=()\n    fi\n");
     std::fprintf(out, "}\ncomplete -F _qimhost qimhost\n");
 }

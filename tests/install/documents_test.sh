@@ -34,6 +34,10 @@ complete_at qimhost curves 1 --vce | grep -qx -- --vce-typ || fail "curves --vce
 [[ -z "$(complete_at qimhost list --vce)" ]] || fail "list offers curves' options"
 complete_at qimhost list --ver | grep -qx -- --verbose || fail "list --ver<TAB>"
 complete_at qimhost help dr | grep -qx draw || fail "help dr<TAB>"
+# Parts come from the database named on the line; names of one word and numbers.
+source_dir=$2
+complete_at "$qimhost" --db "$source_dir/examples" curves 2N2 | grep -qx 2N2222A || fail "curves 2N2<TAB>"
+complete_at "$qimhost" --db="$source_dir/examples" info "" | grep -qx 1 || fail "info <TAB>"
 cd "$(mktemp -d)" && mkdir folder && touch file.csv
 complete_at qimhost --db f | grep -qx folder || fail "--db f<TAB>"
 complete_at qimhost curves 1 --csv fi | grep -qx file.csv || fail "--csv fi<TAB>"
