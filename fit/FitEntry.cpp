@@ -40,7 +40,7 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
     qimfit::ReportTable(fit, report);
     qimfit::ReportSummary(fit, report);
     report("");
-    qimfit::ReportRecord(fit, report);
+    qimfit::ReportRecord(fit.record, stored, report);
     std::copy(fit.record.begin(), fit.record.end(), result.fields);
     // The datasheet's name and text, else the stored record's, else the file's.
     std::u16string text = platform::FromUtf8(d.text);

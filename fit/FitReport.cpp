@@ -65,14 +65,19 @@ void ReportSummary(const FitResult& fit, const LineSink& line)
              " points are not met by the best fit" + timing + ".");
 }
 
-void ReportRecord(const FitResult& fit, const LineSink& line)
+void ReportRecord(const Record& record, const std::optional<Record>& stored, const LineSink& line)
 {
-    line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + Padded("Value", 14) + "Start");
+    line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + (stored ? Padded("Value", 14) + "Stored" : "Value"));
+    int changed = 0;
     for (const qimtra::TransistorField& f : qimtra::ChampsTransistor) {
-        const double now = fit.record[f.index], before = fit.start[f.index];
+        const std::string now = Number(record[f.index]);
+        const bool changes = stored && Number((*stored)[f.index]) != now;
+        changed += changes ? 1 : 0;
         line(Padded(std::to_string(f.index), 7) + Padded(std::string(f.name), 8) + Padded(std::string(f.unit), 12) +
-             (Number(now) == Number(before) ? Number(now) : Padded(Number(now), 14) + Number(before)));
+             (changes ? Padded(now, 14) + Number((*stored)[f.index]) : now));
     }
+    if (stored)
+        line(std::to_string(changed) + " of " + std::to_string(record.size()) + " fields change.");
 }
 
 }  // namespace qimfit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fit/Fitter.h"
@@ -15,7 +16,8 @@ using LineSink = std::function<void(const std::string& line)>;
 void ReportTable(const FitResult& fit, const LineSink& line);
 // "fit met every point" or what failed, with the time and the evaluations.
 void ReportSummary(const FitResult& fit, const LineSink& line);
-// Every field of the record; a changed field shows its start value beside it.
-void ReportRecord(const FitResult& fit, const LineSink& line);
+// Every field of the record; with `stored` (the record it replaces), a field
+// that changes shows the stored value beside it.
+void ReportRecord(const Record& record, const std::optional<Record>& stored, const LineSink& line);
 
 }  // namespace qimfit

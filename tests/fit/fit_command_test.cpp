@@ -118,7 +118,9 @@ TEST_F(FitCommand, ReplaceChangesOnlyThatRecordAndShowsWhatChanged)
     const auto run = Fit({Datasheet("2N3055"), "--replace", "7"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "Replaced record 7 \"2N3055\"")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "Value         Start")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Value         Stored")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "31     IcMax   A           15\n")) << run.out;  // the rating it had
+    EXPECT_TRUE(Contains(run.out, " of 43 fields change.")) << run.out;
     const std::vector<StoredRecord> now = ReadAllRecords(folder_);
     ASSERT_EQ(now.size(), old.size());
     for (size_t k = 0; k < old.size(); ++k)
