@@ -146,7 +146,7 @@ namespace {
 // The inner Vbe at which the ideal diode carries `current`.
 double DiodeVoltage(const DcDevice& device, double current_A)
 {
-    const double n = device.Fields()[30];
+    const double n = device.Fields()[qimtra::Field::N];
     return n * device.Ut_V() * std::log1p(std::max(current_A, 1e-30) / device.IS_A());
 }
 
@@ -214,7 +214,7 @@ std::optional<BiasPoint> OpenLeadAt(const DcDevice& device, Quantity open, doubl
 // base charge vanishes): the point where it reaches `ic`, by bisection on Vb'c'.
 std::optional<BiasPoint> OpenLeadAtIc(const DcDevice& device, Quantity open, double ic)
 {
-    const double bv = device.Fields()[21];
+    const double bv = device.Fields()[qimtra::Field::VCB];
     if (!(bv > 0.0))
         return std::nullopt;
     // From one volt of reverse bias (at zero bias the leakage term, which has no

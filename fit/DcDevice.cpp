@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/DataBlock.h"
 #include "model/DeviceEquations.h"
 #include "model/Derivation.h"
 #include "model/InitParTr.h"
@@ -22,34 +23,34 @@ std::optional<DcDevice> DcDevice::Make(const Record& r, double temperature_degC)
     DcDevice d;
     d.record_ = r;
     std::copy(r.begin(), r.end(), d.dpt_.begin());
-    d.dpt_[43] = derived->BetaF;
-    d.dpt_[44] = derived->BetaR;
-    d.dpt_[45] = derived->IS0;
+    d.dpt_[IndexBetaF] = derived->BetaF;
+    d.dpt_[IndexBetaR] = derived->BetaR;
+    d.dpt_[IndexIS0] = derived->IS0;
     d.temperature_degC_ = temperature_degC;
     d.ut_ = ThermalVoltage_V(AbsoluteTemperature_K(temperature_degC));
 
     // The values the equivalent circuit carries, without tolerances.
-    const double ni = IntrinsicConcentration300(r[36], r[37]);
+    const double ni = IntrinsicConcentration300(r[Field::NiC], r[Field::Eg]);
     const TransportValues v = TransportFromRecord(r.data(), ni);
     ParTr p{};
     p.ni = ni;
-    p.NB = r[2];
-    p.NE = r[8];
-    p.NC = r[9];
+    p.NB = r[Field::NB];
+    p.NE = r[Field::NE];
+    p.NC = r[Field::NC];
     p.NB0 = v.NB0;
     p.PE0 = v.PE0;
     p.PC0 = v.PC0;
     p.DN = v.DN;
     p.DP = v.DP;
     p.S = v.S;
-    const bool npn = r[0] == 1.0;
+    const bool npn = r[Field::Type] == 1.0;
     const StoredChargeFactors q = StoredCharge(p, r.data(), npn);
-    const double type = r[0];
+    const double type = r[Field::Type];
     d.core_ = {KindCore, derived->BetaF, derived->BetaR, 0, 0, 0, 0, 0, 0, type};
-    d.junctionBc_ = {KindJunction, derived->IS0, r[21], r[22], r[30], r[32], derived->BetaR, r[25], r[40], type};
-    d.junctionBe_ = {KindJunction, derived->IS0, 0, 0, r[30], r[34], derived->BetaF, r[38], r[39], type};
-    d.capacitanceBc_ = {KindCapacitance, r[28], q.QC, r[15], r[13], r[30], r[37], r[36], p.NB * p.NC, type};
-    d.capacitanceBe_ = {KindCapacitance, r[28], q.QE, r[14], r[12], r[30], r[37], r[36], p.NB * p.NE, type};
+    d.junctionBc_ = {KindJunction, derived->IS0, r[Field::VCB], r[Field::NBV], r[Field::N], r[Field::VbcMax], derived->BetaR, r[Field::NCL], r[Field::ISC], type};
+    d.junctionBe_ = {KindJunction, derived->IS0, 0, 0, r[Field::N], r[Field::VbeMax], derived->BetaF, r[Field::NEL], r[Field::ISE], type};
+    d.capacitanceBc_ = {KindCapacitance, r[Field::M], q.QC, r[Field::CjC0], r[Field::CCx], r[Field::N], r[Field::Eg], r[Field::NiC], p.NB * p.NC, type};
+    d.capacitanceBe_ = {KindCapacitance, r[Field::M], q.QE, r[Field::CjE0], r[Field::CEx], r[Field::N], r[Field::Eg], r[Field::NiC], p.NB * p.NE, type};
     return d;
 }
 

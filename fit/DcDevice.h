@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "model/DataBlock.h"
 #include "model/TransistorFields.h"
 
 namespace qimfit {
@@ -38,12 +39,12 @@ public:
     std::optional<double> CapacitanceBe_F(double v_V) const;
     std::optional<double> CapacitanceBc_F(double v_V) const;
 
-    double Rb_Ohm() const { return record_[20]; }
-    double Re_Ohm() const { return record_[19]; }
-    double Rc_Ohm() const { return record_[18]; }
-    double BetaF() const { return dpt_[43]; }
-    double BetaR() const { return dpt_[44]; }
-    double IS_A() const { return dpt_[45]; }
+    double Rb_Ohm() const { return record_[qimtra::Field::RB]; }
+    double Re_Ohm() const { return record_[qimtra::Field::RE]; }
+    double Rc_Ohm() const { return record_[qimtra::Field::RC]; }
+    double BetaF() const { return dpt_[qimtra::IndexBetaF]; }
+    double BetaR() const { return dpt_[qimtra::IndexBetaR]; }
+    double IS_A() const { return dpt_[qimtra::IndexIS0]; }
     double Ut_V() const { return ut_; }
     const Record& Fields() const { return record_; }
 

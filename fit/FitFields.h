@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/Datasheet.h"
+#include "model/TransistorFields.h"
 
 namespace qimfit {
 

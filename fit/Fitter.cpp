@@ -14,6 +14,8 @@
 
 namespace qimfit {
 
+namespace F = qimtra::Field;
+
 namespace {
 
 // The starting records: a small-signal NPN and PNP of the sample's kind.
@@ -190,19 +192,18 @@ double RoundedToSixDigits(double v)
 
 void ApplyRatings(const Datasheet& d, Record& r)
 {
-    using namespace qimtra;
-    r[0] = d.polarity == Polarity::Npn ? 1.0 : 2.0;
+    r[F::Type] = d.polarity == Polarity::Npn ? 1.0 : 2.0;
     const Ratings& g = d.ratings;
     if (g.tjMax_degC)
-        r[23] = *g.tjMax_degC;
+        r[F::TMax] = *g.tjMax_degC;
     if (g.rthJa_degC_per_W)
-        r[24] = *g.rthJa_degC_per_W;
+        r[F::RTh] = *g.rthJa_degC_per_W;
     else if (g.tjMax_degC && g.pd_W)
-        r[24] = (*g.tjMax_degC - DatasheetTemperature_degC) / *g.pd_W;
+        r[F::RTh] = (*g.tjMax_degC - DatasheetTemperature_degC) / *g.pd_W;
     if (g.icMax_A)
-        r[31] = *g.icMax_A;
+        r[F::IcMax] = *g.icMax_A;
     if (g.pd_W)
-        r[35] = *g.pd_W;
+        r[F::PMax] = *g.pd_W;
     auto breakdownMin = [&](PointKind k) -> std::optional<double> {
         for (const DatasheetPoint& p : d.points)
             if (p.kind == k)
@@ -210,11 +211,11 @@ void ApplyRatings(const Datasheet& d, Record& r)
         return std::nullopt;
     };
     if (auto v = g.vcbo_V ? g.vcbo_V : breakdownMin(PointKind::BVcbo))
-        r[32] = *v;
+        r[F::VbcMax] = *v;
     if (auto v = g.vceo_V ? g.vceo_V : breakdownMin(PointKind::BVceo))
-        r[33] = *v;
+        r[F::VceMax] = *v;
     if (g.vebo_V)
-        r[34] = *g.vebo_V;
+        r[F::VbeMax] = *g.vebo_V;
 }
 
 Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
@@ -231,9 +232,9 @@ Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
             largest = std::max(largest, p.ic);
         const double current = d.ratings.icMax_A ? *d.ratings.icMax_A : 2 * largest;
         const double a = current > 0 ? current / TemplateCurrent_A : 1.0;
-        for (int k : {12, 13, 14, 15, 29, 39, 40, 41, 42})
+        for (int k : {F::CEx, F::CCx, F::CjE0, F::CjC0, F::S, F::ISE, F::ISC, F::IKF, F::IKR})
             r[k] *= a;
-        for (int k : {18, 19, 20})
+        for (int k : {F::RC, F::RE, F::RB})
             r[k] /= a;
     }
     ApplyRatings(d, r);
@@ -246,15 +247,15 @@ Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
         double v = 0.0;
         if (p.kind == PointKind::BVcbo)
             v = given * 1.02;
-        else if (p.kind == PointKind::BVceo && derived && r[22] > 0)
-            v = given * 1.02 * std::pow(derived->BetaF + 1, 1 / r[22]);
+        else if (p.kind == PointKind::BVceo && derived && r[F::NBV] > 0)
+            v = given * 1.02 * std::pow(derived->BetaF + 1, 1 / r[F::NBV]);
         if (v > 0.0)
             avalanche = std::max(avalanche.value_or(0.0), v);
     }
     if (avalanche)
-        r[21] = *avalanche;
-    if (r[26] < 1.2 * r[21])
-        r[26] = 1.2 * r[21];  // the Early voltage above the breakdown, so that the base charge holds
+        r[F::VCB] = *avalanche;
+    if (r[F::UA] < 1.2 * r[F::VCB])
+        r[F::UA] = 1.2 * r[F::VCB];  // the Early voltage above the breakdown, so that the base charge holds
     // Fields pushed outside a fitted range by the scaling come back inside it.
     for (const FitField& f : FitFields())
         r[f.index] = std::clamp(r[f.index], f.lower, f.upper);

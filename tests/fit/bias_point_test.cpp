@@ -16,6 +16,7 @@
 #include "tests/host/RunQimhost.h"
 
 using namespace qimfit;
+namespace Field = qimtra::Field;
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_P(AgainstTheBench, OutputCurvesAgreeWithTheDirectSolve)
     const Record r = fittest::SampleRecord(record);
     const auto device = DcDevice::Make(r, 25.0);
     ASSERT_TRUE(device);
-    const double ibStep = r[31] / 20.0 / device->BetaF();
+    const double ibStep = r[Field::IcMax] / 20.0 / device->BetaF();
     const auto points = BenchCurves(record, {"--temp", "25", "--ib-step", std::to_string(ibStep), "--ib-max",
                                              std::to_string(4 * ibStep), "--vce-max", "10"});
     ASSERT_GT(points.size(), 100u);
@@ -109,8 +110,8 @@ TEST(Measures, CapacitancesFollowTheDepletionLaw)
     ASSERT_TRUE(c10 && c1);
     // Cj0 / (1 + V / Vbi)^m + the constant part; the constant part alone bounds it below.
     EXPECT_GT(*c1, *c10);
-    EXPECT_GT(*c10, r[13]);
-    EXPECT_LT(*c1, r[15] + r[13]);
+    EXPECT_GT(*c10, r[Field::CCx]);
+    EXPECT_LT(*c1, r[Field::CjC0] + r[Field::CCx]);
 }
 
 }  // namespace

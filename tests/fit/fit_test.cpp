@@ -11,6 +11,7 @@
 #include "tests/fit/SampleRecords.h"
 
 using namespace qimfit;
+namespace Field = qimtra::Field;
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(Fit, AGainThatNoSmallSignalPartReachesEndsWithTheBestFitMarkedAsFailed)
     ASSERT_TRUE(fit.points[0].model);
     EXPECT_LT(*fit.points[0].model, 10000.0);
     EXPECT_LT(fit.points[0].deviation, 0.0);
-    EXPECT_EQ(fit.record[31], 0.1);  // the best fit is still a whole record
+    EXPECT_EQ(fit.record[Field::IcMax], 0.1);  // the best fit is still a whole record
 }
 
 TEST(Fit, StartsFromTheTemplateScaledToThePartAndKeepsTheRatings)
@@ -113,15 +114,15 @@ TEST(Fit, StartsFromTheTemplateScaledToThePartAndKeepsTheRatings)
     d.ratings.pd_W = 40.0;
     d.ratings.tjMax_degC = 150.0;
     const Record start = StartRecord(d, std::nullopt);
-    EXPECT_EQ(start[0], 2.0);
-    EXPECT_EQ(start[31], 6.0);
-    EXPECT_EQ(start[35], 40.0);
-    EXPECT_EQ(start[23], 150.0);
-    EXPECT_DOUBLE_EQ(start[24], (150.0 - 25.0) / 40.0);  // from Tj max and Pd when no thermal resistance is given
+    EXPECT_EQ(start[Field::Type], 2.0);
+    EXPECT_EQ(start[Field::IcMax], 6.0);
+    EXPECT_EQ(start[Field::PMax], 40.0);
+    EXPECT_EQ(start[Field::TMax], 150.0);
+    EXPECT_DOUBLE_EQ(start[Field::RTh], (150.0 - 25.0) / 40.0);  // from Tj max and Pd when no thermal resistance is given
     // Without a current rating the die is scaled to twice the largest test current (2 A, not 6 A).
     const Record unrated = StartRecord(Datasheet{Polarity::Pnp, "", "", d.points, {}}, std::nullopt);
-    EXPECT_NEAR(start[29] / unrated[29], 3.0, 1e-12);
-    EXPECT_NEAR(unrated[20] / start[20], 3.0, 1e-12);  // the base resistance against it
+    EXPECT_NEAR(start[Field::S] / unrated[Field::S], 3.0, 1e-12);
+    EXPECT_NEAR(unrated[Field::RB] / start[Field::RB], 3.0, 1e-12);  // the base resistance against it
 }
 
 }  // namespace

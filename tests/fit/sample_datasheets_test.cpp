@@ -11,6 +11,7 @@
 #include "tests/fit/SampleRecords.h"
 
 using namespace qimfit;
+namespace Field = qimtra::Field;
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
         ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part.name + ".toml");
     ASSERT_TRUE(read.datasheet) << read.error;
     const Record record = fittest::SampleRecord(part.record);
-    EXPECT_EQ(record[0], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
+    EXPECT_EQ(record[Field::Type], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
     for (const PointResult& p : Assess(*read.datasheet, record)) {
         const char* unit = PointKindUnit(p.point.kind);
         EXPECT_TRUE(p.met) << PointKindName(p.point.kind) << " at " << PointConditions(p.point) << ": model "
