@@ -3,6 +3,7 @@
 // exactly `Size` units between canaries. Whatever the capacity, the export
 // writes the text it writes into a roomy buffer, cut to Size - 1 units, with its
 // terminator, and nothing else; a capacity of 0 or below leaves the buffer alone.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,9 @@ struct World {
     }
     std::unique_ptr<qimtest::HostHarness> host;
     std::string sample;   // the repository's sample database
-    std::string crafted;  // long, empty and non-ASCII names, a short record
+    std::string crafted;  // long, empty and non-ASCII names, names with ";", a short record
+    size_t sampleRecords = 0;
+    size_t craftedRecords = 0;
 };
 
 World& TheWorld()
@@ -59,8 +62,15 @@ World& TheWorld()
         numbers[0] = 2;
         database.records.push_back({u"\u05D0\u05D1 PNP", u"hebrew", numbers});
         database.records.push_back({u"short", u"five fields", {1, 2, 3, 4, 5}});
+        database.records.push_back({u"2N2222;A;", u"the list's own separator", numbers});
+        database.records.push_back({u";", u"a separator alone", numbers});
         std::ofstream(std::filesystem::path(w.crafted) / "DBTrans.xml", std::ios::trunc)
             << tabor::SerializeDatabase(database);
+        w.craftedRecords = database.records.size();
+        tabor::Database sample;
+        std::string error;
+        tabor::LoadDatabase((std::filesystem::path(w.sample) / "DBTrans.xml").string(), &sample, &error);
+        w.sampleRecords = sample.records.size();
         w.host = std::make_unique<qimtest::HostHarness>();
         PElectro(w.host->owner.Handle(), w.host->window.Handle(), 9, &w.host->table);
         w.host->ResizeComponents(1);
@@ -143,6 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool written = referenceUnits != std::u16string(kRoomy, qimtest::GuardedBuffer::kFill);
     QIM_FUZZ_CHECK(!written || referenceEnds, "the text in a roomy buffer has no terminator");
     QIM_FUZZ_CHECK(!written || full.size() + 1 < kRoomy, "the text filled a buffer of 32768 units");
+    if (call.which == 0) {
+        // One item for the caption and one per record, whatever the names hold.
+        const size_t records = (data[0] & 4) ? world.craftedRecords : world.sampleRecords;
+        QIM_FUZZ_CHECK(static_cast<size_t>(std::count(full.begin(), full.end(), u';')) == records + 1,
+                       "a stored name shifted the items of the list");
+    }
 
     const size_t units = capacity > 0 ? static_cast<size_t>(capacity) : 0;
     qimtest::GuardedBuffer buffer(units);
