@@ -49,6 +49,19 @@ Evaluated Evaluate(const DcDevice& device, const Condition& a, const Condition& 
 
 }  // namespace
 
+BiasPoint PointAt(const DcDevice& device, double vbe, double vbc, const JunctionCurrents& i, int iterations)
+{
+    BiasPoint p;
+    p.vbeInner = vbe;
+    p.vbcInner = vbc;
+    p.currents = i;
+    p.Vbe = TerminalValue(device, Quantity::Vbe, vbe, vbc, i);
+    p.Vce = TerminalValue(device, Quantity::Vce, vbe, vbc, i);
+    p.Vcb = p.Vce - p.Vbe;
+    p.iterations = iterations;
+    return p;
+}
+
 double TerminalValue(const DcDevice& device, Quantity q, double vbe, double vbc, const JunctionCurrents& i)
 {
     const double Vbe = vbe + i.Ib() * device.Rb_Ohm() + i.Ie() * device.Re_Ohm();
@@ -116,29 +129,12 @@ std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Conditio
         vbe += t * sBe;
         vbc += t * sBc;
         here = next;
-        if (moved < 1e-13 || here.Norm() < 1e-14) {
-            BiasPoint p;
-            p.vbeInner = vbe;
-            p.vbcInner = vbc;
-            p.currents = here.i;
-            p.Vbe = TerminalValue(device, Quantity::Vbe, vbe, vbc, here.i);
-            p.Vce = TerminalValue(device, Quantity::Vce, vbe, vbc, here.i);
-            p.Vcb = p.Vce - p.Vbe;
-            p.iterations = iteration;
-            return p;
-        }
+        if (moved < 1e-13 || here.Norm() < 1e-14)
+            return PointAt(device, vbe, vbc, here.i, iteration);
     }
     if (here.Norm() >= 1e-9)
         return std::nullopt;
-    BiasPoint p;
-    p.vbeInner = vbe;
-    p.vbcInner = vbc;
-    p.currents = here.i;
-    p.Vbe = TerminalValue(device, Quantity::Vbe, vbe, vbc, here.i);
-    p.Vce = TerminalValue(device, Quantity::Vce, vbe, vbc, here.i);
-    p.Vcb = p.Vce - p.Vbe;
-    p.iterations = IterationLimit;
-    return p;
+    return PointAt(device, vbe, vbc, here.i, IterationLimit);
 }
 
 namespace {
@@ -199,14 +195,7 @@ std::optional<BiasPoint> OpenLeadAt(const DcDevice& device, Quantity open, doubl
     const auto i = device.Currents(vbe, vbc);
     if (!i)
         return std::nullopt;
-    BiasPoint p;
-    p.vbeInner = vbe;
-    p.vbcInner = vbc;
-    p.currents = *i;
-    p.Vbe = TerminalValue(device, Quantity::Vbe, vbe, vbc, *i);
-    p.Vce = TerminalValue(device, Quantity::Vce, vbe, vbc, *i);
-    p.Vcb = p.Vce - p.Vbe;
-    return p;
+    return PointAt(device, vbe, vbc, *i, 0);
 }
 
 // With one lead open, the collector current grows from the leakage toward

@@ -28,6 +28,9 @@ struct BiasPoint {
 // The terminal value of a quantity at inner voltages and currents.
 double TerminalValue(const DcDevice& device, Quantity q, double vbeInner, double vbcInner, const JunctionCurrents& i);
 
+// The point at these inner voltages and their currents, with its terminal voltages.
+BiasPoint PointAt(const DcDevice& device, double vbeInner, double vbcInner, const JunctionCurrents& i, int iterations);
+
 // The point that meets both conditions, from a start at (vbe0, vbc0); nothing
 // when the iteration does not converge.
 std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Condition b, double vbe0_V, double vbc0_V);
