@@ -71,6 +71,21 @@ struct stat StatOf(const std::string& path)
     return info;
 }
 
+// As the user "nobody", in a child: load `file`, rename record 1 "NEW" and save.
+// Returns "saved", or "refused: " and the reason.
+ChildResult RenameAsNobody(const std::u16string& file)
+{
+    return InChild([&] {
+        if (!BecomeNobody())
+            return std::string("cannot become nobody");
+        if (tabor::LoadDB(file.c_str(), nullptr) != 1)
+            return "not loaded: " + LastError();
+        tabor::WritePCharDB(1, 1, u"NEW");
+        const bool saved = tabor::SaveDB(file.c_str());
+        return (saved ? "saved" : "refused: ") + LastError();
+    });
+}
+
 // Two processes, each editing its own record of the same file `rounds` times:
 // load, set one more field of its record, save. A save refused because the other
 // saved since the load is done again from a fresh load, as a user would.
@@ -193,15 +208,7 @@ TEST(FileSafety, AReadOnlyFileIsNotReplaced)
     ASSERT_EQ(chown(host.DatabaseFile().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(host.DatabaseFile().c_str(), 0444), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = InChild([&] {
-        if (!BecomeNobody())
-            return std::string("cannot become nobody");
-        if (tabor::LoadDB(file.c_str(), nullptr) != 1)
-            return "not loaded: " + LastError();
-        tabor::WritePCharDB(1, 1, u"NEW");
-        const bool saved = tabor::SaveDB(file.c_str());
-        return (saved ? "saved" : "refused: ") + LastError();
-    });
+    const ChildResult child = RenameAsNobody(file);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.text.rfind("refused: SaveDB: ", 0), 0u) << child.text;
     EXPECT_NE(child.text.find("may not be written (Permission denied); it is not replaced"), std::string::npos)
@@ -221,15 +228,7 @@ TEST(FileSafety, ASaveThatCannotKeepTheOwnerIsRefused)
     ASSERT_EQ(chmod(host.folder().c_str(), 0777), 0);
     ASSERT_EQ(chmod(host.DatabaseFile().c_str(), 0666), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = InChild([&] {
-        if (!BecomeNobody())
-            return std::string("cannot become nobody");
-        if (tabor::LoadDB(file.c_str(), nullptr) != 1)
-            return "not loaded: " + LastError();
-        tabor::WritePCharDB(1, 1, u"NEW");
-        const bool saved = tabor::SaveDB(file.c_str());
-        return (saved ? "saved" : "refused: ") + LastError();
-    });
+    const ChildResult child = RenameAsNobody(file);
     ASSERT_TRUE(child.exited);
     EXPECT_NE(child.text.find("refused: SaveDB: cannot keep the owner (user 0, group 0)"), std::string::npos)
         << child.text;
@@ -430,15 +429,7 @@ TEST(FileSafety, AFolderThatCannotBeListedStillTakesASave)
     ASSERT_EQ(chown(host.DatabaseFile().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(host.folder().c_str(), 0300), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = InChild([&] {
-        if (!BecomeNobody())
-            return std::string("cannot become nobody");
-        if (tabor::LoadDB(file.c_str(), nullptr) != 1)
-            return "not loaded: " + LastError();
-        tabor::WritePCharDB(1, 1, u"NEW");
-        const bool saved = tabor::SaveDB(file.c_str());
-        return (saved ? "saved" : "refused: ") + LastError();
-    });
+    const ChildResult child = RenameAsNobody(file);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.text, "saved");
     ASSERT_EQ(chmod(host.folder().c_str(), 0700), 0);
