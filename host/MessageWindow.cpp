@@ -25,7 +25,21 @@ constexpr std::u16string_view kInformation = u"0132;";
 
 MessageWindow::MessageWindow(std::FILE* out, bool verbose) : out_(out), verbose_(verbose) {}
 
-MessageWindow::~MessageWindow() = default;
+MessageWindow::~MessageWindow()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    SayRepeats();
+}
+
+void MessageWindow::SayRepeats()
+{
+    if (repeats_ == 0)
+        return;
+    std::fprintf(out_, "qimhost: the line above came %zu more time%s (-v shows every line)\n", repeats_,
+                 repeats_ == 1 ? "" : "s");
+    std::fflush(out_);
+    repeats_ = 0;
+}
 
 intptr_t MessageWindow::Receive(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
@@ -80,10 +94,14 @@ void MessageWindow::HandLine(const char16_t* line)
     const size_t limit = found != sizes_.end() ? found->second : MaxForeignLine;
     const std::u16string text(line, platform::BoundedLength(line, limit));
     ++lines_;
-    if (verbose_ || text.substr(0, 5) != kInformation) {
+    if (!verbose_ && !text.empty() && text == lastShown_) {
+        ++repeats_;  // a line the same as the one before: counted, said once when another comes
+    } else if (verbose_ || text.substr(0, 5) != kInformation) {
+        SayRepeats();
         const std::string utf8 = platform::ToUtf8(text);
         std::fprintf(out_, "%s\n", utf8.c_str());
         std::fflush(out_);
+        lastShown_ = text;
     }
     auto observer = onLine;
     lock.unlock();

@@ -19,7 +19,8 @@ namespace qimhost {
 
 class MessageWindow : public platform::ReceivingWindow {
 public:
-    // Information lines ("0132;...") are printed only when `verbose`; every other line always.
+    // Information lines ("0132;...") are printed only when `verbose`; every other line always,
+    // except that without `verbose` a run of equal lines is printed once, with its count after it.
     explicit MessageWindow(std::FILE* out = stderr, bool verbose = true);
     ~MessageWindow();
     MessageWindow(const MessageWindow&) = delete;
@@ -44,10 +45,13 @@ private:
     intptr_t Lend(uintptr_t size);
     void HandLine(const char16_t* line);
     void TakeBack(const char16_t* buffer);
+    void SayRepeats();  // with the mutex held
     void PrintHelpRequest(uintptr_t topic, intptr_t entry);
 
     std::FILE* out_;
     bool verbose_;
+    std::u16string lastShown_;  // the line printed last
+    size_t repeats_ = 0;        // lines equal to it received since, not printed yet
     mutable std::mutex mutex_;  // the measurement thread may send lines too
     std::unordered_map<const char16_t*, std::unique_ptr<char16_t[]>> lent_;
     std::unordered_map<const char16_t*, size_t> sizes_;

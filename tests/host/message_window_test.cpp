@@ -119,3 +119,34 @@ TEST(MessageWindow, PrintsThePluginsLinesWhole)
     EXPECT_EQ(window.buffersOutstanding(), 0u);
     PElectro(nullptr, nullptr, 9, nullptr);
 }
+
+TEST(MessageWindow, QuietShowsErrorsOnceARunAndNoInformation)
+{
+    struct Case {
+        bool verbose;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false,
+         "0101;QimTra.dll;a\n"
+         "qimhost: the line above came 2 more times (-v shows every line)\n"
+         "0101;QimTra.dll;b\n0101;QimTra.dll;a\n"
+         "qimhost: the line above came 1 more time (-v shows every line)\n"},
+        {true,
+         "0101;QimTra.dll;a\n0101;QimTra.dll;a\n0132;QimTra.dll; 12/24/26 Program start\n0101;QimTra.dll;a\n"
+         "0101;QimTra.dll;b\n0101;QimTra.dll;a\n0101;QimTra.dll;a\n"},
+    };
+    const char16_t* lines[] = {u"0101;QimTra.dll;a", u"0101;QimTra.dll;a", u"0132;QimTra.dll; 12/24/26 Program start",
+                               u"0101;QimTra.dll;a", u"0101;QimTra.dll;b", u"0101;QimTra.dll;a",
+                               u"0101;QimTra.dll;a"};
+    for (const Case& c : cases) {
+        Captured out;
+        {
+            MessageWindow window(out.file(), c.verbose);
+            for (const char16_t* line : lines)
+                Send(window, WM_USER + 4, reinterpret_cast<uintptr_t>(line), 3);
+            EXPECT_EQ(window.linesReceived(), 7u);
+        }  // the count of a run still open is said when the window goes
+        EXPECT_EQ(out.Text(), c.expected) << c.verbose;
+    }
+}
