@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "contract/UtilTrU4.h"
+#include "platform/Export.h"
 
 // Settings of a run; a NaN field takes the bench's default for the record.
 struct QimCurvesSettings {
@@ -107,3 +108,11 @@ struct QimPlotResult {
 // must have created its Qt application in this thread. True when the file was
 // written (even if a sweep failed: then outcome is QimPlotFailed).
 using QimTraPlotFn = bool(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result);
+
+// The plug-in's entry for a host that lists the stored transistors: the
+// characters (terminator included) that GetCompo needs to write the whole list,
+// 0 when the list cannot be made (the reason went to the message window). The
+// list just made is kept, so the GetCompo call that follows does not load the
+// file again.
+QIM_EXPORT int32_t QimTraListLength(uint16_t NumLg);
+using QimTraListLengthFn = decltype(QimTraListLength);

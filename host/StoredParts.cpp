@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
 
@@ -46,9 +47,12 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
         if (line.substr(0, 5) == u"0101;")
             ++errors;
     };
-    // A name holds at most 126 characters: grow the buffer while the list fills it.
+    // A first buffer holds most lists. When the list fills it, the plug-in tells
+    // the length the whole list needs (from the list it just made, without
+    // loading the file again); one that cannot gets a buffer that doubles.
     std::u16string text;
-    for (int32_t size = 1 << 16;; size *= 2) {
+    auto* listLength = host.PluginEntry<QimTraListLengthFn>("QimTraListLength");
+    for (int32_t size = 1 << 16;;) {
         std::vector<char16_t> buffer(static_cast<size_t>(size), u'\0');
         errors = 0;
         getCompo(buffer.data(), size, host.Language(), 0);
@@ -57,6 +61,8 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
             text.assign(buffer.data(), length);
             break;
         }
+        const int32_t needed = listLength != nullptr ? listLength(host.Language()) : 0;
+        size = needed >= size ? std::min(needed, (1 << 26) - 1) + 1 : size * 2;
     }
     host.Messages().onLine = nullptr;
 

@@ -1,11 +1,14 @@
 #include "plugin/Description.h"
+#include "plugin/ListingCache.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ExportGuard.h"
+#include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
@@ -71,12 +74,38 @@ std::u16string ListedName(std::u16string_view name)
     return shown;
 }
 
+namespace {
+
+void ReportListLimit(DatabaseSession& session, int32_t stored)
+{
+    session.ReportDatabaseError(platform::FromUtf8(std::to_string(stored)) + u" records; only the first " +
+                                platform::FromUtf8(std::to_string(MaxListedRecords)) +
+                                u" are listed, as a placed component can name no more");
+}
+
+}  // namespace
+
 ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg, bool reportLimit)
 {
     platform::LockGuard lock(LibraryLock());
     SetCurrentLanguage(NumLg);
     platform::BoundedText out(Buffer, Size);
-    out.Append(ChargeTexte(0));
+
+    // The list made before, while the file is the same: what the steps below
+    // would write again, cut to this buffer as they would cut it.
+    if (const KeptListing* kept = ValidListing(CurrentLanguage())) {
+        out.Append(kept->text);
+        DatabaseSession session;
+        if (reportLimit && kept->stored > MaxListedRecords)
+            ReportListLimit(session, kept->stored);
+        return {kept->ListedWithin(Size), kept->stored};
+    }
+
+    const ListingStart identity = StartListing();
+    KeptListing listing;
+    listing.text = ChargeTexte(0);
+    listing.itemEnds.push_back(static_cast<int64_t>(listing.text.size()));
+    out.Append(listing.text);
 
     ListedRecords counts;
     DatabaseSession session;
@@ -88,23 +117,38 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
         return counts;  // a missing reader ends the operation before CloseDB
     }
     const int32_t listable = std::min(counts.stored, MaxListedRecords);
+    bool fits = true;
     for (int32_t r = 1; r <= listable; ++r) {
         const std::optional<std::u16string> name = session.ReadText(r, 1, Erreur::GetCompoReadPChar);
         if (!name)
             return counts;
         const std::u16string shown = ListedName(std::u16string_view(*name).substr(0, 255));
-        if (!(out.Append(u"I") && out.Append(shown) && out.Append(u";")))
-            break;  // the buffer is full: later items are dropped
-        counts.listed = r;
+        listing.text += u"I";
+        listing.text += shown;
+        listing.text += u";";
+        listing.itemEnds.push_back(static_cast<int64_t>(listing.text.size()));
+        // Once the buffer is full, later items are dropped from it (and kept for the next caller).
+        fits = fits && out.Append(u"I") && out.Append(shown) && out.Append(u";");
+        if (fits)
+            counts.listed = r;
     }
     // Closed while the lock is still held: released first, another thread's
     // load could be closed under it and its list come out with empty names.
-    session.Close(Erreur::GetCompoCloseDB);
+    if (session.Close(Erreur::GetCompoCloseDB)) {
+        listing.stored = counts.stored;
+        KeepListing(identity, CurrentLanguage(), std::move(listing));
+    }
     if (reportLimit && counts.stored > MaxListedRecords)
-        session.ReportDatabaseError(platform::FromUtf8(std::to_string(counts.stored)) + u" records; only the first " +
-                                    platform::FromUtf8(std::to_string(MaxListedRecords)) +
-                                    u" are listed, as a placed component can name no more");
+        ReportListLimit(session, counts.stored);
     return counts;
+}
+
+int32_t ListingLength(uint16_t NumLg)
+{
+    ListStoredTransistors(nullptr, 0, NumLg, false);
+    platform::LockGuard lock(LibraryLock());
+    const KeptListing* kept = ValidListing(CurrentLanguage());
+    return kept != nullptr ? static_cast<int32_t>(std::min<size_t>(kept->text.size() + 1, std::numeric_limits<int32_t>::max())) : 0;
 }
 
 std::vector<std::u16string> CorrectValues(std::u16string_view typed)
@@ -138,6 +182,11 @@ using namespace qimtra;
 QIM_EXPORT void GetCompo(char16_t* Buffer, int32_t Size, uint16_t NumLg, uint16_t)
 {
     GuardExport(u"GetCompo", [&] { ListStoredTransistors(Buffer, Size, NumLg); });
+}
+
+QIM_EXPORT int32_t QimTraListLength(uint16_t NumLg)
+{
+    return GuardExport<int32_t>(u"QimTraListLength", 0, [&] { return ListingLength(NumLg); });
 }
 
 QIM_EXPORT void GetValCompo(char16_t* Buffer, int32_t Size, int32_t, uint16_t NumLg)

@@ -21,6 +21,10 @@ struct ListedRecords {
 // than MaxListedRecords is listed up to there, with a report when `reportLimit`.
 ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t NumLg, bool reportLimit = true);
 
+// The characters (terminator included) that the list needs in full, 0 when it
+// cannot be made: the buffer size for one GetCompo call that holds it whole.
+int32_t ListingLength(uint16_t NumLg);
+
 // A stored name as a list item shows it: its ";" (the item terminator) become ",",
 // so that no name can split into two items and shift the ones after it.
 std::u16string ListedName(std::u16string_view name);

@@ -14,6 +14,7 @@
 #include "contract/PluginExports.h"
 #include "plugin/GeneralNumber.h"
 #include "plugin/Identity.h"
+#include "plugin/ListingCache.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
@@ -65,6 +66,40 @@ void ReportCut(const ListedRecords& listed)
     EnvoiErreur(line);
 }
 
+// The print lines of the listing, made once per listing of the file: the host
+// asks for every line in turn, and the list is kept while the file is the same.
+struct PrintListing {
+    uint64_t generation = 0;  // of the kept listing they were made from; 0: none
+    ListedRecords listed;
+    std::vector<std::u16string> lines;
+};
+
+// What one PrintCompo call needs of the print lines: the counts, the number of
+// lines and the text of line `line` (empty past the end).
+struct PrintLineOf {
+    ListedRecords listed;
+    int64_t count = 0;
+    std::u16string text;
+};
+
+PrintLineOf LineToPrint(int32_t line)
+{
+    static PrintListing printed;
+    platform::LockGuard lock(LibraryLock());
+    const KeptListing* kept = ValidListing(CurrentLanguage());
+    if (kept == nullptr || kept->generation != printed.generation) {
+        std::vector<char16_t> listing(kListingCapacity, u'\0');
+        printed.listed = ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage(), false);
+        printed.lines = PrintLines(platform::FieldText(listing.data(), listing.size()));
+        kept = ValidListing(CurrentLanguage());
+        printed.generation = kept != nullptr ? kept->generation : 0;
+    }
+    PrintLineOf out{printed.listed, static_cast<int64_t>(printed.lines.size()), {}};
+    if (line >= 0 && line < out.count)
+        out.text = printed.lines[static_cast<size_t>(line)];
+    return out;
+}
+
 std::u16string IdentityLine()
 {
     std::string line;
@@ -89,12 +124,9 @@ QIM_EXPORT bool PrintCompo(uint64_t, char16_t* Buffer, int32_t Size, int32_t Lin
                 *Fin = true;
             return false;
         }
-        std::vector<char16_t> listing(kListingCapacity, u'\0');
-        const ListedRecords listed =
-            ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage(), false);
-        const std::vector<std::u16string> lines =
-            PrintLines(platform::FieldText(listing.data(), listing.size()));
-        const auto count = static_cast<int64_t>(lines.size());
+        const PrintLineOf printed = LineToPrint(Line);
+        const ListedRecords& listed = printed.listed;
+        const int64_t count = printed.count;
         // Said once, with the first line: the host asks for every line in turn.
         if (Line == 0 && listed.listed < listed.stored)
             ReportCut(listed);
@@ -106,7 +138,7 @@ QIM_EXPORT bool PrintCompo(uint64_t, char16_t* Buffer, int32_t Size, int32_t Lin
         }
         double x = 0.0;
         if (Line < count) {
-            platform::CopyBounded(Buffer, Size, lines[static_cast<size_t>(Line)]);
+            platform::CopyBounded(Buffer, Size, printed.text);
             x = Line % kLinesPerPage == 0 ? kPageStart : kWithinPage;
         } else {
             platform::CopyBounded(Buffer, Size, IdentityLine());

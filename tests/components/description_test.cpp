@@ -1,6 +1,8 @@
+#include <filesystem>
 #include <string>
 
 #include "plugin/Description.h"
+#include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"
@@ -163,4 +165,45 @@ TEST(CtlValCompo, HonoursTheCapacity)
         CtlValCompo(buffer, size, 0, 9);
     });
     CtlValCompo(nullptr, 50, 0, 9);
+}
+
+TEST_F(ComponentTest, GetCompoListsTheFileAsItIsAfterItChanges)
+{
+    // The list is kept between calls while the file stays the same; every
+    // change of the file, by size, time or replacement, is listed anew.
+    const std::string folder = WriteDatabase({Npn("AA"), Pnp("BB")});
+    folders_.push_back(folder);
+    Open(folder);
+    EXPECT_EQ(Listed(), "PTransistor;IAA;IBB;");
+    EXPECT_EQ(Listed(), "PTransistor;IAA;IBB;");
+    const std::string file = folder + "/DBTrans.xml";
+
+    // Rewritten in place with another size.
+    const std::string longer = WriteDatabase({Npn("AA"), Pnp("BB"), Npn("CCC")});
+    folders_.push_back(longer);
+    std::filesystem::copy_file(longer + "/DBTrans.xml", file, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(Listed(), "PTransistor;IAA;IBB;ICCC;");
+
+    // Replaced by a file of the same size (another file, as a save makes it).
+    const std::string same = WriteDatabase({Npn("XX"), Pnp("YY"), Npn("ZZZ")});
+    folders_.push_back(same);
+    std::filesystem::copy_file(same + "/DBTrans.xml", file + ".new");
+    std::filesystem::rename(file + ".new", file);
+    EXPECT_EQ(Listed(), "PTransistor;IXX;IYY;IZZZ;");
+    // Another language lists its own caption.
+    EXPECT_EQ(Listed(4000, 25), "PТранзистор;IXX;IYY;IZZZ;");
+    EXPECT_TRUE(Lines().empty()) << Lines()[0];
+}
+
+TEST_F(ComponentTest, TheListTellsTheLengthItNeeds)
+{
+    OpenWith({Npn("2N2222"), Pnp("BC547")});
+    const int32_t needed = QimTraListLength(9);
+    EXPECT_EQ(needed, static_cast<int32_t>(std::u16string(u"PTransistor;I2N2222;IBC547;").size() + 1));
+    EXPECT_EQ(Listed(needed), "PTransistor;I2N2222;IBC547;");
+    EXPECT_EQ(Listed(needed - 1), "PTransistor;I2N2222;IBC547");
+    // No database: nothing to list, and the reason reported.
+    OpenWith({}, FakeTabor("LoadDB"));
+    EXPECT_EQ(QimTraListLength(9), 0);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"0101;QimTra.dll; LoadDB=nil, error = 50"});
 }

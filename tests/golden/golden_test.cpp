@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "family/tabor/Database.h"
+#include "platform/Text.h"
 #include "tests/host/RunQimhost.h"
 #include "tests/support/HostHarness.h"
 
@@ -99,6 +101,43 @@ TEST(Golden, TheDefaultSweepOfEverySampleRecordWritesTheSameCsv)
         hosttest::RunQimhost({"--db", folder, "curves", "1", "--temp", "-40,125", "--csv", "-"});
     ASSERT_EQ(temperatures.status, 0) << temperatures.err;
     golden.Check("record-01-at-minus40-and-125C", temperatures.out);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+namespace {
+
+// 10,000 records: the sample's, repeated in order, each named after its
+// source and its number ("2N2222A-1", ...), in a folder of their own.
+std::string TenThousandRecords()
+{
+    tabor::Database sample;
+    std::string error;
+    EXPECT_TRUE(tabor::LoadDatabase(qimtest::SampleDatabasePath(), &sample, &error)) << error;
+    tabor::Database large;
+    for (int k = 0; k < 10000 && !sample.records.empty(); ++k) {
+        tabor::Record record = sample.records[static_cast<size_t>(k) % sample.records.size()];
+        record.name += platform::FromUtf8("-" + std::to_string(k + 1));
+        large.records.push_back(std::move(record));
+    }
+    const std::string folder = qimtest::TemporaryDatabaseFolder();
+    std::ofstream(folder + "/DBTrans.xml", std::ios::binary | std::ios::trunc) << tabor::SerializeDatabase(large);
+    return folder;
+}
+
+}  // namespace
+
+TEST(Golden, ListAndPrintOfTenThousandRecords)
+{
+    const std::string folder = TenThousandRecords();
+    GoldenFile golden("listing.golden");
+    const hosttest::Outcome list = hosttest::RunQimhost({"--db", folder, "list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(hosttest::Contains(list.out, "10000  ")) << list.out.substr(0, 200);
+    golden.Check("list-10000", list.out);
+    const hosttest::Outcome print = hosttest::RunQimhost({"--db", folder, "print"});
+    golden.Check("print-10000", print.out);
+    golden.Check("print-10000-messages", print.err + "exit " + std::to_string(print.status));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
