@@ -60,6 +60,8 @@ def bench_settings(qimhost, db, record):
     if not m or not points:
         raise SystemExit("cannot read the bench's settings from: " + out)
     vce_max, _, ib_max, ib_step, _, temp = (float(g) for g in m.groups())
+    # The curves the bench draws, whatever the rounding of the values shown.
+    ib_max = ib_step * (int(points.group(1)) - 1)
     return vce_max, ib_max, ib_step, temp, int(points.group(2)), float(points.group(3))
 
 
@@ -80,7 +82,7 @@ def netlist(name, d, bf, br, is0, vce_max, ib_max, ib_step, temp):
         "IB 0 b 0" if npn else "IB b 0 0",
         "Q1 c b 0 QT",
         f".model QT {'NPN' if npn else 'PNP'}({model})",
-        f".dc VCE 0 {s * vce_max:.9g} {s * vce_max / steps:.9g} IB 0 {ib_max:.9g} {ib_step:.9g}",
+        f".dc VCE 0 {s * vce_max:.9g} {s * vce_max / steps:.9g} IB 0 {ib_max * (1 + 1e-9):.9g} {ib_step:.9g}",
         ".end", ""])
 
 
@@ -123,7 +125,7 @@ def main():
         ours_sweep.append(json.loads(sweep)["benchmarks"][0]["real_time"] / 1e3)  # ms -> s
 
     med = statistics.median
-    peer_points = (round(vce_max / (vce_max / 329)) + 1) * (int(ib_max / ib_step + 1e-9) + 1)
+    peer_points = 330 * (round(ib_max / ib_step) + 1)
     print(f"record {a.record} {name}: {points} points (ngspice {peer_points}), {a.rounds} alternating rounds, "
           f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"  whole process: qimhost curves --csv {med(ours) * 1e3:7.1f} ms   ngspice -b {med(peer) * 1e3:7.1f} ms"
