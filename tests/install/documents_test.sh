@@ -29,16 +29,16 @@ complete_at() {
     _ "$completion" "$@"
 }
 [[ "$(complete_at qimhost cu)" == curves ]] || fail "qimhost cu<TAB>: $(complete_at qimhost cu)"
-complete_at qimhost curves 1 --vce | grep -qx -- --vce-max || fail "curves --vce<TAB>"
-complete_at qimhost curves 1 --vce | grep -qx -- --vce-typ || fail "curves --vce<TAB>"
+complete_at qimhost curves 1 --vce | grep -x -- --vce-max >/dev/null || fail "curves --vce<TAB>"
+complete_at qimhost curves 1 --vce | grep -x -- --vce-typ >/dev/null || fail "curves --vce<TAB>"
 [[ -z "$(complete_at qimhost list --vce)" ]] || fail "list offers curves' options"
-complete_at qimhost list --ver | grep -qx -- --verbose || fail "list --ver<TAB>"
-complete_at qimhost help dr | grep -qx draw || fail "help dr<TAB>"
+complete_at qimhost list --ver | grep -x -- --verbose >/dev/null || fail "list --ver<TAB>"
+complete_at qimhost help dr | grep -x draw >/dev/null || fail "help dr<TAB>"
 # Parts come from the database named on the line; names of one word and numbers.
 source_dir=$2
-complete_at "$qimhost" --db "$source_dir/examples" curves 2N2 | grep -qx 2N2222A || fail "curves 2N2<TAB>"
-complete_at "$qimhost" --db="$source_dir/examples" info "" | grep -qx 1 || fail "info <TAB>"
+complete_at "$qimhost" --db "$source_dir/examples" curves 2N2 | grep -x 2N2222A >/dev/null || fail "curves 2N2<TAB>"
+complete_at "$qimhost" --db="$source_dir/examples" info "" | grep -x 1 >/dev/null || fail "info <TAB>"
 cd "$(mktemp -d)" && mkdir folder && touch file.csv
-complete_at qimhost --db f | grep -qx folder || fail "--db f<TAB>"
-complete_at qimhost curves 1 --csv fi | grep -qx file.csv || fail "--csv fi<TAB>"
+complete_at qimhost --db f | grep -x folder >/dev/null || fail "--db f<TAB>"
+complete_at qimhost curves 1 --csv fi | grep -x file.csv >/dev/null || fail "--csv fi<TAB>"
 cd / && echo "manual page and completion: $(wc -w <<<"$commands") commands, $(sort -u <<<"$options" | wc -l) options"

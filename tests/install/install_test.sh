@@ -33,7 +33,7 @@ done
 env -u TABOR_DB_DIR "$root/bin/qimhost" --db "$root/share/qimtra/examples" list >"$work/list" 2>"$work/list.err" \
   || fail "the installed qimhost failed: $(cat "$work/list.err")"
 grep -q '^   1  2N2222A$' "$work/list" || fail "the installed list: $(cat "$work/list")"
-"$root/bin/qimhost" --db "$root/share/qimtra/examples" about | grep -q "Libraries ($root/bin/../lib/qimtra)\|Libraries ($root/lib/qimtra)" \
+"$root/bin/qimhost" --db "$root/share/qimtra/examples" about | grep "Libraries ($root/bin/../lib/qimtra)\|Libraries ($root/lib/qimtra)" >/dev/null \
   || fail "the installed qimhost does not load the installed libraries: $("$root/bin/qimhost" about 2>&1)"
 
 # The package: the same files, a name, a version and the dependencies of what it links.
@@ -43,5 +43,5 @@ deb=$(ls "$work"/package/*.deb)
 [[ "$(basename "$deb")" == qimtra_16.0_*.deb ]] || fail "package name $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$work/packaged"
 diff "$work/installed" "$work/packaged" || fail "the package does not hold the installed files"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep 'libqt6widgets6' >/dev/null || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "installed and packaged: $(wc -l <"$work/installed") files"
