@@ -383,6 +383,8 @@ TEST(FileSafety, AHugeFileThatIsNoDatabaseIsRefusedUnread)
         ::close(fd);
         const ChildResult child = InChild([&] {
             const long long before = BytesRead();
+            if (before < 0)
+                return std::string("no /proc/self/io to count the bytes read");
             const std::u16string file = platform::FromUtf8(host.DatabaseFile());
             const int32_t records = tabor::LoadDB(file.c_str(), nullptr);
             const long long read = BytesRead() - before;
@@ -408,6 +410,8 @@ TEST(FileSafety, AFaultAtTheEndOfALargeFileIsPlacedWithoutReadingItTwice)
     const size_t line = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) - 1;
     const ChildResult child = InChild([&] {
         const long long before = BytesRead();
+        if (before < 0)
+            return std::string("no /proc/self/io to count the bytes read");
         const int32_t records = tabor::LoadDB(platform::FromUtf8(host.DatabaseFile()).c_str(), nullptr);
         const long long read = BytesRead() - before;
         return std::to_string(records) + " " + std::to_string(read) + " " + LastError();
