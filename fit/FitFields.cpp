@@ -15,19 +15,21 @@ namespace Field = qimtra::Field;
 // of discrete parts from small-signal to power dies, and what the equations
 // stay sensible with (emission coefficients from 1, Early voltages above the
 // working voltages).
-constexpr std::array<FitField, 27> kFields{{
+constexpr std::array<FitField, 29> kFields{{
     {Field::DN, 1.0e-4, 3.6e-3, {}, {}},
     {Field::NB, 1.0e21, 1.0e25, {}, {}},
     {Field::LE, 0.05e-6, 100e-6, {}, {}},
     {Field::WB, 0.1e-6, 30e-6, {}, {}},
     {Field::DP, 0.5e-4, 3.6e-3, {}, {}},
     {Field::LC, 0.5e-6, 500e-6, {}, {}},
+    {Field::WE, 0.05e-6, 100e-6, {}, {}},
     {Field::NE, 1.0e23, 1.0e27, {}, {}},
     {Field::NC, 1.0e20, 1.0e24, {}, {}},
     {Field::TauE, 1.0e-12, 1.0e-2, K::Ft, {}},
     {Field::CjE0, 1.0e-14, 1.0e-7, K::Cib, {}},
     {Field::CjC0, 1.0e-14, 1.0e-8, K::Cob, {}},
     {Field::LB, 0.5e-6, 500e-6, {}, {}},
+    {Field::Wc, 0.5e-6, 500e-6, {}, {}},
     {Field::RC, 1.0e-3, 1.0e3, {}, {}},
     {Field::RE, 1.0e-4, 1.0e2, {}, {}},
     {Field::RB, 1.0e-2, 1.0e4, {}, {}},
