@@ -193,6 +193,12 @@ void BM_TwoExpSqrt(benchmark::State& s)
 {
     Elementary(s, [](double x) { return std::sqrt(std::exp(x) + std::exp(-x)); });
 }
+// A reverse-biased capacitance line's exp (diffusion part) and pow (depletion
+// part); a forward-biased one has the exp alone.
+void BM_ExpPow(benchmark::State& s)
+{
+    Elementary(s, [](double x) { return std::exp(-x) + std::pow(1.0 + x * 0.1, 0.4); });
+}
 // The same, each call depending on the one before, as in one evaluation.
 void BM_ExpChain(benchmark::State& s)
 {
@@ -217,6 +223,7 @@ BENCHMARK(BM_Pow);
 BENCHMARK(BM_Log);
 BENCHMARK(BM_TwoExp);
 BENCHMARK(BM_TwoExpSqrt);
+BENCHMARK(BM_ExpPow);
 BENCHMARK(BM_ExpChain);
 BENCHMARK(BM_DivideChain);
 
