@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fit/EngineeringText.h"
+#include "fit/FitFields.h"
 #include "fit/Fitter.h"
 #include "tests/fit/SampleRecords.h"
 
@@ -38,6 +39,19 @@ TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
         EXPECT_TRUE(p.met) << PointKindName(p.point.kind) << " at " << PointConditions(p.point) << ": model "
                            << (p.model ? EngineeringText(*p.model, unit) : "none") << ", reference "
                            << EngineeringText(p.reference, unit);
+    }
+}
+
+TEST_P(SampleDatasheet, FittedFieldsLieWithinTheirRanges)
+{
+    const Part part = GetParam();
+    const DatasheetRead read =
+        ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part.name + ".toml");
+    ASSERT_TRUE(read.datasheet) << read.error;
+    const Record record = fittest::SampleRecord(part.record);
+    for (const FitField& f : FieldsToFit(*read.datasheet)) {
+        EXPECT_GE(record[f.index], f.lower) << "field " << f.index;
+        EXPECT_LE(record[f.index], f.upper) << "field " << f.index;
     }
 }
 
