@@ -18,8 +18,8 @@ enum class FigureFormat { Png, Svg, Pdf };
 
 // Limits of a figure's size: below them the texts no longer fit, above them
 // the image takes gigabytes.
-inline constexpr int FigureMinWidth = 480;
-inline constexpr int FigureMinHeight = 360;
+inline constexpr int FigureMinWidth = 640;
+inline constexpr int FigureMinHeight = 480;
 inline constexpr int FigureMaxSide = 10000;
 
 // The format of ".png", ".svg" or ".pdf" (any letter case) at the end of `path`.

@@ -226,7 +226,7 @@ void Builder::Layout()
     for (const Scale* s : {&ic_, &vbe_})
         for (double v : s->ticks.values)
             widest = std::max(widest, fm.horizontalAdvance(Q(FixedText(v, s->ticks.decimals, sep_))));
-    const double gapX = widest + 1.4 * f_;
+    const double gapX = widest + 2.0 * f_;
     const double gapY = fm.height() + 1.0 * f_;
 
     // Whole pixels, so that the frames and grid lines of a PNG are sharp.

@@ -223,8 +223,8 @@ TEST_F(PlotCommand, BadInputIsRefusedWithCodeTwoAndNoFile)
         std::string message;
     };
     const std::string missing = (out_ / "none" / "f.png").string();
-    for (const Case& c : {Case{{"--size", "100x100"}, "outside 480x360"},
-                          Case{{"--size", "20000x500"}, "outside 480x360"},
+    for (const Case& c : {Case{{"--size", "100x100"}, "outside 640x480"},
+                          Case{{"--size", "20000x500"}, "outside 640x480"},
                           Case{{"--size", "wide"}, "WIDTHxHEIGHT"},
                           Case{{"--spread", "0"}, "--spread"},
                           Case{{"--spread", "1001"}, "--spread"},
