@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it.
 #   bin/qimhost                                the reference host
-#   lib/qimtra/                                the plug-in and the family libraries (loaded by path)
+#   lib/qimtra/                                the plug-in and the family libraries (loaded by path;
+#                                              beside qimhost in bin/ on Windows)
 #   share/qimtra/examples/DBTrans.xml          the sample database
 #   share/qimtra/examples/datasheets/          the sample parts' datasheets (qimhost fit)
 #   share/man/man1/qimhost.1                   the manual page
@@ -10,7 +11,12 @@
 # command table, so they cannot disagree with its --help.
 include(GNUInstallDirs)
 
-set(QIM_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/qimtra)
+if(WIN32)
+  # Windows finds a program's DLLs beside it (there is no run path): one folder.
+  set(QIM_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_BINDIR})
+else()
+  set(QIM_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/qimtra)
+endif()
 set(QIM_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/qimtra)
 
 # Every library finds the others beside itself; qimhost finds them through the
@@ -49,7 +55,11 @@ if(TARGET qimhost AND NOT CMAKE_CROSSCOMPILING)
     RENAME qimhost)
 endif()
 
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_NAME qimtra)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "QimTra developers <dev@qimtra.example>")
