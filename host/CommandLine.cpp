@@ -24,7 +24,6 @@ struct Slot {
 struct PositionalSlot {
     const Argument* argument;
     std::string text;
-    bool given = false;
 };
 
 struct CommandSlots {
@@ -156,10 +155,63 @@ std::string MismatchWords(const CLI::ParseError& failure)
     return what;
 }
 
-std::string Utf8Folder(const CommandArgs& globals, std::string_view option)
+// The texts CLI11 collected for these options, checked, into *args.
+bool TakeOptions(const std::deque<Slot>& slots, CommandArgs* args, std::string* error)
 {
-    const std::optional<std::string> text = globals.Text(option);
-    return text ? *text : std::string();
+    for (const Slot& slot : slots) {
+        if (slot.option->kind == Value::Flag) {
+            if (slot.count > 0)
+                args->SetTexts(slot.option->name, {""});
+        } else if (!slot.texts.empty()) {
+            if (!CheckTexts(*slot.option, slot.texts, args, error))
+                return false;
+            args->SetTexts(slot.option->name, slot.texts);
+        }
+    }
+    return true;
+}
+
+// The command's positional arguments into *args; a required one missing is an
+// error unless only the help was asked for.
+bool TakeArguments(const CommandSlots& slots, bool help, CommandArgs* args, std::string* error)
+{
+    for (const PositionalSlot& slot : slots.arguments) {
+        if (slot.text.empty()) {
+            if (slot.argument->required && !help) {
+                *error = std::string(slots.command->name) + " needs " + std::string(slot.argument->name) + " (" +
+                         std::string(slot.argument->help) + ")";
+                return false;
+            }
+            break;
+        }
+        if (slot.argument->kind == Value::CommandName && FindCommand(slot.text) == nullptr) {
+            *error = "no command " + Quoted(slot.text);
+            return false;
+        }
+        args->AddArgument(slot.text);
+    }
+    return true;
+}
+
+// CLI11 reads "--db=" as "--db" and takes the next word as its value: refused first.
+bool EmptyInlineValue(int argc, const char* const* argv, std::string* error)
+{
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word == "--")
+            break;
+        if (word.size() > 3 && word.starts_with("--") && word.find('=') == word.size() - 1) {
+            const std::string name(word.substr(2, word.size() - 3));
+            const Option* option = FindOption(nullptr, name);
+            for (const Command& command : AllCommands())
+                if (option == nullptr)
+                    option = FindOption(&command, name);
+            *error = "--" + name + " needs " +
+                     (option != nullptr && option->kind == Value::Folder ? "a folder" : "a value");
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -192,21 +244,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation* out, std::s
         }
     }
 
-    // CLI11 reads "--db=" as "--db" and takes the next word as its value.
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view word = argv[k];
-        if (word == "--")
-            break;
-        if (word.size() > 3 && word.starts_with("--") && word.find('=') == word.size() - 1) {
-            const std::string name(word.substr(2, word.size() - 3));
-            const Option* option = nullptr;
-            for (const CommandSlots& slots : commands)
-                if (option == nullptr)
-                    option = FindOption(slots.command, name);
-            *error = "--" + name + " needs " + (option != nullptr && option->kind == Value::Folder ? "a folder" : "a value");
-            return false;
-        }
-    }
+    if (EmptyInlineValue(argc, argv, error))
+        return false;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -222,16 +261,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation* out, std::s
             out->command = slots.command;
     out->args = CommandArgs(out->command);
     CommandArgs globalArgs(nullptr);
-    for (const Slot& slot : globals) {
-        if (slot.option->kind == Value::Flag) {
-            if (slot.count > 0)
-                globalArgs.SetTexts(slot.option->name, {""});
-        } else if (!slot.texts.empty()) {
-            if (!CheckTexts(*slot.option, slot.texts, &globalArgs, error))
-                return false;
-            globalArgs.SetTexts(slot.option->name, slot.texts);
-        }
-    }
+    if (!TakeOptions(globals, &globalArgs, error))
+        return false;
     out->help = globalArgs.Flag("help");
     out->version = globalArgs.Flag("version");
     out->verbose = globalArgs.Flag("verbose");
@@ -241,8 +272,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation* out, std::s
                                      : Invocation::Generate::Nothing;
     if (const auto language = globalArgs.Count("lang"))
         out->host.language = static_cast<uint16_t>(*language);
-    out->host.databaseFolder = Utf8Folder(globalArgs, "db");
-    out->host.libraryFolder = Utf8Folder(globalArgs, "libdir");
+    out->host.databaseFolder = globalArgs.Text("db").value_or("");
+    out->host.libraryFolder = globalArgs.Text("libdir").value_or("");
 
     std::vector<std::string> extras = app.remaining();
     if (!extras.empty() && extras.front() == "--")
@@ -251,38 +282,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation* out, std::s
         *error = ExtraWords(out->command, extras);
         return false;
     }
-    for (const CommandSlots& slots : commands) {
-        if (slots.command != out->command)
-            continue;
-        for (const Slot& slot : slots.options) {
-            if (slot.option->kind == Value::Flag) {
-                if (slot.count > 0)
-                    out->args.SetTexts(slot.option->name, {""});
-                continue;
-            }
-            if (slot.texts.empty())
-                continue;
-            if (!CheckTexts(*slot.option, slot.texts, &out->args, error))
-                return false;
-            out->args.SetTexts(slot.option->name, slot.texts);
-        }
-        for (const PositionalSlot& slot : slots.arguments) {
-            if (slot.text.empty()) {
-                // A missing argument is reported unless only the help was asked for.
-                if (slot.argument->required && !out->help) {
-                    *error = std::string(slots.command->name) + " needs " + std::string(slot.argument->name) +
-                             " (" + std::string(slot.argument->help) + ")";
-                    return false;
-                }
-                break;
-            }
-            if (slot.argument->kind == Value::CommandName && FindCommand(slot.text) == nullptr) {
-                *error = "no command " + Quoted(slot.text);
-                return false;
-            }
-            out->args.AddArgument(slot.text);
-        }
-    }
+    for (const CommandSlots& slots : commands)
+        if (slots.command == out->command)
+            return TakeOptions(slots.options, &out->args, error) &&
+                   TakeArguments(slots, out->help, &out->args, error);
     return true;
 }
 
