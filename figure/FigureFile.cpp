@@ -30,12 +30,23 @@ bool EndsWith(std::u16string_view path, std::u16string_view suffix)
     return true;
 }
 
-void Render(FigureScene& figure, QPainter& painter, QSizeF size)
+// Paints the figure on `device` (its size in device units); false when the
+// painter could not start or finish (a writer that failed).
+bool Paint(FigureScene& figure, QPaintDevice& device, QSizeF size)
 {
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF all(QPointF(0, 0), size);
     figure.Scene().render(&painter, all, all);
+    return painter.end();
+}
+
+QString DocumentTitle(const FigureContent& content)
+{
+    return QStringLiteral("Curve tracer: ") + QString::fromStdU16String(content.partName);
 }
 
 }  // namespace
@@ -104,11 +115,7 @@ bool FigureOutput::Write(const FigureContent& content, std::string* why)
             break;
         }
         image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            Render(figure, painter, size);
-        }
-        drawn = image.save(&out, "PNG");
+        drawn = Paint(figure, image, size) && image.save(&out, "PNG");
         break;
     }
     case FigureFormat::Svg: {
@@ -117,13 +124,8 @@ bool FigureOutput::Write(const FigureContent& content, std::string* why)
         svg.setSize(QSize(width_, height_));
         svg.setViewBox(QRect(0, 0, width_, height_));
         svg.setResolution(96);
-        svg.setTitle(QStringLiteral("Curve tracer: ") + QString::fromStdU16String(content.partName));
-        QPainter painter;
-        drawn = painter.begin(&svg);
-        if (drawn) {
-            Render(figure, painter, size);
-            drawn = painter.end();
-        }
+        svg.setTitle(DocumentTitle(content));
+        drawn = Paint(figure, svg, size);
         break;
     }
     case FigureFormat::Pdf: {
@@ -131,14 +133,9 @@ bool FigureOutput::Write(const FigureContent& content, std::string* why)
         pdf.setResolution(72);
         pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(width_, height_), QPageSize::Point), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
-        pdf.setTitle(QStringLiteral("Curve tracer: ") + QString::fromStdU16String(content.partName));
+        pdf.setTitle(DocumentTitle(content));
         pdf.setCreator(QStringLiteral("QimTra"));
-        QPainter painter;
-        drawn = painter.begin(&pdf);
-        if (drawn) {
-            Render(figure, painter, size);
-            drawn = painter.end();
-        }
+        drawn = Paint(figure, pdf, size);
         break;
     }
     }
