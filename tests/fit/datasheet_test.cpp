@@ -89,7 +89,7 @@ TEST_P(DatasheetRefusal, NamesTheFaultAndWhereItStands)
 INSTANTIATE_TEST_SUITE_P(
     BadInputs, DatasheetRefusal,
     ::testing::Values(
-        BadInput{"malformed", "type = \"NPN\"\n[[hfe]]\nic = = 1\n", "bad.toml:3:"},
+        BadInput{"malformed", "type = \"NPN\"\n[[hfe]]\nic = = 1\n", "bad.toml:3:6: Error while parsing value"},
         BadInput{"unknown key", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\ngain = 3\n",
                  "bad.toml:6:1: unknown key \"gain\" in hfe"},
         BadInput{"unknown top-level key", "type = \"NPN\"\nvoltage = 3\n", "bad.toml:2:1: unknown key \"voltage\""},

@@ -167,7 +167,7 @@ TEST_P(FitCommandBadInput, ClearMessageExitCode2DatabaseUntouched)
 INSTANTIATE_TEST_SUITE_P(
     Files, FitCommandBadInput,
     ::testing::Values(
-        BadFile{"malformed", "type = \"NPN\"\n[[hfe]\nic = 1\n", ":2:"},
+        BadFile{"malformed", "type = \"NPN\"\n[[hfe]\nic = 1\n", ":2:7: Error while parsing table header"},
         BadFile{"unknown_key", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\nbeta = 3\n",
                 ":6:1: unknown key \"beta\""},
         BadFile{"negative_current", "type = \"NPN\"\n[[hfe]]\nic = -1e-3\nvce = 5\nmin = 50\n",
