@@ -30,9 +30,13 @@ static_assert(std::size(kZeroLines) == NonZeroFields.size());
 // The field number a line names ("...Data[25]=0").
 constexpr int LineField(std::u16string_view line)
 {
-    const size_t open = line.find(u'[');
+    // A plain walk: the library's find is not a constant expression in a
+    // sanitizer build (its null check reads the pointer).
+    size_t k = 0;
+    while (k < line.size() && line[k] != u'[')
+        ++k;
     int n = 0;
-    for (size_t k = open + 1; k < line.size() && line[k] != u']'; ++k)
+    for (++k; k < line.size() && line[k] != u']'; ++k)
         n = n * 10 + (line[k] - u'0');
     return n;
 }
