@@ -1,5 +1,6 @@
 #include "host/Usage.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,14 +137,13 @@ const char* CompletionAction(Value kind)
     }
 }
 
-std::string Words(std::span<const Option> options, bool valuesOnly)
+// "--vce-max --ic-max -v --verbose": the words a user types for these options.
+std::string Words(std::span<const Option> options)
 {
     std::string words;
     for (const Option& option : options) {
-        if (valuesOnly && option.kind == Value::Flag)
-            continue;
         words += (words.empty() ? "--" : " --") + View(option.name);
-        if (!valuesOnly && option.shortName != 0)
+        if (option.shortName != 0)
             words += std::string(" -") + option.shortName;
     }
     return words;
@@ -225,88 +225,104 @@ void PrintManPage(std::FILE* out)
                  "2 for a usage error.\n");
 }
 
+// The completion script; each @NAME@ is filled from the command table.
+constexpr std::string_view kCompletionScript = R"(# bash completion of qimhost, written by `qimhost --bash-completion`.
+_qimhost()
+{
+    local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
+    local commands="@COMMANDS@"
+    local global="@GLOBAL@"
+    local command="" word k
+    for ((k = 1; k < COMP_CWORD; k++)); do
+        word="${COMP_WORDS[k]}"
+        case " $commands " in *" $word "*) command="$word"; break ;; esac
+    done
+    # What follows an option that takes a value.
+    case "$prev" in
+@VALUES@    esac
+    local options="$global"
+    case "$command" in
+@OPTIONS@    esac
+    if [[ "$cur" == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z "$command" || "$command" == help ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    elif [[ " @PART_COMMANDS@ " == *" $command "* ]]; then
+        # Stored parts of the database named on the line: numbers, and names of one word.
+        local db=()
+        for ((k = 1; k < COMP_CWORD; k++)); do
+            case "${COMP_WORDS[k]}" in
+                --db) db=(--db "${COMP_WORDS[k+1]}") ;;
+                --db=*) db=("${COMP_WORDS[k]}") ;;
+            esac
+        done
+        local parts
+        parts=$("${COMP_WORDS[0]}" "${db[@]}" list 2>/dev/null | awk 'NR > 1 {print $1; if (NF == 2) print $2}')
+        COMPREPLY=($(compgen -W "$parts" -- "$cur"))
+    elif [[ " @FILE_COMMANDS@ " == *" $command "* ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    else
+        COMPREPLY=()
+    fi
+}
+complete -F _qimhost qimhost
+)";
+
+void Fill(std::string& text, std::string_view key, const std::string& value)
+{
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 void PrintBashCompletion(std::FILE* out)
 {
-    std::string commands;
-    for (const Command& command : AllCommands())
-        commands += (commands.empty() ? "" : " ") + View(command.name);
-    std::fprintf(out, "# bash completion of qimhost, written by `qimhost --bash-completion`.\n");
-    std::fprintf(out, "_qimhost()\n{\n");
-    std::fprintf(out, "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n");
-    std::fprintf(out, "    local commands=\"%s\"\n", commands.c_str());
-    std::fprintf(out, "    local global=\"%s\"\n", Words(GlobalOptions(), false).c_str());
-    std::fprintf(out, "    local command=\"\" word k\n");
-    std::fprintf(out, "    for ((k = 1; k < COMP_CWORD; k++)); do\n");
-    std::fprintf(out, "        word=\"${COMP_WORDS[k]}\"\n");
-    std::fprintf(out, "        case \" $commands \" in *\" $word \"*) command=\"$word\"; break ;; esac\n");
-    std::fprintf(out, "    done\n");
-    // What follows an option that takes a value.
-    std::fprintf(out, "    case \"$prev\" in\n");
-    std::vector<std::pair<std::string, std::string>> valueOptions;
-    auto collect = [&valueOptions](std::span<const Option> options) {
-        for (const Option& option : options) {
-            if (option.kind == Value::Flag)
-                continue;
+    std::vector<std::string> commands, partCommands, fileCommands;
+    std::string values, options;
+    std::vector<std::string> seen;  // options with a value, each once
+    auto addValues = [&](std::span<const Option> group) {
+        for (const Option& option : group) {
             const std::string word = "--" + View(option.name);
-            bool seen = false;
-            for (const auto& entry : valueOptions)
-                seen = seen || entry.first == word;
-            if (!seen)
-                valueOptions.emplace_back(word, CompletionAction(option.kind));
+            if (option.kind == Value::Flag || std::find(seen.begin(), seen.end(), word) != seen.end())
+                continue;
+            seen.push_back(word);
+            const std::string action = CompletionAction(option.kind);
+            values += "        " + word + ") COMPREPLY=(" +
+                      (action == "file" ? "$(compgen -f -- \"$cur\")" : action == "folder" ? "$(compgen -d -- \"$cur\")" : "") +
+                      "); return ;;\n";
         }
     };
-    collect(GlobalOptions());
-    for (const Command& command : AllCommands())
-        for (std::span<const Option> group : command.options)
-            collect(group);
-    for (const auto& [word, action] : valueOptions) {
-        const std::string reply = action == "file"     ? "COMPREPLY=($(compgen -f -- \"$cur\"))"
-                                  : action == "folder" ? "COMPREPLY=($(compgen -d -- \"$cur\"))"
-                                                       : "COMPREPLY=()";
-        std::fprintf(out, "        %s) %s; return ;;\n", word.c_str(), reply.c_str());
-    }
-    std::fprintf(out, "    esac\n");
-    std::fprintf(out, "    local options=\"$global\"\n");
-    std::fprintf(out, "    case \"$command\" in\n");
+    addValues(GlobalOptions());
     for (const Command& command : AllCommands()) {
-        std::string words;
+        commands.push_back(View(command.name));
+        std::vector<std::string> words;
         for (std::span<const Option> group : command.options) {
-            const std::string more = Words(group, false);
-            if (!more.empty())
-                words += (words.empty() ? "" : " ") + more;
+            addValues(group);
+            if (!group.empty())
+                words.push_back(Words(group));
         }
-        std::fprintf(out, "        %s) options=\"$global %s\" ;;\n", View(command.name).c_str(), words.c_str());
+        options += "        " + View(command.name) + ") options=\"$global" + (words.empty() ? "" : " " + Joined(words)) +
+                   "\" ;;\n";
+        if (!command.arguments.empty() && command.arguments.front().kind == Value::Part)
+            partCommands.push_back(View(command.name));
+        if (!command.arguments.empty() && command.arguments.front().kind == Value::File)
+            fileCommands.push_back(View(command.name));
     }
-    std::fprintf(out, "    esac\n");
-    // The command's argument: stored parts (from `qimhost list` on the database named
-    // on the line), files or commands.
-    std::string parts, files;
-    for (const Command& command : AllCommands()) {
-        if (command.arguments.empty())
-            continue;
-        std::string& group = command.arguments.front().kind == Value::Part ? parts : files;
-        if (command.arguments.front().kind == Value::Part || command.arguments.front().kind == Value::File)
-            group += (group.empty() ? "" : " ") + View(command.name);
-    }
-    std::fprintf(out, "    if [[ \"$cur\" == -* ]]; then\n");
-    std::fprintf(out, "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n");
-    std::fprintf(out, "    elif [[ -z \"$command\" || \"$command\" == help ]]; then\n");
-    std::fprintf(out, "        COMPREPLY=($(compgen -W \"$commands\" -- \"$cur\"))\n");
-    std::fprintf(out, "    elif [[ \" %s \" == *\" $command \"* ]]; then\n", parts.c_str());
-    std::fprintf(out, "        local db=()\n");
-    std::fprintf(out, "        for ((k = 1; k < COMP_CWORD; k++)); do\n");
-    std::fprintf(out, "            case \"${COMP_WORDS[k]}\" in\n");
-    std::fprintf(out, "                --db) db=(--db \"${COMP_WORDS[k+1]}\") ;;\n");
-    std::fprintf(out, "                --db=*) db=(\"${COMP_WORDS[k]}\") ;;\n");
-    std::fprintf(out, "            esac\n");
-    std::fprintf(out, "        done\n");
-    std::fprintf(out, "        local parts\n");
-    std::fprintf(out, "        parts=$(\"${COMP_WORDS[0]}\" \"${db[@]}\" list 2>/dev/null | awk 'NR > 1 {print $1; if (NF == 2) print $2}')\n");
-    std::fprintf(out, "        COMPREPLY=($(compgen -W \"$parts\" -- \"$cur\"))\n");
-    std::fprintf(out, "    elif [[ \" %s \" == *\" $command \"* ]]; then\n", files.c_str());
-    std::fprintf(out, "        COMPREPLY=($(compgen -f -- \"$cur\"))\n");
-    std::fprintf(out, "    else\n        COMPREPLY=()\n    fi\n");
-    std::fprintf(out, "}\ncomplete -F _qimhost qimhost\n");
+    std::string script(kCompletionScript);
+    Fill(script, "@COMMANDS@", Joined(commands));
+    Fill(script, "@GLOBAL@", Words(GlobalOptions()));
+    Fill(script, "@VALUES@", values);
+    Fill(script, "@OPTIONS@", options);
+    Fill(script, "@PART_COMMANDS@", Joined(partCommands));
+    Fill(script, "@FILE_COMMANDS@", Joined(fileCommands));
+    std::fputs(script.c_str(), out);
 }
 
 int HelpCommand(Host&, const CommandArgs& args)

@@ -21,10 +21,20 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
+void ExecQimhost(const std::vector<std::string>& args)
+{
+    const std::string program = qimtest::BinaryPath("qimhost");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                    const std::vector<std::string>& unset)
 {
-    const std::string program = qimtest::BinaryPath("qimhost");
     const std::string base =
         (std::filesystem::temp_directory_path() / ("qimhost-run-" + std::to_string(getpid()))).string();
     const std::string outPath = base + ".out", errPath = base + ".err";
@@ -38,12 +48,7 @@ Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::
             unsetenv(name.c_str());
         for (const std::string& entry : environment)
             putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        ExecQimhost(args);
     }
     Outcome run;
     int status = 0;

@@ -16,6 +16,9 @@ struct Outcome {
 Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
                    const std::vector<std::string>& unset = {});
 
+// In a child process: replaces it with qimhost of this build and `args` (never returns).
+[[noreturn]] void ExecQimhost(const std::vector<std::string>& args);
+
 bool Contains(const std::string& text, const std::string& part);
 std::string ReadAll(const std::string& path);
 

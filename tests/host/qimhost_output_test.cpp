@@ -54,17 +54,11 @@ std::string StderrOnATerminal(const std::vector<std::string>& args, int* status)
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         return "";
-    const std::string program = qimtest::BinaryPath("qimhost");
     const pid_t child = fork();
     if (child == 0) {
         close(master);
         dup2(slave, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        hosttest::ExecQimhost(args);
     }
     close(slave);
     std::string received;
