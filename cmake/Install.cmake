@@ -23,7 +23,7 @@ set(QIM_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/qimtra)
 # same relative path it searches at run time, so the installed tree can move.
 file(RELATIVE_PATH QIM_HOST_TO_LIBRARIES /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QIM_INSTALL_LIBRARY_DIR})
 set(QIM_LIBRARIES "")
-foreach(library QimTra qimplatform tabor quorvis kp17 qimfit)
+foreach(library QimTra QimTraWindows qimhostqt qimplatform tabor quorvis kp17 qimfit)
   if(TARGET ${library})
     list(APPEND QIM_LIBRARIES ${library})
   endif()

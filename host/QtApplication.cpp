@@ -1,44 +1,50 @@
 #include "host/QtApplication.h"
 
-#include <cstdio>
-
-#include <QApplication>
+#include "platform/Module.h"
+#include "platform/Program.h"
 
 namespace qimhost {
 
 namespace {
 
-void QuietQt(bool verbose)
+using StartFn = void*(bool verbose);
+using EndFn = void(void* made);
+
+// libqimhostqt beside the plug-in, loaded at the first command that needs Qt
+// and kept (Qt does not unload); 0 when it is not there.
+platform::ModuleHandle QtLibrary(const Host& host)
 {
-    static bool showAll = false;
-    showAll = verbose;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (showAll || type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    });
+    static platform::ModuleHandle library = 0;
+    if (library == 0) {
+        const std::string folder = host.LibraryFolder();
+        library = platform::LoadModule((folder.empty() ? std::string() : folder + "/") +
+                                       platform::SharedLibraryFile("qimhostqt"));
+    }
+    return library;
 }
 
 }  // namespace
 
 struct QtApplication::Made {
-    int argc = 1;
-    char name[8] = "qimhost";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    EndFn* end = nullptr;
+    void* made = nullptr;
 };
 
 QtApplication::QtApplication(const Host& host)
 {
-    QuietQt(host.Options().verbose);
-    if (QCoreApplication::instance() == nullptr)
-        made_ = new Made;
+    const platform::ModuleHandle library = QtLibrary(host);
+    auto* start = platform::FindEntryAs<StartFn>(library, "QimhostQtStart");
+    auto* end = platform::FindEntryAs<EndFn>(library, "QimhostQtEnd");
+    if (start == nullptr || end == nullptr)
+        return;  // without Qt the plug-in reports that it cannot draw
+    made_ = new Made{end, start(host.Options().verbose)};
 }
 
 QtApplication::~QtApplication()
 {
     if (made_ == nullptr)
         return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    made_->end(made_->made);
     delete made_;
 }
 

@@ -1,4 +1,5 @@
 #include "plugin/ToolObject.h"
+#include "plugin/WindowsLibrary.h"
 
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
@@ -48,7 +49,7 @@ void ReportWindowsAbsent(std::u16string_view who)
     ReportFault(who, "the windows (parameter editor, selector, test bench) are not part of this build");
 }
 
-void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm, const char16_t*)
+void TUtilTr::DoClick(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, const char16_t* name)
 {
     GuardExport(u"DoClick", [&] {
         ModuleState& state = State();
@@ -57,6 +58,17 @@ void TUtilTr::DoClick(HostWindow* H, uint16_t, PTAc*, TabDll* TBDll, PTPa* Parm,
         state.parameterBlock = Parm;
         ToolWindow* show = toolWindow.load();
         if (show == nullptr) {
+            // The windows live in their own library: its tool object does the click.
+            using CreatePluginFn = IUtilTr**(IUtilTr**);
+            if (auto* create = WindowsEntry<CreatePluginFn>(TBDll, "CreatePlugin")) {
+                IUtilTr* tool = nullptr;
+                create(&tool);
+                if (tool != nullptr) {
+                    tool->DoClick(H, i, A, TBDll, Parm, name);
+                    tool->Release();
+                    return;
+                }
+            }
             // Refused before the host is asked for leave: no modal window will open.
             ReportWindowsAbsent(u"DoClick");
             return;
