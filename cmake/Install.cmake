@@ -4,7 +4,7 @@
 #                                              beside qimhost in bin/ on Windows)
 #   share/qimtra/examples/DBTrans.xml          the sample database
 #   share/qimtra/examples/datasheets/          the sample parts' datasheets (qimhost fit)
-#   share/man/man1/qimhost.1                   the manual page
+#   share/man/man1/qimhost.1.gz                the manual page
 #   share/bash-completion/completions/qimhost  the completion
 # Tests, fakes and benchmarks have no install rules: they stay in the build.
 # The manual page and the completion are written by the built qimhost from its
@@ -43,14 +43,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 if(TARGET qimhost AND NOT CMAKE_CROSSCOMPILING)
   set(QIM_MAN_PAGE ${CMAKE_BINARY_DIR}/share/qimhost.1)
   set(QIM_COMPLETION ${CMAKE_BINARY_DIR}/share/qimhost.bash)
-  add_custom_command(OUTPUT ${QIM_MAN_PAGE} ${QIM_COMPLETION}
+  # Installed compressed, as Debian keeps manual pages (gzip -n: no name or time inside).
+  find_program(QIM_GZIP gzip REQUIRED)
+  add_custom_command(OUTPUT ${QIM_MAN_PAGE} ${QIM_MAN_PAGE}.gz ${QIM_COMPLETION}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share
     COMMAND $<TARGET_FILE:qimhost> --man-page > ${QIM_MAN_PAGE}
+    COMMAND ${QIM_GZIP} -9n -c ${QIM_MAN_PAGE} > ${QIM_MAN_PAGE}.gz
     COMMAND $<TARGET_FILE:qimhost> --bash-completion > ${QIM_COMPLETION}
     DEPENDS qimhost
     COMMENT "Writing qimhost's manual page and bash completion")
-  add_custom_target(qimhost_documents ALL DEPENDS ${QIM_MAN_PAGE} ${QIM_COMPLETION})
-  install(FILES ${QIM_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(qimhost_documents ALL DEPENDS ${QIM_MAN_PAGE} ${QIM_MAN_PAGE}.gz ${QIM_COMPLETION})
+  install(FILES ${QIM_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${QIM_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME qimhost)
 endif()

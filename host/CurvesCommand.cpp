@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "host/Commands.h"
 #include "host/CsvRow.h"
 #include "host/Progress.h"
@@ -176,6 +181,9 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     run.withTemperature = several;
     run.sweeps = static_cast<int>(temperatures.size());
     if (csvPath == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // the bytes of a CSV file, without CR before LF
+#endif
         run.csv = stdout;
         run.report = stderr;
     } else if (!csvPath.empty()) {

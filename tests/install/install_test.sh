@@ -13,13 +13,16 @@ DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log"
 
 for file in /usr/bin/qimhost /usr/lib/qimtra/libQimTra.so /usr/lib/qimtra/libqimplatform.so \
             /usr/lib/qimtra/libtabor.so /usr/lib/qimtra/libquorvis.so /usr/lib/qimtra/libkp17.so \
-            /usr/share/qimtra/examples/DBTrans.xml /usr/share/man/man1/qimhost.1 \
+            /usr/share/qimtra/examples/DBTrans.xml /usr/share/man/man1/qimhost.1.gz \
             /usr/share/bash-completion/completions/qimhost; do
   grep -qx "$file" "$work/installed" || fail "$file is not installed"
 done
 if grep -E '_tests$|/libfake_|_bench$|fuzz|libsolver_|window-png' "$work/installed"; then
   fail "tests, fakes or benchmarks are installed"
 fi
+
+# The installed manual page is the one the build wrote.
+cmp <(gzip -dc "$work/root/usr/share/man/man1/qimhost.1.gz") "$build/share/qimhost.1" || fail "the installed manual page"
 
 # Run paths are relative to the installed files, never into the build.
 root=$work/root/usr
