@@ -1,6 +1,7 @@
 // The database file loader on arbitrary bytes. A file is either refused with a
 // message and no records, or accepted; an accepted database must save to a file
-// that loads back to the same database (names, texts, every number's bits).
+// that loads back to the same database (names, texts, every number's bits), and
+// an accepted file holds nothing that would end a text unseen.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QIM_FUZZ_CHECK(error.find("fuzz.xml") != std::string::npos, "the message does not name the file");
         return 0;
     }
+    // A NUL byte would end a text where it stands: no accepted file may hold one.
+    QIM_FUZZ_CHECK(std::memchr(data, 0, size) == nullptr, "a file with a NUL byte was accepted");
     const std::string saved = tabor::SerializeDatabase(loaded);
     tabor::Database again;
     std::string againError;
