@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef QIMHOST_VERSION
@@ -24,6 +25,14 @@ constexpr const char* kNotes[] = {
     "A PART is a stored transistor: its number in `qimhost list` or its name.",
     "The plug-in's errors go to stderr, its information lines only with -v; results go to stdout.",
     "Exit codes: 0 done, 1 failed, 2 usage error (the reason is printed).",
+};
+
+// The manual page's examples: a command line and what it does.
+constexpr std::pair<const char*, const char*> kExamples[] = {
+    {"qimhost --db /usr/share/qimtra/examples list", "the stored transistors of the installed sample database"},
+    {"qimhost curves 2N2222A --ib-step 500u --vce-max 10", "the sweep of a part named by its name, in steps of 500 uA up to 10 V"},
+    {"qimhost curves 1 --temp -40,25,125 --csv - > curves.csv", "every point at three temperatures, as CSV on standard output"},
+    {"qimhost -v curves 3", "the sweep of record 3 with the plug-in's information lines (start and end of the measurement)"},
 };
 
 std::string View(std::string_view text) { return std::string(text); }
@@ -217,6 +226,9 @@ void PrintManPage(std::FILE* out)
             PrintRoffOptions(out, group);
         std::fprintf(out, ".RE\n");
     }
+    std::fprintf(out, ".SH EXAMPLES\n");
+    for (const auto& [line, what] : kExamples)
+        std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(line).c_str(), Roff(what).c_str());
     std::fprintf(out,
                  ".SH ENVIRONMENT\n.TP\n.B TABOR_DB_DIR\nfolder of DBTrans.xml when \\-\\-db is not given.\n"
                  ".SH FILES\n.TP\n.I DBTrans.xml\nthe stored transistors; the installed sample lies in "
