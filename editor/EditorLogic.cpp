@@ -11,24 +11,6 @@ namespace qimtra {
 
 namespace {
 
-TransportValues Transport(const ValeursEd& p)
-{
-    TransportValues v{};
-    v.DN = p[iDN];
-    v.NB0 = p[iNB0];
-    v.LE = p[iLE];
-    v.DP = p[iDP];
-    v.PE0 = p[iPE0];
-    v.WB = p[iWB];
-    v.WE = p[iWE];
-    v.LC = p[iLC];
-    v.PC0 = p[iPC0];
-    v.LB = p[iLB];
-    v.Wc = p[iWc];
-    v.S = p[iS];
-    return v;
-}
-
 // 1 / D for a gain; false when the arithmetic faulted.
 bool Gain(double (*inverse)(const TransportValues&), const TransportValues& v, double* gain)
 {
@@ -73,7 +55,7 @@ double ValeurCurseur(double reference, int position) { return reference * positi
 
 ResultatsEd CalculeResultats(const ValeursEd& ParEd)
 {
-    const TransportValues v = Transport(ParEd);
+    const TransportValues v = TransportOf(ParEd);
     ResultatsEd r;
     r.BetaFValide = Gain(InverseForwardGain, v, &r.BetaF);
     r.BetaRValide = Gain(InverseReverseGain, v, &r.BetaR);

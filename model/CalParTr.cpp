@@ -71,19 +71,14 @@ bool Sources(const double* Dpt, const ValeursEd* ParEd, ParTr& p)
     FloatFaultScope faults;
     p.ni = IntrinsicConcentration300(Dpt[Field::NiC], Dpt[Field::Eg]);
     const double ni2 = p.ni * p.ni;
-    if (ParEd == nullptr) {
-        const TransportValues v = TransportFromRecord(Dpt, p.ni);
-        p.DN = v.DN, p.LE = v.LE, p.WB = v.WB, p.DP = v.DP, p.LC = v.LC;
-        p.WE = v.WE, p.LB = v.LB, p.Wc = v.Wc, p.S = v.S;
+    const TransportValues v = ParEd == nullptr ? TransportFromRecord(Dpt, p.ni) : TransportOf(*ParEd);
+    p.DN = v.DN, p.LE = v.LE, p.WB = v.WB, p.DP = v.DP, p.LC = v.LC;
+    p.WE = v.WE, p.LB = v.LB, p.Wc = v.Wc, p.S = v.S;
+    p.NB0 = v.NB0, p.PE0 = v.PE0, p.PC0 = v.PC0;
+    if (ParEd == nullptr)
         p.NB = Dpt[Field::NB], p.NE = Dpt[Field::NE], p.NC = Dpt[Field::NC];
-        p.NB0 = v.NB0, p.PE0 = v.PE0, p.PC0 = v.PC0;
-    } else {
-        // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
-        const ValeursEd& e = *ParEd;
-        p.DN = e[0], p.NB0 = e[1], p.LE = e[2], p.DP = e[3], p.PE0 = e[4], p.WB = e[5];
-        p.WE = e[6], p.LC = e[7], p.PC0 = e[8], p.LB = e[9], p.Wc = e[10], p.S = e[11];
+    else
         p.NB = ni2 / p.NB0, p.NE = ni2 / p.PE0, p.NC = ni2 / p.PC0;
-    }
     return !faults.Faulted(p) && AllFinite({p.ni, p.NB, p.NE, p.NC, p.NB0, p.PE0, p.PC0});
 }
 

@@ -1,5 +1,6 @@
 #include "model/WorkingValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,23 +20,51 @@ double NiSelecteur(const double* fields)
     return IntrinsicConcentration300(ConstanteNi(fields), BandeInterdite(fields));
 }
 
+TransportValues TransportOf(const ValeursEd& ParEd)
+{
+    TransportValues v{};
+    v.DN = ParEd[iDN];
+    v.NB0 = ParEd[iNB0];
+    v.LE = ParEd[iLE];
+    v.DP = ParEd[iDP];
+    v.PE0 = ParEd[iPE0];
+    v.WB = ParEd[iWB];
+    v.WE = ParEd[iWE];
+    v.LC = ParEd[iLC];
+    v.PC0 = ParEd[iPC0];
+    v.LB = ParEd[iLB];
+    v.Wc = ParEd[iWc];
+    v.S = ParEd[iS];
+    return v;
+}
+
+ValeursEd WorkingValuesOf(const TransportValues& v)
+{
+    ValeursEd ParEd{};
+    ParEd[iDN] = v.DN;
+    ParEd[iNB0] = v.NB0;
+    ParEd[iLE] = v.LE;
+    ParEd[iDP] = v.DP;
+    ParEd[iPE0] = v.PE0;
+    ParEd[iWB] = v.WB;
+    ParEd[iWE] = v.WE;
+    ParEd[iLC] = v.LC;
+    ParEd[iPC0] = v.PC0;
+    ParEd[iLB] = v.LB;
+    ParEd[iWc] = v.Wc;
+    ParEd[iS] = v.S;
+    return ParEd;
+}
+
 void RecordToWorkingValues(const double* fields, ValeursEd& ParEd)
 {
-    const double ni = NiSelecteur(fields);
-    const double ni2 = ni * ni;
-    auto doping = [&](int field) { return fields[field] == 0 ? DopageDefaut : fields[field]; };
-    ParEd[iDN] = fields[Field::DN];
-    ParEd[iLE] = fields[Field::LE];
-    ParEd[iWB] = fields[Field::WB];
-    ParEd[iDP] = fields[Field::DP];
-    ParEd[iLC] = fields[Field::LC];
-    ParEd[iWE] = fields[Field::WE];
-    ParEd[iLB] = fields[Field::LB];
-    ParEd[iWc] = fields[Field::Wc];
-    ParEd[iS] = fields[Field::S];
-    ParEd[iNB0] = ni2 / doping(2);
-    ParEd[iPE0] = ni2 / doping(8);
-    ParEd[iPC0] = ni2 / doping(9);
+    // The record's own reading, with a zero doping taken as the default one.
+    double read[ChampsSelecteur];
+    std::copy_n(fields, ChampsSelecteur, read);
+    for (int doping : {Field::NB, Field::NE, Field::NC})
+        if (read[doping] == 0)
+            read[doping] = DopageDefaut;
+    ParEd = WorkingValuesOf(TransportFromRecord(read, NiSelecteur(fields)));
 }
 
 bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields)
@@ -44,11 +73,12 @@ bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields)
     const double Eg = BandeInterdite(fields);
     const double ni = IntrinsicConcentration300(C, Eg);
     const double ni2 = ni * ni;
+    const TransportValues v = TransportOf(ParEd);
     const std::pair<int, double> stored[] = {
-        {1, ParEd[iDN]},   {3, ParEd[iLE]},          {4, ParEd[iWB]},          {5, ParEd[iDP]},
-        {6, ParEd[iLC]},   {7, ParEd[iWE]},          {16, ParEd[iLB]},         {17, ParEd[iWc]},
-        {29, ParEd[iS]},   {2, ni2 / ParEd[iNB0]},   {8, ni2 / ParEd[iPE0]},   {9, ni2 / ParEd[iPC0]},
-        {36, C},           {37, Eg}};
+        {Field::DN, v.DN},        {Field::LE, v.LE},        {Field::WB, v.WB}, {Field::DP, v.DP},
+        {Field::LC, v.LC},        {Field::WE, v.WE},        {Field::LB, v.LB}, {Field::Wc, v.Wc},
+        {Field::S, v.S},          {Field::NB, ni2 / v.NB0}, {Field::NE, ni2 / v.PE0},
+        {Field::NC, ni2 / v.PC0}, {Field::NiC, C},          {Field::Eg, Eg}};
     for (const auto& [field, value] : stored)
         if (!std::isfinite(value))
             return false;

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "model/Derivation.h"
+
 namespace qimtra {
 
 // Positions of the working values in ParEd (and ParRef).
@@ -25,6 +27,11 @@ double ConstanteNi(const double* fields);
 double BandeInterdite(const double* fields);
 // ni at 300 K of a record, after those defaults.
 double NiSelecteur(const double* fields);
+
+// The transport values the working values stand for, and back: the one
+// mapping between the editor's order and the model's quantities.
+TransportValues TransportOf(const ValeursEd& ParEd);
+ValeursEd WorkingValuesOf(const TransportValues& v);
 
 // Import: the working values of a record (DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S).
 void RecordToWorkingValues(const double* fields, ValeursEd& ParEd);
