@@ -300,6 +300,11 @@ QLineSeries* Builder::Line(Quadrant& q, const std::vector<XY>& points, QPen pen)
     series->replace(list);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
+    // A dash pattern without gaps is still a solid line, but Qt Charts then
+    // draws the curve as one path rather than one line per segment: an SVG or
+    // PDF a third of the size, each curve one element.
+    if (pen.style() == Qt::SolidLine)
+        pen.setDashPattern({1.0, 0.0});
     series->setPen(pen);
     q.chart->addSeries(series);
     series->attachAxis(q.xAxis);

@@ -124,8 +124,13 @@ struct Style {
             s.strokeOpacity = a.as_double();
         if (auto a = node.attribute("fill-opacity"))
             s.fillOpacity = a.as_double();
-        if (auto a = node.attribute("stroke-dasharray"))
-            s.dashed = std::string(a.value()) != "none";
+        if (auto a = node.attribute("stroke-dasharray")) {
+            // Dashed when the pattern has a gap: "1.75,0" is a solid line.
+            const std::vector<double> pattern = Numbers(a.value());
+            s.dashed = false;
+            for (size_t k = 1; k < pattern.size(); k += 2)
+                s.dashed = s.dashed || pattern[k] > 0;
+        }
         if (auto a = node.attribute("font-size"))
             s.fontSize = a.as_double();
         if (auto a = node.attribute("transform"))

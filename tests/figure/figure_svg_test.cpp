@@ -349,11 +349,13 @@ TEST_F(FigureSvg, ATemperatureOverlayHasOneLegendEntryAndColourPerTemperature)
     EXPECT_EQ(colours.size(), 1u);  // the entries' texts are black; their swatches carry the colours
     int curveColours = 0;
     for (const std::string colour : {"#1f4ea8", "#c62828", "#2e8b2e"}) {
-        int inOutput = 0;
+        std::vector<SvgShape> inOutput;
         for (const SvgShape& s : svg.Stroked(colour))
             if (s.strokeWidth > 1.0 && output_.Contains(s.outlines.at(0).at(0), 1.0))
-                ++inOutput;
-        curveColours += inOutput > 100 ? 1 : 0;
+                inOutput.push_back(s);
+        // The curves of one temperature: one path per base current, thousands of points, in its colour.
+        if (inOutput.size() == content.series[0].nominal.curves.size() && figuretest::Vertices(inOutput).size() > 3000)
+            ++curveColours;
     }
     EXPECT_EQ(curveColours, 3);
     EXPECT_NE(svg.TextsStarting("Transistor MODEL1 NPN — Temperature -20, 25, 85 °C").size(), 0u);
