@@ -457,6 +457,7 @@ TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
     auto selector = Show(file);
     ASSERT_TRUE(Button(*selector, "AjouterNouveau")->isVisible());
     EXPECT_GT(selector->height(), Button(*selector, "AjouterNouveau")->geometry().bottom());
+    qimtest::SaveGrab(*selector, "selector-export");
     int asked = 0;
     qimtest::WhenModal<QInputDialog>([&](QInputDialog* d) {
         EXPECT_EQ(d->textValue().toStdU16String(), before[2].name + u" edited");
