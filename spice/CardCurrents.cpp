@@ -1,0 +1,45 @@
+#include "spice/CardCurrents.h"
+
+#include <cmath>
+
+#include "model/DeviceEquations.h"
+
+namespace qimspice {
+
+using namespace qimtra;
+
+namespace {
+
+struct Diodes {
+    double cbe, cbc;    // IS (e^(Vbe/nUt) - 1), IS (e^(Vbc/nUt) - 1)
+    double leakBe, leakBc;
+};
+
+Diodes DiodesAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
+{
+    const double IS = d.IS_A * t.transportFactor;
+    const double xbe = BoundedExponent(Vbe_V, t.Ut_V);
+    const double xbc = BoundedExponent(Vbc_V, t.Ut_V);
+    return {IS * (std::exp(xbe / d.n) - 1.0), IS * (std::exp(xbc / d.n) - 1.0),
+            d.be.ISleak_A * t.leakFactorBe * (std::exp(xbe / d.be.nLeak) - 1.0),
+            d.bc.ISleak_A * t.leakFactorBc * (std::exp(xbc / d.bc.nLeak) - 1.0)};
+}
+
+}  // namespace
+
+CardTerms CardTermsAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
+{
+    const Diodes k = DiodesAt(d, t, Vbe_V, Vbc_V);
+    const double q2 = k.cbe / d.IKneeBe_A + k.cbc / d.IKneeBc_A;
+    const double highInjection = (1.0 + std::sqrt(std::fmax(0.0, 1.0 + 4.0 * q2))) / 2.0;
+    return {(k.cbe - k.cbc) / highInjection, k.cbc / d.bc.gain + k.leakBc};
+}
+
+TerminalCurrents CardCurrentsWithoutEarly(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
+{
+    const Diodes k = DiodesAt(d, t, Vbe_V, Vbc_V);
+    const CardTerms terms = CardTermsAt(d, t, Vbe_V, Vbc_V);
+    return {k.cbe / d.be.gain + k.leakBe + k.cbc / d.bc.gain + k.leakBc, terms.A_A - terms.B_A};
+}
+
+}  // namespace qimspice

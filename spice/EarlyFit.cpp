@@ -1,0 +1,210 @@
+#include "spice/EarlyFit.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "spice/CardCurrents.h"
+
+namespace qimspice {
+
+namespace {
+
+constexpr double kBenchSourceResistance_Ohm = 1.0;
+constexpr double kBenchBaseShunt_Ohm = 1e8;  // in parallel with the base current source
+constexpr int kBisections = 60;
+constexpr int kVceSamples = 48;
+constexpr int kLawsonIterations = 400;
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+
+// The x in [lo, hi] where the increasing function f crosses 0.
+template <class F>
+double Bisect(double lo, double hi, F f)
+{
+    for (int k = 0; k < kBisections; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) < 0.0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Vbe at which the base takes what the source's Ib leaves beside its shunt,
+// with the collector-emitter voltage Vce held inside; the base current rises
+// with Vbe below the bench's full-scale Vce.
+template <class Currents>
+double BaseVoltage(Currents currents, double Ib_A, double VceInside_V)
+{
+    return Bisect(-1.0, 2.0, [&](double Vbe) {
+        return currents(Vbe, Vbe - VceInside_V).ib_A + Vbe / kBenchBaseShunt_Ohm - Ib_A;
+    });
+}
+
+// One sample of the fit: the card's collector current is
+// A (1 - Vbc u - Vbe w) - B with u = 1/VAF, w = 1/VAR; the model's is ic.
+struct Sample {
+    double A, B, Vbe, Vbc, ic, Ib, Vce;
+};
+
+double Residual(const Sample& s, double u, double w) { return (s.A * (1.0 - s.Vbc * u - s.Vbe * w) - s.B) / s.ic - 1.0; }
+
+struct Solution {
+    double u = 0, w = 0, worst = kInfinite;
+    int at = -1;
+};
+
+// Minimax fit of the free reciprocals (u, w, or both) by Lawson's iteration:
+// weighted least squares whose weights grow with each sample's residual, which
+// converges to the smallest largest residual. With at most two unknowns each
+// least-squares step is a 2 x 2 system solved in closed form (this layer is
+// also built where no linear-algebra library is at hand).
+Solution Minimax(const std::vector<Sample>& samples, bool freeU, bool freeW)
+{
+    const size_t n = samples.size();
+    // Residual i = a_i u + b_i w - c_i.
+    std::vector<double> a(n), b(n), c(n), weight(n, 1.0 / static_cast<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const Sample& s = samples[i];
+        a[i] = freeU ? -s.A * s.Vbc / s.ic : 0.0;
+        b[i] = freeW ? -s.A * s.Vbe / s.ic : 0.0;
+        c[i] = 1.0 - (s.A - s.B) / s.ic;
+    }
+    Solution best;
+    const auto consider = [&](double u, double w) {
+        Solution s{u, w, 0.0, -1};
+        for (size_t i = 0; i < n; ++i) {
+            const double r = std::fabs(Residual(samples[i], u, w));
+            if (r > s.worst) {
+                s.worst = r;
+                s.at = static_cast<int>(i);
+            }
+        }
+        if (s.worst < best.worst)
+            best = s;
+    };
+    consider(0.0, 0.0);
+    if (!freeU && !freeW)
+        return best;
+    for (int k = 0; k < kLawsonIterations; ++k) {
+        double saa = 0, sab = 0, sbb = 0, sac = 0, sbc = 0;
+        for (size_t i = 0; i < n; ++i) {
+            saa += weight[i] * a[i] * a[i];
+            sab += weight[i] * a[i] * b[i];
+            sbb += weight[i] * b[i] * b[i];
+            sac += weight[i] * a[i] * c[i];
+            sbc += weight[i] * b[i] * c[i];
+        }
+        double u = 0.0, w = 0.0;
+        if (freeU && freeW) {
+            const double det = saa * sbb - sab * sab;
+            if (!(std::fabs(det) > 0.0))
+                break;
+            u = (sac * sbb - sbc * sab) / det;
+            w = (saa * sbc - sab * sac) / det;
+        } else if (freeU) {
+            u = sac / saa;
+        } else {
+            w = sbc / sbb;
+        }
+        if (!std::isfinite(u) || !std::isfinite(w))
+            break;
+        consider(u, w);
+        double total = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double r = std::fabs(a[i] * u + b[i] * w - c[i]);
+            weight[i] *= r;
+            total += weight[i];
+        }
+        if (!(total > 0.0))
+            break;
+        for (double& x : weight)
+            x /= total;
+    }
+    return best;
+}
+
+}  // namespace
+
+BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib_A, double Vce_V)
+{
+    const auto currents = [&](double Vbe, double Vbc) { return ModelCurrents(d, t, Vbe, Vbc); };
+    const double seriesC = kBenchSourceResistance_Ohm + d.RC_Ohm + d.RE_Ohm;
+    // The voltage inside rises with the collector current it draws, so the
+    // source voltage it needs rises with it.
+    const double inside = Bisect(-1.0, Vce_V, [&](double VceInside) {
+        const double Vbe = BaseVoltage(currents, Ib_A, VceInside);
+        return VceInside + currents(Vbe, Vbe - VceInside).ic_A * seriesC + Ib_A * d.RE_Ohm - Vce_V;
+    });
+    const double Vbe = BaseVoltage(currents, Ib_A, inside);
+    return {Vbe, Vbe - inside, currents(Vbe, Vbe - inside).ic_A};
+}
+
+namespace {
+
+// The fit's points: the model's collector current and the card's terms at
+// each of them.
+std::vector<Sample> FitSamples(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V)
+{
+    std::vector<Sample> samples;
+    const double step = d.bench.ibStep_A;
+    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.ibMax_A / step + 1e-9)) : 0;
+    // Every curve of the bench, the leakage at Ib = 0 among them where it reaches 1 uA.
+    for (int k = 0; k <= curves; ++k) {
+        const double Ib = k * step;
+        for (int j = 0; j < kVceSamples; ++j) {
+            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (kVceSamples - 1);
+            const BenchPoint p = SolveBenchPoint(d, t, Ib, Vce);
+            if (!(p.ic_A >= FitIcLeast_A) || !std::isfinite(p.ic_A))
+                continue;
+            // The card's base current has no Early term: its Vbe at this Ib does not depend on VAF, VAR.
+            const double VceInside = p.Vbe_V - p.Vbc_V;
+            const auto card = [&](double Vbe, double Vbc) { return CardCurrentsWithoutEarly(d, t, Vbe, Vbc); };
+            const double Vbe = BaseVoltage(card, Ib, VceInside);
+            const CardTerms terms = CardTermsAt(d, t, Vbe, Vbe - VceInside);
+            samples.push_back({terms.A_A, terms.B_A, Vbe, Vbe - VceInside, p.ic_A, Ib, Vce});
+        }
+    }
+    return samples;
+}
+
+double Reciprocal(double V) { return std::isfinite(V) ? 1.0 / V : 0.0; }
+
+}  // namespace
+
+EarlyFit FitEarlyVoltages(const SpiceDevice& d, double TempC_degC)
+{
+    const Temperature t = AtTemperature(d, TempC_degC);
+    EarlyFit fit{d.VEarlyBc_V, d.VEarlyBe_V, 0.0, 0.0, 0.0, FitVceLow_V, FitVceHighShare * d.bench.vceMax_V, 0};
+    const std::vector<Sample> samples = FitSamples(d, t, fit.vceLow_V, fit.vceHigh_V);
+    fit.points = static_cast<int>(samples.size());
+    if (samples.empty())
+        return fit;
+    Solution best = Minimax(samples, true, true);
+    if (best.u < 0.0 || best.w < 0.0) {
+        // A negative Early voltage is no card a simulator takes: keep the terms that stay positive.
+        Solution onlyU = Minimax(samples, true, false);
+        Solution onlyW = Minimax(samples, false, true);
+        Solution none = Minimax(samples, false, false);
+        best = none;
+        if (onlyU.u >= 0.0 && onlyU.worst < best.worst)
+            best = onlyU;
+        if (onlyW.w >= 0.0 && onlyW.worst < best.worst)
+            best = onlyW;
+    }
+    fit.VAF_V = best.u > 0.0 ? 1.0 / best.u : kInfinite;
+    fit.VAR_V = best.w > 0.0 ? 1.0 / best.w : kInfinite;
+    fit.worstDeviation = best.worst;
+    fit.worstIb_A = samples[best.at].Ib;
+    fit.worstVce_V = samples[best.at].Vce;
+    return fit;
+}
+
+double WorstCardDeviation(const SpiceDevice& d, double TempC_degC, double VAF_V, double VAR_V)
+{
+    const Temperature t = AtTemperature(d, TempC_degC);
+    double worst = 0.0;
+    for (const Sample& s : FitSamples(d, t, FitVceLow_V, FitVceHighShare * d.bench.vceMax_V))
+        worst = std::fmax(worst, std::fabs(Residual(s, Reciprocal(VAF_V), Reciprocal(VAR_V))));
+    return worst;
+}
+
+}  // namespace qimspice

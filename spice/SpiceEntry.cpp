@@ -1,0 +1,175 @@
+// The SPICE export entry: each record placed as a host places it, its
+// equivalent circuit entered, and the card or subcircuit written from the
+// lines.
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/InitParTr.h"
+#include "contract/SharedArray.h"
+#include "plugin/Creation.h"
+#include "plugin/DatabaseLibrary.h"
+#include "plugin/ExportGuard.h"
+#include "plugin/Messages.h"
+#include "plugin/ModuleState.h"
+#include "platform/Export.h"
+#include "platform/Lock.h"
+#include "platform/Text.h"
+#include "spice/ModelText.h"
+#include "spice/SpiceDevice.h"
+#include "spice/SpiceText.h"
+#include "contract/SpiceTool.h"
+#include "testbench/TestBench.h"
+
+namespace qimtra {
+
+namespace {
+
+constexpr char16_t kEntry[] = u"QimTraSpice";
+constexpr int32_t kDataBlockBytes = 536;
+
+struct Stored {
+    int32_t records = 0;
+    std::vector<std::string> names, texts;
+};
+
+std::optional<Stored> ReadNamesAndTexts()
+{
+    DatabaseSession session;
+    if (!session.Load(Erreur::GetCompoLoadDB))
+        return std::nullopt;
+    Stored s;
+    s.records = session.Records();
+    for (int32_t r = 1; r <= s.records; ++r) {
+        const auto name = session.ReadText(r, 1, Erreur::GetCompoReadPChar);
+        const auto text = session.ReadText(r, 2, Erreur::GetCompoReadPChar);
+        s.names.push_back(name ? platform::ToUtf8(*name) : std::string());
+        s.texts.push_back(text ? platform::ToUtf8(*text) : std::string());
+    }
+    if (!session.Close(Erreur::GetCompoCloseDB))
+        return std::nullopt;
+    return s;
+}
+
+void Report(int32_t record, const std::string& what)
+{
+    EnvoiErreur(std::u16string(PrefixeErreur) + kEntry + u": record " + platform::FromUtf8(std::to_string(record)) +
+                u": " + platform::FromUtf8(what));
+}
+
+// Record `record` placed and its eight lines entered; nothing when it cannot
+// be simulated (the reason went to the message window, and is in *reason).
+std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTPa* Parms, std::string* reason)
+{
+    struct Arrays {
+        PTAc A = SharedArray<AComposant>::Create(1);
+        PTRc R = SharedArray<RComposant>::Create(qimtra::LignesParTransistor);
+        double* Dpt = static_cast<double*>(std::calloc(1, kDataBlockBytes));
+        ~Arrays()
+        {
+            SharedArray<AComposant>::Release(A);
+            SharedArray<RComposant>::Release(R);
+            std::free(Dpt);
+        }
+    } arrays;
+    if (arrays.Dpt == nullptr)
+        throw std::bad_alloc();
+    AComposant& c = arrays.A[0];
+    c.RNumCompo = static_cast<uint16_t>(record - 1);
+    platform::SetFieldText(c.ADonne[0], 16, u"EBCS");
+    for (int k = 1; k <= 5; ++k)
+        platform::SetFieldText(c.ADonne[k], 16, u"0");
+    c.RPtr = arrays.Dpt;
+    c.RLgPtr = kDataBlockBytes;
+    const uint16_t language = CurrentLanguage();
+    HostWindow* H = State().ownerWindow;
+    if (!MakeCompoTr(H, 0, &arrays.A, PD, Parms, arrays.Dpt, language)) {
+        *reason = "the record cannot be placed for simulation";
+        return std::nullopt;
+    }
+    uint16_t line = 0, rank = 0;
+    if (!InitParTr(H, 0, &line, &arrays.A, &arrays.R, PD, &rank, Parms, language, nullptr, nullptr)) {
+        *reason = "its model cannot be derived";
+        return std::nullopt;
+    }
+    const double* Dpt = arrays.Dpt;
+    if (Dpt[0] != 1.0 && Dpt[0] != 2.0) {
+        *reason = "its type is neither 1 (NPN) nor 2 (PNP)";
+    } else if (Dpt[21] != 0.0 && Dpt[22] == 0.0) {
+        *reason = "it has a breakdown voltage without a multiplication exponent";
+    }
+    if (!reason->empty()) {
+        Report(record, "cannot be simulated: " + *reason);
+        return std::nullopt;
+    }
+    const BenchSettings bench = ComputeDefaults(Dpt).settings;
+    return qimspice::DeviceFromLines(Dpt, arrays.R, {bench.VceMaxi, bench.IcMaxi, bench.IbMaxi, bench.PasIb});
+}
+
+int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::string* text, QimSpiceResult* result)
+{
+    const std::optional<Stored> stored = ReadNamesAndTexts();
+    if (!stored)
+        return QimSpiceNoDatabase;
+    result->records = stored->records;
+    const qimspice::SpiceForm form =
+        request.form == QimSpiceSubcircuit ? qimspice::SpiceForm::Subcircuit : qimspice::SpiceForm::Card;
+    const auto place = [&](int32_t record, std::string* reason) {
+        std::optional<qimspice::SpiceDevice> d = PlaceRecord(record, PD, Parms, reason);
+        if (d) {
+            d->record = record;
+            d->name = stored->names[static_cast<size_t>(record - 1)];
+            d->text = stored->texts[static_cast<size_t>(record - 1)];
+        }
+        return d;
+    };
+    if (request.record != 0) {
+        if (request.record < 1 || request.record > stored->records)
+            return QimSpiceNoSuchRecord;
+        std::string reason;
+        const std::optional<qimspice::SpiceDevice> d = place(request.record, &reason);
+        if (!d)
+            return QimSpiceNotSimulable;
+        *text = qimspice::WriteModel(*d, form, request.temperature, qimspice::SpiceName(d->name, d->record));
+        return QimSpiceDone;
+    }
+    std::vector<qimspice::SpiceDevice> devices;
+    std::vector<qimspice::LeftOut> leftOut;
+    for (int32_t r = 1; r <= stored->records; ++r) {
+        std::string reason;
+        if (std::optional<qimspice::SpiceDevice> d = place(r, &reason))
+            devices.push_back(std::move(*d));
+        else
+            leftOut.push_back({r, stored->names[static_cast<size_t>(r - 1)], reason});
+    }
+    result->leftOut = static_cast<int32_t>(leftOut.size());
+    *text = qimspice::WriteLibrary(devices, leftOut, form, request.temperature);
+    return QimSpiceDone;
+}
+
+}  // namespace
+
+}  // namespace qimtra
+
+QIM_EXPORT bool QimTraSpice(TabDll* PD, PTPa* Parms, const QimSpiceRequest* request, QimSpiceTextFn* text,
+                            void* context, QimSpiceResult* result)
+{
+    using namespace qimtra;
+    QimSpiceResult local{};
+    QimSpiceResult& out = result != nullptr ? *result : local;
+    out = {QimSpiceNoDatabase, 0, 0};
+    return GuardExport(kEntry, false, [&] {
+        if (request == nullptr)
+            return false;
+        platform::LockGuard lock(LibraryLock());
+        std::string written;
+        out.status = Export(PD, Parms, *request, &written, &out);
+        if (out.status == QimSpiceDone && text != nullptr)
+            text(context, written.data(), static_cast<int64_t>(written.size()));
+        return true;
+    });
+}
+
+static_assert(std::is_same_v<decltype(QimTraSpice), QimTraSpiceFn>);
