@@ -91,6 +91,19 @@ constexpr Argument kFitArguments[] = {
     {"FILE", Value::File, true, "the transistor's datasheet, a TOML file (fit/README.md describes it)"},
 };
 
+constexpr Option kSpiceOptions[] = {
+    {"subckt", 0, "", Value::Flag, "a subcircuit (pins collector, base, emitter) that reproduces the model exactly"},
+    {"all", 0, "", Value::Flag, "every stored transistor, as one library (instead of PART)"},
+    {"temp", 0, "C", Value::Number,
+     "temperature in degrees Celsius the card is fitted at (default 25, the bench's; above -273.15, up to 1000)",
+     {-273.15, 1000, true}},
+    {"out", 0, "FILE", Value::FileOrStdout, "write to FILE, whole or not at all (default: standard output)"},
+};
+
+constexpr Argument kOptionalPartArgument[] = {
+    {"PART", Value::Part, false, "a stored transistor: its number in `qimhost list` or its name"},
+};
+
 constexpr Argument kPartArgument[] = {
     {"PART", Value::Part, true, "a stored transistor: its number in `qimhost list` or its name"},
 };
@@ -110,6 +123,10 @@ constexpr Command kCommands[] = {
      {kPlotOptions, kSweepOptions}, &PlotCommand},
     {"draw", "draw the test bench's charts of a stored transistor (offscreen) into a PNG file", kPartArgument,
      {kDrawOptions}, &DrawCommand},
+    {"spice",
+     "write a stored transistor for SPICE simulators: a Gummel-Poon model card, or a subcircuit that "
+     "reproduces the model exactly",
+     kOptionalPartArgument, {kSpiceOptions}, &SpiceCommand},
     {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},
     {"fit", "fit a transistor to a datasheet, print each point's residual, and add it or replace a stored one",
      kFitArguments, {kFitOptions}, &FitCommand},

@@ -90,6 +90,7 @@ int EditorCommand(Host& host, const CommandArgs& args);
 int DrawCommand(Host& host, const CommandArgs& args);
 int CurvesCommand(Host& host, const CommandArgs& args);
 int PlotCommand(Host& host, const CommandArgs& args);
+int SpiceCommand(Host& host, const CommandArgs& args);
 int HelpCommand(Host& host, const CommandArgs& args);  // runs without a started host
 int FitCommand(Host& host, const CommandArgs& args);
 // The test bench window's charts of settings.record, drawn offscreen into `pngFile`

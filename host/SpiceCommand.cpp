@@ -1,0 +1,114 @@
+// qimhost spice N: a stored transistor for SPICE simulators, as a Gummel-Poon
+// model card (the default) or, with --subckt, as a subcircuit that reproduces
+// the model exactly; --all writes a library of every stored transistor. The
+// text goes to stdout, or whole to --out FILE (written beside it first, then
+// moved into place, so that a failed write leaves nothing half written).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "host/Commands.h"
+#include "contract/SpiceTool.h"
+
+namespace qimhost {
+
+namespace {
+
+constexpr double kDefaultTemperature_degC = 25.0;  // the test bench's default
+
+// Writes `text` to `path` whole: into a file beside it, then renamed over it.
+bool WriteWhole(const std::string& path, const std::string& text, std::string* why)
+{
+    const std::filesystem::path target(path);
+    std::filesystem::path partial = target;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            *why = "cannot create " + partial.string();
+            return false;
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            *why = "writing " + partial.string() + " failed";
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        *why = "cannot replace " + path + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
+struct Received {
+    std::string text;
+};
+
+}  // namespace
+
+int SpiceCommand(Host& host, const CommandArgs& args)
+{
+    const Command* command = args.Which();
+    const bool all = args.Flag("all");
+    if (all == (args.ArgumentCount() > 0))
+        return UsageError(command, all ? "give either PART or --all, not both" : "give PART or --all");
+    QimSpiceRequest request{all ? 0 : args.Part(), args.Flag("subckt") ? QimSpiceSubcircuit : QimSpiceCard,
+                            args.Number("temp").value_or(kDefaultTemperature_degC)};
+    const std::string outPath = args.Text("out").value_or("-");
+
+    auto* spice = host.PluginEntry<QimTraSpiceFn>("QimTraSpice");
+    if (spice == nullptr) {
+        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraSpice").c_str());
+        return ExitFailure;
+    }
+    Received received;
+    QimSpiceResult result{};
+    const bool ran = spice(
+        &host.Table(), &host.Parameters(), &request,
+        [](void* context, const char* text, int64_t length) {
+            static_cast<Received*>(context)->text.assign(text, static_cast<size_t>(length));
+        },
+        &received, &result);
+    if (!ran)
+        return ExitFailure;
+    switch (result.status) {
+    case QimSpiceDone:
+        break;
+    case QimSpiceNoSuchRecord:
+        std::fprintf(stderr, "qimhost: there is no record %d: the database holds %d transistor%s\n", request.record,
+                     result.records, result.records == 1 ? "" : "s");
+        return ExitUsage;
+    case QimSpiceNotSimulable:
+        std::fprintf(stderr, "qimhost: record %d cannot be simulated (the reason is above); nothing written\n",
+                     request.record);
+        return ExitUsage;
+    default:
+        std::fprintf(stderr, "qimhost: the database could not be read (the reason is above); nothing written\n");
+        return ExitFailure;
+    }
+    if (result.leftOut > 0)
+        std::fprintf(stderr, "qimhost: %d of %d records cannot be simulated and are left out (named in the library's header)\n",
+                     result.leftOut, result.records);
+    if (outPath == "-") {
+        std::fwrite(received.text.data(), 1, received.text.size(), stdout);
+        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    }
+    std::string why;
+    if (!WriteWhole(outPath, received.text, &why)) {
+        std::fprintf(stderr, "qimhost: %s; nothing written\n", why.c_str());
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+}  // namespace qimhost
