@@ -1,0 +1,109 @@
+// Both exported forms of every sample transistor simulated by ngspice in the
+// test bench's circuit over the bench's default grid, against the bench's own
+// sweep, at 25, -40 and 125 degC. The subcircuit must reproduce the model
+// (0.1 % in Ic, 0.5 mV in Vbe, from Vce = 0.3 V up to the full scale, avalanche
+// included); the card must stay within what its header says of it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "tests/spice/BenchComparison.h"
+#include "tests/spice/Programs.h"
+
+namespace spicetest {
+namespace {
+
+constexpr double kSubcircuitIc = 1e-3;
+constexpr double kSubcircuitVbe_V = 0.5e-3;
+constexpr double kSubcircuitVceLow_V = 0.3;
+constexpr double kCardVceLow_V = 1.0;
+constexpr double kCardVceShare = 0.7;
+// The card's fit evaluates the bench circuit without the card's own voltage
+// drops; ngspice may find it this much further off than the header says.
+constexpr double kCardFitSlack = 0.005;
+
+std::string Where(const Deviation& d)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Ib = %.4g A, Vce = %.4g V: model Ic = %.6g A, Vbe = %.6g V; ngspice Ic = %.6g A, Vbe = %.6g V",
+                  d.model.ib, d.model.vce, d.model.ic, d.model.vbe, d.spice.ic, d.spice.vbe);
+    return text;
+}
+
+std::string Export(int record, double tempC, bool subckt)
+{
+    std::vector<std::string> args{"spice", std::to_string(record), "--temp", std::to_string(tempC)};
+    if (subckt)
+        args.push_back("--subckt");
+    const Outcome run = RunQimhost(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+// The largest deviation the card's header predicts, as a share.
+double PredictedDeviation(const std::string& card)
+{
+    std::smatch m;
+    if (!std::regex_search(card, m, std::regex(R"(at most ([0-9.]+) % predicted)")))
+        return 0.0;
+    return std::stod(m[1]) / 100.0;
+}
+
+class NgspiceBench : public testing::TestWithParam<double> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HaveNgspice()) << "ngspice is not installed; the README's test command installs it";
+        names_ = StoredNames();
+        ASSERT_FALSE(names_.empty());
+    }
+    std::vector<std::string> names_;
+};
+
+TEST_P(NgspiceBench, SubcircuitReproducesTheModel)
+{
+    const double tempC = GetParam();
+    for (size_t r = 1; r <= names_.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r) + " " + names_[r - 1] + " at " + std::to_string(tempC) + " degC");
+        const BenchSweep sweep = RunBenchSweep(static_cast<int>(r), tempC);
+        const SpiceCurves spice = SimulateWithNgspice(Export(static_cast<int>(r), tempC, true), sweep, tempC);
+        const Comparison c = Compare(sweep, spice, kSubcircuitVceLow_V, sweep.vceMax);
+        std::printf("subckt %-9s %6.1f degC: Ic %.2e at %s | Vbe %.2e V at Vce = %.4g V, Ib = %.4g A (%d points)\n",
+                    names_[r - 1].c_str(), tempC, c.ic.worst, Where(c.ic).c_str(), c.vbe.worst, c.vbe.model.vce,
+                    c.vbe.model.ib, c.ic.compared);
+        EXPECT_GT(c.ic.compared, 0) << spice.log;
+        EXPECT_EQ(c.missing, 0) << spice.log;
+        EXPECT_LE(c.ic.worst, kSubcircuitIc) << Where(c.ic);
+        EXPECT_LE(c.vbe.worst, kSubcircuitVbe_V) << Where(c.vbe);
+    }
+}
+
+TEST_P(NgspiceBench, CardStaysWithinWhatItsHeaderSays)
+{
+    const double tempC = GetParam();
+    for (size_t r = 1; r <= names_.size(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r) + " " + names_[r - 1] + " at " + std::to_string(tempC) + " degC");
+        const std::string card = Export(static_cast<int>(r), tempC, false);
+        const double predicted = PredictedDeviation(card);
+        const BenchSweep sweep = RunBenchSweep(static_cast<int>(r), tempC);
+        const SpiceCurves spice = SimulateWithNgspice(card, sweep, tempC);
+        const Comparison c = Compare(sweep, spice, kCardVceLow_V, kCardVceShare * sweep.vceMax);
+        std::printf("card   %-9s %6.1f degC: Ic %.4f (header %.4f) at %s (%d points)\n", names_[r - 1].c_str(), tempC,
+                    c.ic.worst, predicted, Where(c.ic).c_str(), c.ic.compared);
+        EXPECT_GT(predicted, 0.0) << card;
+        EXPECT_GT(c.ic.compared, 0) << spice.log;
+        EXPECT_EQ(c.missing, 0) << spice.log;
+        EXPECT_LE(c.ic.worst, predicted + kCardFitSlack) << Where(c.ic);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temperatures, NgspiceBench, testing::Values(25.0, -40.0, 125.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             const int t = static_cast<int>(info.param);
+                             return t < 0 ? "minus" + std::to_string(-t) + "C" : std::to_string(t) + "C";
+                         });
+
+}  // namespace
+}  // namespace spicetest
