@@ -1,15 +1,13 @@
 #include "model/CalParTr.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <mutex>
-#include <random>
 
 #include "model/CallContract.h"
 #include "model/Derivation.h"
 #include "model/FloatFaults.h"
 #include "model/ModelReports.h"
+#include "model/ToleranceGenerator.h"
 #include "platform/Text.h"
 #include "model/TransistorFields.h"
 
@@ -18,21 +16,6 @@ namespace qimtra {
 namespace {
 
 constexpr size_t kTextField = 16;
-
-// The library's one generator. Callers may come from the host (under the
-// library lock) and from the test bench's window (without it), hence its own
-// mutex.
-std::mutex generatorMutex;
-std::mt19937_64 generator;
-
-void ReseedFromClock()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    generator.seed(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-}
-
-// 53 random bits scaled into [0, 1): never 1.
-double DrawUniform() { return static_cast<double>(generator() >> 11) * 0x1.0p-53; }
 
 // One tolerance entry: an empty text becomes "0" in the record; a text that is
 // not a whole number gives nothing.
@@ -170,16 +153,9 @@ std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, con
 
 std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd)
 {
-    {
-        std::lock_guard<std::mutex> guard(generatorMutex);
-        ReseedFromClock();
-    }
-    // Each draw takes the mutex alone, so that no report to the host is sent
-    // while it is held.
-    return CalParTr(component, ParEd, [] {
-        std::lock_guard<std::mutex> guard(generatorMutex);
-        return DrawUniform();
-    });
+    ToleranceGenerator& generator = LibraryToleranceGenerator();
+    generator.Reseed();
+    return CalParTr(component, ParEd, [&generator] { return generator.Draw(); });
 }
 
 }  // namespace qimtra

@@ -25,8 +25,8 @@ inline constexpr int ToleranceC = 5;
 using UniformDraw = std::function<double()>;
 
 // Derives the component's ParTr from its data block (ParEd null) or from the
-// editor's working values *ParEd, with the library's one
-// generator reseeded from the clock. Empty tolerance texts are rewritten "0" in
+// editor's working values *ParEd, drawing from the library's one generator,
+// reseeded first (ToleranceGenerator.h). Empty tolerance texts are rewritten "0" in
 // the component; the data block is never changed. On failure the line has been
 // sent to the host and nothing is returned.
 std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd);
