@@ -39,8 +39,7 @@ class HostCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(qimtest::BinaryPath("qimhost")))
-            GTEST_SKIP() << "qimhost is not built";
+        ASSERT_TRUE(std::filesystem::exists(qimtest::BinaryPath("qimhost"))) << "qimhost is not built";
         folder_ = WriteDatabase({Npn("2N2222A"), Pnp("2N2907A"), With(Npn("NOGAIN"), 30, 0),
                                  With(Npn("INFINITE"), 36, std::numeric_limits<double>::infinity()),
                                  With(Npn("NEGATIVE"), 2, -1e23)});

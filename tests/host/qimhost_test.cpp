@@ -52,11 +52,6 @@ protected:
     void SetUp() override { folder = qimtest::TemporaryDatabaseFolder(); }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    static bool PluginLists()
-    {
-        const platform::ModuleHandle plugin = platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("QimTra")));
-        return platform::FindEntry(plugin, "GetCompo") != nullptr;
-    }
     static std::string ExpectedList(const std::string& caption, const std::vector<std::string>& names)
     {
         std::string text = caption + ": " + std::to_string(names.size()) + " stored\n";
@@ -196,8 +191,6 @@ TEST_F(Qimhost, AboutShowsWhatThePluginRegistered)
 
 TEST_F(Qimhost, ListPrintsTheStoredTransistorsInRecordOrder)
 {
-    if (!PluginLists())
-        GTEST_SKIP() << "libQimTra.so has no GetCompo yet";
     const std::vector<std::string> names = StoredNames(folder);
     ASSERT_GE(names.size(), 6u);
     const Outcome run = RunQimhost({"--db", folder, "list"});
@@ -214,8 +207,6 @@ TEST_F(Qimhost, ListPrintsTheStoredTransistorsInRecordOrder)
 
 TEST_F(Qimhost, ListFindsTheDatabaseThroughTheEnvironmentOrTheCurrentFolder)
 {
-    if (!PluginLists())
-        GTEST_SKIP() << "libQimTra.so has no GetCompo yet";
     const std::vector<std::string> names = StoredNames(folder);
     const Outcome viaEnvironment = RunQimhost({"list"}, {"TABOR_DB_DIR=" + folder});
     EXPECT_EQ(viaEnvironment.out, ExpectedList("Transistor", names)) << viaEnvironment.err;
@@ -229,8 +220,6 @@ TEST_F(Qimhost, ListFindsTheDatabaseThroughTheEnvironmentOrTheCurrentFolder)
 
 TEST_F(Qimhost, ListWithoutADatabasePrintsTheReasonAndFails)
 {
-    if (!PluginLists())
-        GTEST_SKIP() << "libQimTra.so has no GetCompo yet";
     std::filesystem::remove(folder + "/DBTrans.xml");
     const Outcome run = RunQimhost({"--db", folder, "list"});
     EXPECT_EQ(run.status, 1);
