@@ -51,9 +51,7 @@ int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, cons
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraPlot").c_str());
         return ExitFailure;
     }
-    // The figure is drawn without a screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QtApplication application(host);
+    QtApplication application(host, /*offscreen=*/true);  // the figure is drawn without a screen
     QimPlotResult result{};
     const bool written = plot(&host.Table(), &host.Parameters(), &request, &result);
     const std::string reason = platform::ToUtf8(result.reason);

@@ -30,8 +30,10 @@ struct QtApplication::Made {
     void* made = nullptr;
 };
 
-QtApplication::QtApplication(const Host& host)
+QtApplication::QtApplication(const Host& host, bool offscreen)
 {
+    if (offscreen)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const platform::ModuleHandle library = QtLibrary(host);
     auto* start = platform::FindEntryAs<StartFn>(library, "QimhostQtStart");
     auto* end = platform::FindEntryAs<EndFn>(library, "QimhostQtEnd");

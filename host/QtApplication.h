@@ -11,7 +11,8 @@ namespace qimhost {
 
 class QtApplication {
 public:
-    explicit QtApplication(const Host& host);
+    // `offscreen`: draw without a screen (unless the user chose a platform).
+    explicit QtApplication(const Host& host, bool offscreen = false);
     ~QtApplication();
     QtApplication(const QtApplication&) = delete;
     QtApplication& operator=(const QtApplication&) = delete;

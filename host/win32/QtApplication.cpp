@@ -5,7 +5,7 @@ namespace qimhost {
 
 struct QtApplication::Made {};
 
-QtApplication::QtApplication(const Host&) {}
+QtApplication::QtApplication(const Host&, bool) {}
 
 QtApplication::~QtApplication() = default;
 
