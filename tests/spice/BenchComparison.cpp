@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -71,9 +72,14 @@ BenchSweep RunBenchSweep(int record, double tempC)
     }
     EXPECT_FALSE(sweep.curves.empty()) << "no points in " << csv;
     // The grid runs from 0 to the full scale in 329 steps (the last one may
-    // fall just beyond it and be left out); the CSV gives the step to nine digits.
-    if (!sweep.curves.empty() && sweep.curves[0].size() > 1) {
-        sweep.vceStep = sweep.curves[0][1].vce;
+    // fall just beyond it and be left out), with the typical point between two
+    // of them: the step is the median distance between neighbours.
+    if (!sweep.curves.empty() && sweep.curves[0].size() > 2) {
+        std::vector<double> steps;
+        for (size_t k = 1; k < sweep.curves[0].size(); ++k)
+            steps.push_back(sweep.curves[0][k].vce - sweep.curves[0][k - 1].vce);
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        sweep.vceStep = steps[steps.size() / 2];
         sweep.vceMax = sweep.vceStep * kGridIntervals;
     }
     return sweep;
