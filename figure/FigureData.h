@@ -44,6 +44,7 @@ struct FigureContent {
     SafeArea safeArea;
     std::vector<TemperatureSeries> series;  // at least one
     Tolerances tolerances;                  // of the spread, if any
+    int32_t spreadSweeps = 0;               // sweeps of the spread at each temperature (0: as many as runs given)
     uint64_t seed = 0;                      // of the spread
     FigureTexts texts;
 };

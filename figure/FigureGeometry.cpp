@@ -163,6 +163,37 @@ std::vector<XY> ClipPolygon(const std::vector<XY>& polygon, double xMin, double 
     return out;
 }
 
+void SpreadEnvelope::Add(const SweepRun& run)
+{
+    if (count_++ == 0) {
+        low_ = run;
+        high_ = run;
+        return;
+    }
+    auto fold = [](double& low, double& high, double v) {
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    };
+    for (size_t k = 0; k < low_.curves.size() && k < run.curves.size(); ++k)
+        for (size_t m = 0; m < low_.curves[k].points.size() && m < run.curves[k].points.size(); ++m) {
+            fold(low_.curves[k].points[m].ic, high_.curves[k].points[m].ic, run.curves[k].points[m].ic);
+            fold(low_.curves[k].points[m].vbe, high_.curves[k].points[m].vbe, run.curves[k].points[m].vbe);
+        }
+    for (size_t m = 0; m < low_.typical.size() && m < run.typical.size(); ++m) {
+        fold(low_.typical[m].ic, high_.typical[m].ic, run.typical[m].ic);
+        fold(low_.typical[m].vbe, high_.typical[m].vbe, run.typical[m].vbe);
+    }
+}
+
+std::vector<SweepRun> SpreadEnvelope::Runs() const
+{
+    if (count_ == 0)
+        return {};
+    return {low_, high_};
+}
+
 std::vector<XY> BandOutline(const Band& band)
 {
     std::vector<XY> outline;

@@ -44,6 +44,21 @@ std::vector<XY> SafeAreaEdge(const SafeArea& area, double vceMax, double icMax, 
 // (from Ic = icMax down to Vce = vceMax); empty without a rated power.
 std::vector<XY> PowerHyperbola(double pMax, double vceMax, double icMax, int samples);
 
+// The pointwise lowest and highest of many runs, kept as two runs so that a
+// spread of a thousand sweeps needs the memory of two: Add folds a run in
+// (points the first run lacks are left out), Runs gives the two, whose bands
+// are those of all the runs added.
+class SpreadEnvelope {
+public:
+    void Add(const SweepRun& run);
+    int32_t Count() const { return count_; }
+    std::vector<SweepRun> Runs() const;
+
+private:
+    SweepRun low_, high_;
+    int32_t count_ = 0;
+};
+
 // The envelope of several runs of one curve: at each point of the nominal
 // curve, the smallest and largest value among the nominal and the runs that
 // have that point.

@@ -435,7 +435,9 @@ void Builder::DrawTitle()
     if (c_.series.size() > 1)
         for (size_t k = 0; k < c_.series.size(); ++k)
             entries.push_back({Q(ShortText(c_.series[k].temperature, sep_) + u" \u00b0C"), SeriesColour(k), false});
-    const size_t runs = c_.series.empty() ? 0 : c_.series.front().spread.size();
+    const size_t runs = c_.spreadSweeps > 0 ? static_cast<size_t>(c_.spreadSweeps)
+                        : c_.series.empty()  ? 0
+                                             : c_.series.front().spread.size();
     if (runs > 0) {
         const Tolerances& t = c_.tolerances;
         QString text = QStringLiteral("spread of %1 sweeps:").arg(runs);

@@ -16,6 +16,7 @@
 #include "figure/PlotTool.h"
 
 #include "figure/FigureFile.h"
+#include "figure/FigureGeometry.h"
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
@@ -203,8 +204,21 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
         jobs.push_back({sweep.bench.get(), &sweep.recorder});
     const unsigned threads = q.threads > 0 ? static_cast<unsigned>(q.threads)
                                            : std::max(1u, std::thread::hardware_concurrency());
+    // A spread sweep is folded into its series' envelope as it ends, and its
+    // points freed: a thousand sweeps take the memory of a few.
+    std::vector<SpreadEnvelope> envelopes(temperatures.size());
+    auto fold = [&](size_t k) {
+        PlannedSweep& sweep = plan[k];
+        SweepRun& run = sweep.recorder.Run();
+        if (sweep.nominal)
+            return;
+        if (run.completed)
+            envelopes[sweep.series].Add(run);
+        run.curves = {};
+        run.typical = {};
+    };
     const auto start = std::chrono::steady_clock::now();
-    SweepInParallel(jobs, PD, Parms, threads);
+    SweepInParallel(jobs, PD, Parms, threads, fold);
     r.sweepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.threads = static_cast<int32_t>(std::min<size_t>(threads, jobs.size()));
     r.sweeps = static_cast<int32_t>(plan.size());
@@ -225,16 +239,15 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     content.safeArea = RatedArea(plan.front().bench->DptTest);
     content.tolerances = tolerances;
     content.seed = q.seed;
+    content.spreadSweeps = q.spread;
     content.texts = {Text(122), Text(11), Text(13), Text(12), platform::DecimalSeparator()};
     for (size_t t = 0; t < temperatures.size(); ++t)
         content.series.push_back({plan[t * (static_cast<size_t>(q.spread) + 1)].bench->settings.Tempe, {}, {}});
-    for (PlannedSweep& sweep : plan) {
-        TemperatureSeries& series = content.series[sweep.series];
+    for (PlannedSweep& sweep : plan)
         if (sweep.nominal)
-            series.nominal = std::move(sweep.recorder.Run());
-        else if (sweep.recorder.Run().completed)
-            series.spread.push_back(std::move(sweep.recorder.Run()));
-    }
+            content.series[sweep.series].nominal = std::move(sweep.recorder.Run());
+    for (size_t t = 0; t < temperatures.size(); ++t)
+        content.series[t].spread = envelopes[t].Runs();
     plan.clear();  // the circuits are released before drawing
     if (!output.Write(content, &why))
         return fail(platform::FromUtf8(why));

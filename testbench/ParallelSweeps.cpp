@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
 namespace qimtra {
 
-void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads)
+void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
+                     const std::function<void(size_t)>& done)
 {
+    std::mutex doneLock;
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
@@ -19,6 +22,10 @@ void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms,
         for (size_t k = next++; k < jobs.size(); k = next++) {
             const MeasureSummary summary = RunMeasurement(*jobs[k].bench, PD, Parms, *jobs[k].recorder, lock);
             jobs[k].recorder->Run().completed = summary.completed;
+            if (done) {
+                const std::lock_guard<std::mutex> lock(doneLock);
+                done(k);
+            }
         }
     };
     if (threads <= 1) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/CalParTr.h"
@@ -19,8 +20,11 @@ struct SweepJob {
 };
 
 // Sweeps every job's bench into its recorder on up to `threads` threads (0:
-// one per core) and marks each run completed or not. Returns once all are done.
-void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads);
+// one per core) and marks each run completed or not. `done`, if given, is
+// called with each job's index as it ends, one call at a time (it may fold the
+// run away to keep memory low). Returns once all are done.
+void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
+                     const std::function<void(size_t)>& done = {});
 
 // The uniform numbers in [0, 1) for the tolerances of sweep `index` of a
 // spread with `seed`: a generator of its own, seeded from both, so that each

@@ -166,4 +166,38 @@ TEST(FigureGeometry, ABandEnvelopsTheNominalAndEveryRun)
     EXPECT_TRUE(OutputBand(series, 1).x.empty());
 }
 
+TEST(FigureGeometry, TheEnvelopeOfASpreadGivesTheBandsOfAllItsRuns)
+{
+    auto run = [](double gain, double vbe) {
+        SweepRun r;
+        for (int k = 0; k < 3; ++k) {
+            SweepCurve c{1e-3 * k, {}};
+            for (int m = 0; m < 5; ++m)
+                c.points.push_back({double(m), gain * k * m, vbe + 0.01 * m});
+            r.curves.push_back(c);
+            r.typical.push_back({1e-3 * k, gain * k, vbe});
+        }
+        return r;
+    };
+    TemperatureSeries all, folded;
+    all.nominal = folded.nominal = run(1.0, 0.7);
+    SpreadEnvelope envelope;
+    for (const auto& [gain, vbe] : {std::pair{0.9, 0.71}, std::pair{1.3, 0.66}, std::pair{1.1, 0.72}}) {
+        all.spread.push_back(run(gain, vbe));
+        envelope.Add(all.spread.back());
+    }
+    EXPECT_EQ(envelope.Count(), 3);
+    folded.spread = envelope.Runs();
+    ASSERT_EQ(folded.spread.size(), 2u);
+    auto same = [](const Band& a, const Band& b) {
+        return a.x == b.x && a.lower == b.lower && a.upper == b.upper;
+    };
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(same(OutputBand(all, k), OutputBand(folded, k))) << k;
+    EXPECT_TRUE(same(TransferBand(all), TransferBand(folded)));
+    EXPECT_TRUE(same(InputBand(all), InputBand(folded)));
+    EXPECT_DOUBLE_EQ(OutputBand(folded, 2).upper[4], 1.3 * 2 * 4);
+    EXPECT_TRUE(SpreadEnvelope().Runs().empty());
+}
+
 }  // namespace
