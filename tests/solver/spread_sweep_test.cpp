@@ -99,6 +99,26 @@ TEST_F(SpreadSweeps, EachSweepGivesWhatItGivesAloneWhateverTheThreads)
     EXPECT_FALSE(Same(alone[0]->recorder.Run(), other[0]->recorder.Run()));
 }
 
+TEST_F(SpreadSweeps, TheEndOfEachSweepIsToldOneAtATime)
+{
+    auto benches = Build(5);
+    std::vector<SweepJob> jobs;
+    for (auto& b : benches)
+        jobs.push_back({&b->state, &b->recorder});
+    // Plain, unguarded counts: the calls must come one at a time (the race
+    // detector run checks it), each job's once, after its sweep.
+    std::vector<int> told(jobs.size(), 0);
+    size_t calls = 0;
+    SweepInParallel(jobs, &started_.host.table, &started_.host.parameters, 4, [&](size_t k) {
+        ++told.at(k);
+        ++calls;
+        EXPECT_TRUE(benches[k]->recorder.Run().completed);
+        benches[k]->recorder.Run().curves.clear();  // what a figure does: fold the run away
+    });
+    EXPECT_EQ(calls, jobs.size());
+    EXPECT_EQ(told, std::vector<int>(jobs.size(), 1));
+}
+
 TEST_F(SpreadSweeps, TheSeededDrawsAreUniformAndRepeatable)
 {
     const UniformDraw a = SpreadDraw(7, 3), b = SpreadDraw(7, 3), c = SpreadDraw(7, 4);
