@@ -1,0 +1,78 @@
+// The subcircuit's netlist text: pins, nodes and the sense of each source.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "spice/Subcircuit.h"
+
+namespace qimspice {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+SpiceDevice Device(bool npn, double R)
+{
+    SpiceDevice d;
+    d.npn = npn;
+    d.IS_A = 1e-14;
+    d.VEarlyBc_V = 100;
+    d.VEarlyBe_V = 30;
+    d.IKneeBe_A = 0.3;
+    d.IKneeBc_A = 0.1;
+    JunctionValues j{1e-14, 1, 100, 1e-14, 2, 0, 0, 0.4, 1e-9, 1e-11, 1e-12, 1, 1e48};
+    d.be = j;
+    d.bc = j;
+    d.bc.BV_V = 50;
+    d.bc.NBV = 4;
+    d.RC_Ohm = d.RE_Ohm = d.RB_Ohm = R;
+    d.Eg_eV = 1.12;
+    d.NiConstant = 4.7e21;
+    return d;
+}
+
+TEST(SubcircuitText, SeriesResistancesOfZeroJoinTheInnerNodesToThePins)
+{
+    const std::string with = WriteSubcircuit(Device(true, 1.5), "Q");
+    EXPECT_TRUE(Contains(with, "\nRc c ci 1.5\n"));
+    EXPECT_TRUE(Contains(with, "\nRe ei e 1.5\n"));
+    EXPECT_TRUE(Contains(with, "\nRb b bi 1.5\n"));
+    EXPECT_TRUE(Contains(with, "\nBcore ci ei I="));
+    EXPECT_TRUE(Contains(with, "\nBjbc bi ci I="));
+
+    const std::string without = WriteSubcircuit(Device(true, 0.0), "Q");
+    EXPECT_FALSE(Contains(without, "\nR"));
+    for (const char* inner : {"(ci,", ",ci)", "(bi,", ",bi)", "(ei,", ",ei)", " ci ", " bi ", " ei "})
+        EXPECT_FALSE(Contains(without, inner)) << inner;
+    EXPECT_TRUE(Contains(without, "\nBcore c e I="));
+    EXPECT_TRUE(Contains(without, "\nBjbe b e I="));
+    EXPECT_TRUE(Contains(without, "\nCbc b c C='"));
+}
+
+TEST(SubcircuitText, APnpRunsEachSourceFromItsPSide)
+{
+    const std::string s = WriteSubcircuit(Device(false, 0.0), "Q");
+    EXPECT_TRUE(Contains(s, ".subckt Q c b e\n"));
+    EXPECT_TRUE(Contains(s, "\nBcore e c I="));
+    EXPECT_TRUE(Contains(s, "\nBjbe e b I="));
+    EXPECT_TRUE(Contains(s, "\nBjbc c b I="));
+    EXPECT_TRUE(Contains(s, "\nCbe e b C='"));
+    // The forward voltages are taken from the P side.
+    EXPECT_TRUE(Contains(s, "V(e,b)"));
+    EXPECT_FALSE(Contains(s, "V(b,e)"));
+    // Breakdown at -BV with the model's slope, multiplication with its exponent.
+    EXPECT_TRUE(Contains(s, "V(c,b)<=-50 ? 1000*(V(c,b)+50)"));
+    EXPECT_TRUE(Contains(s, "pwr(abs(V(c,b)/50),4)"));
+    EXPECT_TRUE(Contains(s, "\n.ends Q\n"));
+}
+
+TEST(SubcircuitText, ABaseEmitterJunctionHasNoBreakdownTerm)
+{
+    const std::string s = WriteSubcircuit(Device(true, 1.0), "Q");
+    const size_t be = s.find("\nBjbe ");
+    const std::string line = s.substr(be, s.find('\n', be + 1) - be);
+    EXPECT_FALSE(Contains(line, "pwr(abs("));
+    EXPECT_FALSE(Contains(line, "1000*"));
+}
+
+}  // namespace
+}  // namespace qimspice
