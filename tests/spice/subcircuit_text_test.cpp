@@ -4,6 +4,7 @@
 #include <string>
 
 #include "spice/Subcircuit.h"
+#include "tests/spice/SmallSignalDevice.h"
 
 namespace qimspice {
 namespace {
@@ -12,21 +13,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 SpiceDevice Device(bool npn, double R)
 {
-    SpiceDevice d;
+    SpiceDevice d = SmallSignalNpn();
     d.npn = npn;
-    d.IS_A = 1e-14;
-    d.VEarlyBc_V = 100;
-    d.VEarlyBe_V = 30;
-    d.IKneeBe_A = 0.3;
-    d.IKneeBc_A = 0.1;
-    JunctionValues j{1e-14, 1, 100, 1e-14, 2, 0, 0, 0.4, 1e-9, 1e-11, 1e-12, 1, 1e48};
-    d.be = j;
-    d.bc = j;
-    d.bc.BV_V = 50;
-    d.bc.NBV = 4;
     d.RC_Ohm = d.RE_Ohm = d.RB_Ohm = R;
-    d.Eg_eV = 1.12;
-    d.NiConstant = 4.7e21;
     return d;
 }
 
@@ -60,8 +49,8 @@ TEST(SubcircuitText, APnpRunsEachSourceFromItsPSide)
     EXPECT_TRUE(Contains(s, "V(e,b)"));
     EXPECT_FALSE(Contains(s, "V(b,e)"));
     // Breakdown at -BV with the model's slope, multiplication with its exponent.
-    EXPECT_TRUE(Contains(s, "V(c,b)<=-50 ? 1000*(V(c,b)+50)"));
-    EXPECT_TRUE(Contains(s, "pwr(abs(V(c,b)/50),4)"));
+    EXPECT_TRUE(Contains(s, "V(c,b)<=-100 ? 1000*(V(c,b)+100)"));
+    EXPECT_TRUE(Contains(s, "pwr(abs(V(c,b)/100),6)"));
     EXPECT_TRUE(Contains(s, "\n.ends Q\n"));
 }
 
