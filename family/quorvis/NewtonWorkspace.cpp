@@ -1,5 +1,10 @@
 #include "family/quorvis/NewtonWorkspace.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+
 #include "family/quorvis/Quorvis.h"
 
 namespace quorvis {
@@ -125,6 +130,33 @@ thread_local ThreadState* t_state = nullptr;
 
 ThreadState::~ThreadState() { t_state = nullptr; }
 
+#ifdef _WIN32
+// With MinGW-w64 a thread_local object's destructor is not reliable: the
+// thread's emulated TLS block can be freed before it runs, which would leave a
+// freed counter block linked in the registry. The state is made on the heap and
+// destroyed by a fiber-local storage callback when the thread ends; the slot is
+// freed with the library (which destroys the states left), so that no callback
+// into an unloaded library stays behind.
+struct ThreadStateSlot {
+    DWORD index = FlsAlloc([](void* state) { delete static_cast<ThreadState*>(state); });
+    ~ThreadStateSlot()
+    {
+        if (index != FLS_OUT_OF_INDEXES)
+            FlsFree(index);
+    }
+};
+
+ThreadState& State()
+{
+    if (t_state == nullptr) {
+        static ThreadStateSlot slot;
+        auto* state = new ThreadState;
+        FlsSetValue(slot.index, state);
+        t_state = state;
+    }
+    return *t_state;
+}
+#else
 ThreadState& State()
 {
     if (t_state == nullptr) {
@@ -133,6 +165,7 @@ ThreadState& State()
     }
     return *t_state;
 }
+#endif
 Workspace* Find(Cache& cache, const Key& key)
 {
     auto& items = cache.items;

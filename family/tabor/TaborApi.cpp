@@ -1,6 +1,7 @@
 #include "family/tabor/TaborApi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -68,9 +69,24 @@ Result Guarded(const char* entry, Result failure, Body&& body) noexcept
     return failure;
 }
 
-std::string Resolve(const State& state, const std::string& fileName)
+// A name that names its folder itself ("/x", and on Windows "C:\\x", "\\\\server\\x").
+bool IsAbsolute(const std::string& fileName)
 {
     if (!fileName.empty() && fileName.front() == '/')
+        return true;
+#ifdef _WIN32
+    if (!fileName.empty() && fileName.front() == '\\')
+        return true;
+    if (fileName.size() >= 3 && std::isalpha(static_cast<unsigned char>(fileName[0])) && fileName[1] == ':' &&
+        (fileName[2] == '\\' || fileName[2] == '/'))
+        return true;
+#endif
+    return false;
+}
+
+std::string Resolve(const State& state, const std::string& fileName)
+{
+    if (IsAbsolute(fileName))
         return fileName;
     std::string folder;
     if (state.folder) {

@@ -83,7 +83,7 @@ TEST_F(PluginLibrary, RegistersThroughEntriesFoundByName)
     // The library sends to the window PElectro gave it.
     host.window.leaveAnswer = 0;
     tool->vtable->DoClick(tool, host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
-    EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
+    EXPECT_EQ(host.window.LinesUtf8(), qimtest::RefusedDoClickLines());
     EXPECT_TRUE(host.window.AllBuffersReturned());
     EXPECT_EQ(tool->vtable->Release(tool), 0u);
 }

@@ -228,7 +228,7 @@ TEST(CreatePlugin, TheSixSlotsInOrderThroughACTable)
     EXPECT_EQ(tool->vtable->Release(tool), 1u);
     host.window.leaveAnswer = 0;
     tool->vtable->DoClick(tool, host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
-    EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
+    EXPECT_EQ(host.window.LinesUtf8(), qimtest::RefusedDoClickLines());
     EXPECT_EQ(std::u16string(tool->vtable->Caption(tool)), u"Transistor");
     EXPECT_EQ(tool->vtable->Bitmap(tool), variable->Bitmap());
     EXPECT_NE(tool->vtable->Bitmap(tool), nullptr);

@@ -106,6 +106,9 @@ TEST(SharedArray, TheLastReleaseFreesTheBlock)
 {
     // 64 MiB: the allocator maps a block this large on its own and unmaps it when freed.
     const int64_t count = int64_t{8} << 20;
+#ifndef __GLIBC__
+    GTEST_SKIP() << "only the GNU C library reports its mapped blocks";
+#else
     const size_t before = mallinfo2().hblkhd;
     double* vector = SharedArray<double>::Create(count);
     const size_t during = mallinfo2().hblkhd;
@@ -116,6 +119,7 @@ TEST(SharedArray, TheLastReleaseFreesTheBlock)
     vector[count - 1] = 1.0;
     SharedArray<double>::Release(vector);
     EXPECT_EQ(mallinfo2().hblkhd, before);
+#endif
 }
 
 TEST(SharedArray, ResetGivesAFreshZeroedArray)

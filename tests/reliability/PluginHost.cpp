@@ -7,6 +7,7 @@
 
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace reltest {
 
@@ -27,8 +28,7 @@ BitmapHandle UnsetBitmap() { return reinterpret_cast<BitmapHandle>(uintptr_t{0x5
 
 PluginHost::PluginHost()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qimrel-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    folder_ = qimtest::MakeTemporaryFolder("qimrel");
     harness = std::make_unique<qimtest::HostHarness>();
     harness->SetDatabaseFolder(folder_);
     PElectro(harness->owner.Handle(), harness->window.Handle(), 9, &harness->table);

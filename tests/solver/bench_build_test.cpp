@@ -168,6 +168,7 @@ TEST(QimhostCurves, WritesEveryPointAndTheTable)
     EXPECT_EQ(curvesSeen, 3);
     EXPECT_GE(rows, 3 * 330);
     EXPECT_LE(rows, 3 * 331);
+    file.close();  // an open file cannot be removed on Windows
     std::filesystem::remove(csv);
 }
 

@@ -1,8 +1,6 @@
 #include "tests/support/HostHarness.h"
 
-#include <chrono>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,6 +8,7 @@
 
 #include "platform/Program.h"
 #include "platform/Text.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace qimtest {
 
@@ -25,17 +24,9 @@ std::string SampleDatabasePath() { return std::string(QIM_SOURCE_DIR) + "/exampl
 
 std::string TemporaryDatabaseFolder(const std::string& databaseFile)
 {
-    static std::mt19937_64 random(std::random_device{}() ^
-                                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto folder = std::filesystem::temp_directory_path() / ("qimtest-" + std::to_string(random()));
-        std::error_code error;
-        if (!std::filesystem::create_directory(folder, error))
-            continue;  // taken (or failed): another name
-        std::filesystem::copy_file(databaseFile, folder / "DBTrans.xml");
-        return folder.string();
-    }
-    throw std::runtime_error("cannot create a temporary folder");
+    const std::string folder = MakeTemporaryFolder("qimtest");
+    std::filesystem::copy_file(databaseFile, std::filesystem::path(folder) / "DBTrans.xml");
+    return folder;
 }
 
 std::vector<LibraryEntry> DefaultLibraries()
@@ -122,6 +113,24 @@ AComposant& HostHarness::Prepare(int64_t k, uint16_t numCompo, uint32_t kind)
 }
 
 double* HostHarness::DataBlock(int64_t k) { return dataBlocks_.at(static_cast<size_t>(k)).data(); }
+
+bool UnderWine()
+{
+#ifdef _WIN32
+    return platform::FindEntry(platform::LoadModule("ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+std::vector<std::string> RefusedDoClickLines()
+{
+#ifdef _WIN32
+    return {"0101;QimTra.dll;DoClick: the windows (parameter editor, selector, test bench) are not part of this build"};
+#else
+    return {"0101;QimTra.dll; r1<>1, error = 1"};
+#endif
+}
 
 std::string Utf8(const char16_t* text)
 {

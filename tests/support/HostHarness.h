@@ -67,6 +67,13 @@ private:
     std::vector<std::vector<double>> dataBlocks_;
 };
 
+// True when this Windows program runs under Wine (whose ntdll says so).
+bool UnderWine();
+
+// The line of a DoClick that opens nothing: error 1 when the host refuses leave,
+// or, in the Windows build, which has no windows, the line that says so.
+std::vector<std::string> RefusedDoClickLines();
+
 // Text helpers for assertions.
 std::string Utf8(const char16_t* text);
 std::u16string Utf16(const std::string& text);

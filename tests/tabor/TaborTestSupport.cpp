@@ -9,16 +9,15 @@
 #include <stdlib.h>
 
 #include "family/tabor/TaborApi.h"
+#include "platform/Program.h"
 #include "platform/Text.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace tabortest {
 
 ScratchFolder::ScratchFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tabortest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a scratch folder");
-    path_ = pattern;
+    path_ = qimtest::MakeTemporaryFolder("tabortest");
 }
 
 ScratchFolder::~ScratchFolder()
@@ -95,9 +94,26 @@ tabor::Database MakeDatabase(size_t records, size_t fields)
 
 std::string BinaryDir()
 {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    const std::string self = platform::ProgramPath();
+    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
+}
+
+void SetEnvironment(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void UnsetEnvironment(const char* name)
+{
+#ifdef _WIN32
+    _putenv_s(name, "");  // an empty value removes the variable
+#else
+    unsetenv(name);
+#endif
 }
 
 std::string SamplePath()

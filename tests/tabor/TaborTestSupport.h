@@ -47,6 +47,9 @@ tabor::Database MakeDatabase(size_t records, size_t fields);
 
 // The folder of the running test program, where the build puts the libraries.
 std::string BinaryDir();
+// Sets or removes a variable of this process's environment.
+void SetEnvironment(const char* name, const std::string& value);
+void UnsetEnvironment(const char* name);
 std::string SamplePath();
 
 }  // namespace tabortest

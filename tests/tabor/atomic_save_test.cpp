@@ -33,7 +33,7 @@ const char* StepName(Step step)
 
 // The real steps, with one of them failing the way the system would: a failed write
 // has written part of the data, a failed close has still released the stream.
-class FailingSteps : public tabor::PosixSaveSteps {
+class FailingSteps : public tabor::SystemSaveSteps {
 public:
     explicit FailingSteps(Step failing) : failing_(failing) {}
 
@@ -41,36 +41,36 @@ public:
     {
         if (failing_ == Step::Create)
             return Refuse<FILE*>(ENOSPC, nullptr);
-        FILE* file = PosixSaveSteps::Create(target, tempPath);
+        FILE* file = tabor::SystemSaveSteps::Create(target, tempPath);
         temp = *tempPath;
         return file;
     }
     bool Write(FILE* file, std::string_view data) override
     {
         if (failing_ == Step::Write) {
-            PosixSaveSteps::Write(file, data.substr(0, data.size() / 2));
+            tabor::SystemSaveSteps::Write(file, data.substr(0, data.size() / 2));
             std::fflush(file);
             return Refuse(ENOSPC, false);
         }
-        return PosixSaveSteps::Write(file, data);
+        return tabor::SystemSaveSteps::Write(file, data);
     }
     bool Flush(FILE* file) override
     {
-        return failing_ == Step::Flush ? Refuse(EIO, false) : PosixSaveSteps::Flush(file);
+        return failing_ == Step::Flush ? Refuse(EIO, false) : tabor::SystemSaveSteps::Flush(file);
     }
     bool Sync(FILE* file) override
     {
-        return failing_ == Step::Sync ? Refuse(EIO, false) : PosixSaveSteps::Sync(file);
+        return failing_ == Step::Sync ? Refuse(EIO, false) : tabor::SystemSaveSteps::Sync(file);
     }
     bool Close(FILE* file) override
     {
         ++closes;
-        const bool closed = PosixSaveSteps::Close(file);
+        const bool closed = tabor::SystemSaveSteps::Close(file);
         return failing_ == Step::Close ? Refuse(EIO, false) : closed;
     }
     bool Rename(const std::string& from, const std::string& to) override
     {
-        return failing_ == Step::Rename ? Refuse(EXDEV, false) : PosixSaveSteps::Rename(from, to);
+        return failing_ == Step::Rename ? Refuse(EXDEV, false) : tabor::SystemSaveSteps::Rename(from, to);
     }
 
     std::string temp;
@@ -136,16 +136,20 @@ TEST(AtomicSave, SuccessReplacesTheContentAndKeepsThePermissions)
     ScratchFolder folder;
     const std::string target = folder.File("DBTrans.xml");
     WriteFile(target, kOldContent);
+#ifndef _WIN32  // Windows files have no permission bits of this kind
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+#endif
     const std::string data = tabor::SerializeDatabase(MakeDatabase(3, 43));
     FailingSteps steps(Step::None);
     std::string error;
     ASSERT_TRUE(tabor::WriteFileAtomically(target, data, steps, &error)) << error;
     EXPECT_EQ(ReadFile(target), data);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"DBTrans.xml"});
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(steps.closes, 1);
 }
 
@@ -154,7 +158,7 @@ TEST(AtomicSave, SaveDatabaseWritesWhatLoadReads)
     ScratchFolder folder;
     const std::string target = folder.File("new.xml");  // does not exist yet
     const tabor::Database database = MakeDatabase(4, 45);
-    tabor::PosixSaveSteps steps;
+    tabor::SystemSaveSteps steps;
     std::string error;
     ASSERT_TRUE(tabor::SaveDatabase(target, database, steps, &error)) << error;
     tabor::Database loaded;
@@ -171,7 +175,7 @@ TEST(AtomicSave, AMissingFolderFailsWithoutCreatingAnything)
 {
     ScratchFolder folder;
     const std::string target = folder.File("absent/DBTrans.xml");
-    tabor::PosixSaveSteps steps;
+    tabor::SystemSaveSteps steps;
     std::string error;
     EXPECT_FALSE(tabor::SaveDatabase(target, MakeDatabase(1, 43), steps, &error));
     EXPECT_NE(error.find("\"" + folder.File("absent") + "\": No such file or directory"), std::string::npos)
@@ -181,12 +185,15 @@ TEST(AtomicSave, AMissingFolderFailsWithoutCreatingAnything)
 
 TEST(AtomicSave, ThroughASymbolicLinkTheLinkedFileIsReplaced)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links are a POSIX matter here";
+#endif
     ScratchFolder folder;
     std::filesystem::create_directory(folder.File("real"));
     const std::string real = folder.File("real/DBTrans.xml");
     WriteFile(real, kOldContent);
     std::filesystem::create_symlink(real, folder.File("DBTrans.xml"));
-    tabor::PosixSaveSteps steps;
+    tabor::SystemSaveSteps steps;
     std::string error;
     ASSERT_TRUE(tabor::WriteFileAtomically(folder.File("DBTrans.xml"), "new content", steps, &error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("DBTrans.xml")));

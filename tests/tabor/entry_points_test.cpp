@@ -28,7 +28,7 @@ class EntryPoints : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unsetenv("TABOR_DB_DIR");
+        tabortest::UnsetEnvironment("TABOR_DB_DIR");
         tabor::SetFolderDB(nullptr);
         // Record 2 is short: 5 fields where the others have 43.
         tabor::Database database = MakeDatabase(3, 43);
@@ -40,7 +40,7 @@ protected:
     {
         tabor::CloseDB();
         tabor::SetFolderDB(nullptr);
-        unsetenv("TABOR_DB_DIR");
+        tabortest::UnsetEnvironment("TABOR_DB_DIR");
     }
 
     void WriteDatabase(const std::string& name, const tabor::Database& database)
@@ -406,7 +406,7 @@ TEST_F(EntryPoints, RelativeNamesFollowTheFolderTheEnvironmentOrTheWorkingDirect
     ASSERT_EQ(chdir(workingFolder.path().c_str()), 0);
 
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 4) << LastError();
-    setenv("TABOR_DB_DIR", environmentFolder.path().c_str(), 1);
+    tabortest::SetEnvironment("TABOR_DB_DIR", environmentFolder.path());
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 2) << LastError();
     tabor::SetFolderDB(U16(setFolder.path() + "/").c_str());
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 1) << LastError();
@@ -420,7 +420,7 @@ TEST_F(EntryPoints, RelativeNamesFollowTheFolderTheEnvironmentOrTheWorkingDirect
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 2);
     tabor::SetFolderDB(nullptr);
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 2);
-    unsetenv("TABOR_DB_DIR");
+    tabortest::UnsetEnvironment("TABOR_DB_DIR");
     EXPECT_EQ(tabor::LoadDB(u"DBTrans.xml", nullptr), 4);
     EXPECT_EQ(tabor::ResolvePath("sub/x.xml"), "sub/x.xml");
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "family/tabor/win32/SystemReason.h"
 #include "platform/Text.h"
 
 namespace tabor {
@@ -39,20 +40,8 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // The system's reason for the last failure: a Win32 error if one is set, else errno's.
 std::string Reason()
 {
-    const DWORD code = GetLastError();
-    if (code != 0) {
-        wchar_t* text = nullptr;
-        const DWORD length = FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-            code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        std::string reason =
-            length > 0 ? platform::ToUtf8(std::u16string_view(reinterpret_cast<char16_t*>(text), length)) : "";
-        LocalFree(text);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                                   reason.back() == '.'))
-            reason.pop_back();
-        return reason.empty() ? "error " + std::to_string(code) : reason;
-    }
+    if (const DWORD code = GetLastError(); code != 0)
+        return SystemReason(code);
     return errno != 0 ? std::strerror(errno) : "unknown failure";
 }
 

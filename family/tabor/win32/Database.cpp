@@ -1,0 +1,240 @@
+// Reading the database file on Windows: the file's bytes through the Win32 file
+// API, its XML through the small pull reader beside this file. The checks and
+// their wording are those of the other reader of this library.
+#include "family/tabor/Database.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "family/tabor/DatabaseFormat.h"
+#include "family/tabor/win32/SystemReason.h"
+#include "family/tabor/win32/XmlPullReader.h"
+#include "platform/Text.h"
+
+namespace tabor {
+namespace {
+
+using Node = XmlPullReader::Node;
+
+// The first fault met, placed as a byte offset in the file (and, inside a text,
+// by its line and column within the decoded text).
+class Checker {
+public:
+    bool FailAt(size_t offset, const std::string& what)
+    {
+        offset_ = offset;
+        what_ = what;
+        return false;
+    }
+    bool FailInText(size_t textOffset, std::string_view text, size_t offset, const std::string& what)
+    {
+        inText_ = PositionOf(text, offset);
+        return FailAt(textOffset, what);
+    }
+    bool FromReader(const XmlPullReader& reader) { return FailAt(reader.FaultOffset(), reader.Fault()); }
+
+    std::string Describe(std::string_view original, std::string_view label) const
+    {
+        TextPosition where = PositionOf(original, offset_);
+        if (inText_.line > 1) {
+            where.line += inText_.line - 1;
+            where.column = inText_.column;
+        } else {
+            where.column += inText_.column - 1;
+        }
+        return "\"" + std::string(label) + "\" line " + std::to_string(where.line) + ", column " +
+               std::to_string(where.column) + ": " + what_;
+    }
+
+private:
+    size_t offset_ = 0;
+    TextPosition inText_;
+    std::string what_;
+};
+
+// One of <name>, <text>, <numbers>: its one text node (or none), up to its end tag.
+bool ReadField(XmlPullReader& reader, const std::string& where, size_t* textOffset, std::string* text,
+               Checker& checker)
+{
+    const size_t element = reader.Offset();
+    const std::string name = reader.Name();
+    text->clear();
+    *textOffset = element;
+    if (reader.EmptyElement())
+        return true;
+    int texts = 0;
+    for (Node node = reader.Next(); node != Node::End; node = reader.Next()) {
+        if (node == Node::EndElement)
+            return true;
+        if (node == Node::Text && texts++ == 0) {
+            *textOffset = reader.Offset();
+            *text = reader.Value();
+            continue;
+        }
+        return checker.FailAt(element, where + "<" + name + "> may hold only text, without elements or comments");
+    }
+    return checker.FromReader(reader);
+}
+
+bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Record* record, Checker& checker)
+{
+    const std::string where = "record " + std::to_string(number) + ": ";
+    record->numbers.reserve(expectedFields);
+    if (reader.EmptyElement())
+        return true;
+    bool seen[3] = {false, false, false};
+    for (Node node = reader.Next(); node != Node::End; node = reader.Next()) {
+        if (node == Node::EndElement)
+            return true;
+        if (node == Node::Text) {
+            if (!Trimmed(reader.Value()).empty())
+                return checker.FailAt(reader.Offset(), where + "unexpected text between the elements of a record");
+            continue;
+        }
+        const std::string name = reader.Name();
+        const int kind = name == "name" ? 0 : name == "text" ? 1 : name == "numbers" ? 2 : -1;
+        if (kind < 0)
+            return checker.FailAt(reader.Offset(), where + "unknown element <" + name + ">");
+        if (seen[kind])
+            return checker.FailAt(reader.Offset(), where + "second <" + name + "> element");
+        seen[kind] = true;
+        size_t textOffset = 0;
+        std::string text;
+        if (!ReadField(reader, where, &textOffset, &text, checker))
+            return false;
+        if (kind == 2) {
+            size_t offset = 0;
+            std::string what;
+            if (!ParseNumberList(text, &record->numbers, &offset, &what))
+                return checker.FailInText(textOffset, text, offset, where + what);
+        } else {
+            (kind == 0 ? record->name : record->text) = TextOf(text);
+        }
+    }
+    return checker.FromReader(reader);
+}
+
+bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
+{
+    XmlPullReader reader(bytes);
+    bool rootSeen = false;
+    // Text before the first element: a fault once an element follows; without
+    // one the file has no document at all.
+    size_t strayText = std::string_view::npos;
+    Database loaded;
+    for (Node node = reader.Next(); node != Node::End; node = reader.Next()) {
+        if (node == Node::Text) {
+            if (!Trimmed(reader.Value()).empty()) {
+                if (rootSeen)
+                    return checker.FailAt(reader.Offset(), "content after the end of the <database> element");
+                if (strayText == std::string_view::npos)
+                    strayText = reader.Offset();
+            }
+            continue;
+        }
+        if (strayText != std::string_view::npos)
+            return checker.FailAt(strayText, "text before the <database> element");
+        if (node != Node::Element)
+            continue;
+        if (rootSeen)
+            return checker.FailAt(reader.Offset(), "content after the end of the <database> element");
+        rootSeen = true;
+        const std::string rootName = reader.Name();
+        if (rootName != "database")
+            return checker.FailAt(reader.Offset(), "the root element is <" + rootName + ">, not <database>");
+        std::string version;
+        if (!reader.Attribute("version", &version))
+            return checker.FailAt(reader.Offset(), "the <database> element has no version attribute");
+        if (Trimmed(version) != std::to_string(kFileVersion))
+            return checker.FailAt(reader.Offset(), "unknown file version \"" + version +
+                                                       "\"; this library reads version " +
+                                                       std::to_string(kFileVersion));
+        if (reader.EmptyElement())
+            continue;
+        size_t expectedFields = 0;
+        for (node = reader.Next(); node != Node::End && node != Node::EndElement; node = reader.Next()) {
+            if (node == Node::Text) {
+                if (!Trimmed(reader.Value()).empty())
+                    return checker.FailAt(reader.Offset(), "unexpected text between records");
+                continue;
+            }
+            const std::string name = reader.Name();
+            if (name != "record")
+                return checker.FailAt(reader.Offset(), "unknown element <" + name + ">");
+            Record& record = loaded.records.emplace_back();
+            if (!ReadRecord(reader, loaded.records.size(), expectedFields, &record, checker))
+                return false;
+            expectedFields = std::max(expectedFields, record.numbers.size());
+        }
+        if (reader.Failed())
+            return checker.FromReader(reader);
+    }
+    if (reader.Failed())
+        return checker.FromReader(reader);
+    if (!rootSeen)
+        return checker.FailAt(0, "No document element found");
+    *out = std::move(loaded);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error)
+{
+    const std::u16string wide = platform::FromUtf8(path);
+    const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = "\"" + path + "\" is not a regular file";
+        return false;
+    }
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = "cannot open \"" + path + "\": " + SystemReason(GetLastError());
+        return false;
+    }
+    struct Closer {
+        HANDLE file;
+        ~Closer() { CloseHandle(file); }
+    } closer{file};
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size))
+        bytes->reserve(static_cast<size_t>(size.QuadPart));
+    bytes->clear();
+    char chunk[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+            *error = "cannot read \"" + path + "\": " + SystemReason(GetLastError());
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes->append(chunk, n);
+    }
+}
+
+}  // namespace
+
+bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out, std::string* error)
+{
+    out->records.clear();
+    Checker checker;
+    if (ReadDatabase(bytes, out, checker))
+        return true;
+    out->records.clear();
+    *error = checker.Describe(bytes, label);
+    return false;
+}
+
+bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+{
+    out->records.clear();
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes, error))
+        return false;
+    return ParseDatabase(bytes, path, out, error);
+}
+
+}  // namespace tabor
