@@ -4,7 +4,6 @@
 #include <windows.h>
 #endif
 
-
 #include "family/quorvis/Quorvis.h"
 
 namespace quorvis {

@@ -142,26 +142,11 @@ bool CheckDeclaration(const pugi::xml_node& declaration, Checker& checker)
     return true;
 }
 
-// What the parser would take without a trace: a character reference to U+0000 ends a
-// text where it stands, and so does a NUL byte.
 bool NoHiddenTerminators(const char* data, size_t size, Checker& checker)
 {
-    if (const void* nul = std::memchr(data, '\0', size))
-        return checker.FailAt(static_cast<size_t>(static_cast<const char*>(nul) - data),
-                              "a NUL byte, which no text of the file may hold");
-    const std::string_view text(data, size);
-    for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-        size_t p = at + 2;
-        const bool hex = p < size && (text[p] == 'x' || text[p] == 'X');
-        if (hex)
-            ++p;
-        const size_t digits = p;
-        while (p < size && text[p] == '0')
-            ++p;
-        if (p > digits && p < size && text[p] == ';')
-            return checker.FailAt(at, "a character reference to U+0000, which no text of the file may hold");
-    }
-    return true;
+    size_t offset = 0;
+    std::string what;
+    return !FindHiddenTerminator(std::string_view(data, size), &offset, &what) || checker.FailAt(offset, what);
 }
 
 bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedFields, Record* record,

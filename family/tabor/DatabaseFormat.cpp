@@ -55,6 +55,31 @@ std::u16string TextOf(std::string_view utf8)
     return text;
 }
 
+bool FindHiddenTerminator(std::string_view text, size_t* offset, std::string* what)
+{
+    const size_t size = text.size();
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        *offset = nul;
+        *what = "a NUL byte, which no text of the file may hold";
+        return true;
+    }
+    for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        size_t p = at + 2;
+        const bool hex = p < size && (text[p] == 'x' || text[p] == 'X');
+        if (hex)
+            ++p;
+        const size_t digits = p;
+        while (p < size && text[p] == '0')
+            ++p;
+        if (p > digits && p < size && text[p] == ';') {
+            *offset = at;
+            *what = "a character reference to U+0000, which no text of the file may hold";
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseNumberList(std::string_view text, std::vector<double>* numbers, size_t* faultOffset, std::string* what)
 {
     const char* const begin = text.data();

@@ -17,6 +17,11 @@ std::string_view Trimmed(std::string_view text);
 // file can hold a terminator inside a text).
 std::u16string TextOf(std::string_view utf8);
 
+// What an XML parser would take without a trace: a character reference to U+0000
+// ends a text where it stands, and so does a NUL byte. True when the file's bytes
+// hold one, with its offset and what it is.
+bool FindHiddenTerminator(std::string_view bytes, size_t* offset, std::string* what);
+
 // The numeric fields of a <numbers> element: one "index: value" entry per
 // field, separated by white space, indexes counting from 0 in order, appended
 // to *numbers. On a fault returns false with the byte offset of the entry in

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "family/tabor/DatabaseFormat.h"
+#include "family/tabor/FileGuard.h"
 #include "family/tabor/win32/SystemReason.h"
 #include "family/tabor/win32/XmlPullReader.h"
 #include "platform/Text.h"
@@ -54,6 +56,50 @@ private:
     std::string what_;
 };
 
+// Attributes are no part of the layout below the root: a save would drop them.
+bool NoAttributes(const XmlPullReader& reader, const std::string& where, Checker& checker)
+{
+    if (const auto& attributes = reader.Attributes(); !attributes.empty())
+        return checker.FailAt(reader.Offset(), where + "attribute \"" + attributes.front().first + "\" on <" +
+                                                   reader.Name() + "> is not part of the layout");
+    return true;
+}
+
+// Nodes other than elements and text that the layout does not hold (a save would
+// drop them); white space and comments are all that may stand between elements.
+bool Ignorable(const XmlPullReader& reader, XmlPullReader::Node node, const std::string& where, Checker& checker)
+{
+    switch (node) {
+    case Node::Instruction:
+        return checker.FailAt(reader.Offset(), where + "processing instruction <?" + reader.Name() +
+                                                   "?> is not part of the layout");
+    case Node::Doctype:
+        return checker.FailAt(reader.Offset(), where + "a DOCTYPE is not part of the layout");
+    case Node::Declaration:
+        return checker.FailAt(reader.Offset(), where + "an XML declaration may only begin the file");
+    default:
+        return true;
+    }
+}
+
+// The XML declaration: the file is read and written as UTF-8, so a declaration of
+// another encoding would not survive a save.
+bool CheckDeclaration(const XmlPullReader& reader, Checker& checker)
+{
+    for (const auto& [name, value] : reader.Attributes()) {
+        std::string lower = value;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "encoding" && lower != "utf-8")
+            return checker.FailAt(reader.Offset(), "the file declares the encoding \"" + value +
+                                                       "\"; this library reads and writes UTF-8");
+        if (name != "version" && name != "encoding" && name != "standalone")
+            return checker.FailAt(reader.Offset(),
+                                  "attribute \"" + name + "\" of the XML declaration is not part of the layout");
+    }
+    return true;
+}
+
 // One of <name>, <text>, <numbers>: its one text node (or none), up to its end tag.
 bool ReadField(XmlPullReader& reader, const std::string& where, size_t* textOffset, std::string* text,
                Checker& checker)
@@ -81,6 +127,8 @@ bool ReadField(XmlPullReader& reader, const std::string& where, size_t* textOffs
 bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Record* record, Checker& checker)
 {
     const std::string where = "record " + std::to_string(number) + ": ";
+    if (!NoAttributes(reader, where, checker))
+        return false;
     record->numbers.reserve(expectedFields);
     if (reader.EmptyElement())
         return true;
@@ -93,6 +141,11 @@ bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Rec
                 return checker.FailAt(reader.Offset(), where + "unexpected text between the elements of a record");
             continue;
         }
+        if (node != Node::Element) {
+            if (!Ignorable(reader, node, where, checker))
+                return false;
+            continue;
+        }
         const std::string name = reader.Name();
         const int kind = name == "name" ? 0 : name == "text" ? 1 : name == "numbers" ? 2 : -1;
         if (kind < 0)
@@ -100,6 +153,8 @@ bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Rec
         if (seen[kind])
             return checker.FailAt(reader.Offset(), where + "second <" + name + "> element");
         seen[kind] = true;
+        if (!NoAttributes(reader, where, checker))
+            return false;
         size_t textOffset = 0;
         std::string text;
         if (!ReadField(reader, where, &textOffset, &text, checker))
@@ -118,26 +173,43 @@ bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Rec
 
 bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
 {
+    size_t terminator = 0;
+    std::string what;
+    if (FindHiddenTerminator(bytes, &terminator, &what))
+        return checker.FailAt(terminator, what);
     XmlPullReader reader(bytes);
     bool rootSeen = false;
-    // Text before the first element: a fault once an element follows; without
-    // one the file has no document at all.
-    size_t strayText = std::string_view::npos;
+    bool first = true;  // no node met yet but white space
     Database loaded;
     for (Node node = reader.Next(); node != Node::End; node = reader.Next()) {
-        if (node == Node::Text) {
-            if (!Trimmed(reader.Value()).empty()) {
-                if (rootSeen)
-                    return checker.FailAt(reader.Offset(), "content after the end of the <database> element");
-                if (strayText == std::string_view::npos)
-                    strayText = reader.Offset();
-            }
+        const bool atStart = first;
+        if (node != Node::Text || !Trimmed(reader.Value()).empty())
+            first = false;
+        switch (node) {
+        case Node::Text: {
+            const std::string& text = reader.Value();
+            const size_t start = text.find_first_not_of(" \t\r\n");
+            if (start == std::string::npos)
+                continue;
+
+            // Placed at the text itself, not at the line break before it.
+            return checker.FailInText(reader.Offset(), text, start,
+                                      rootSeen ? "content after the end of the <database> element"
+                                               : "text before the <database> element");
+        }
+        case Node::Declaration:
+            if (!atStart)
+                return checker.FailAt(reader.Offset(), "an XML declaration may only begin the file");
+            if (!CheckDeclaration(reader, checker))
+                return false;
+            continue;
+        case Node::Element:
+            break;
+        default:
+            if (!Ignorable(reader, node, "", checker))
+                return false;
             continue;
         }
-        if (strayText != std::string_view::npos)
-            return checker.FailAt(strayText, "text before the <database> element");
-        if (node != Node::Element)
-            continue;
         if (rootSeen)
             return checker.FailAt(reader.Offset(), "content after the end of the <database> element");
         rootSeen = true;
@@ -151,6 +223,10 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
             return checker.FailAt(reader.Offset(), "unknown file version \"" + version +
                                                        "\"; this library reads version " +
                                                        std::to_string(kFileVersion));
+        for (const auto& attribute : reader.Attributes())
+            if (attribute.first != "version")
+                return checker.FailAt(reader.Offset(), "attribute \"" + attribute.first +
+                                                           "\" on <database> is not part of the layout");
         if (reader.EmptyElement())
             continue;
         size_t expectedFields = 0;
@@ -158,6 +234,11 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
             if (node == Node::Text) {
                 if (!Trimmed(reader.Value()).empty())
                     return checker.FailAt(reader.Offset(), "unexpected text between records");
+                continue;
+            }
+            if (node != Node::Element) {
+                if (!Ignorable(reader, node, "", checker))
+                    return false;
                 continue;
             }
             const std::string name = reader.Name();
@@ -174,7 +255,7 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
     if (reader.Failed())
         return checker.FromReader(reader);
     if (!rootSeen)
-        return checker.FailAt(0, "No document element found");
+        return checker.FailAt(0, "no <database> element");
     *out = std::move(loaded);
     return true;
 }
@@ -228,13 +309,18 @@ bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out
     return false;
 }
 
-bool LoadDatabase(const std::string& path, Database* out, std::string* error)
+bool LoadDatabase(const std::string& path, Database* out, std::string* error, LoadedFile* origin)
 {
     out->records.clear();
     std::string bytes;
     if (!ReadWholeFile(path, &bytes, error))
         return false;
-    return ParseDatabase(bytes, path, out, error);
+    if (!ParseDatabase(bytes, path, out, error))
+        return false;
+    // The loaded file is not followed on Windows yet (see FileGuard): only its name is kept.
+    if (origin != nullptr)
+        *origin = LoadedFile(path, -1);
+    return true;
 }
 
 }  // namespace tabor

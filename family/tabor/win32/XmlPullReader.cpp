@@ -138,15 +138,13 @@ XmlPullReader::Node XmlPullReader::Next()
     if (Failed())
         return Node::End;
     empty_ = false;
+    attributes_.clear();
     while (pos_ < bytes_.size()) {
         if (bytes_[pos_] != '<')
             return CharacterData();
         const std::string_view rest = bytes_.substr(pos_);
         if (rest.substr(0, 2) == "<?") {
-            const size_t end = bytes_.find("?>", pos_ + 2);
-            if (end == std::string_view::npos)
-                return Fail(pos_, "unexpected end of the file in a processing instruction");
-            pos_ = end + 2;
+            return Instruction();
         } else if (rest.substr(0, 4) == "<!--") {
             const size_t end = bytes_.find("-->", pos_ + 4);
             if (end == std::string_view::npos)
@@ -162,8 +160,10 @@ XmlPullReader::Node XmlPullReader::Next()
             value_.assign(bytes_.substr(offset_, end - offset_));
             pos_ = end + 3;
             return Node::Text;
+        } else if (rest.substr(0, 9) == "<!DOCTYPE") {
+            return Doctype();
         } else if (rest.substr(0, 2) == "<!") {
-            return Fail(pos_, "document type declarations are not accepted");
+            return Fail(pos_ + 2, "a declaration that XML does not allow here");
         } else if (rest.substr(0, 2) == "</") {
             return EndTag();
         } else {
@@ -175,52 +175,74 @@ XmlPullReader::Node XmlPullReader::Next()
     return Node::End;
 }
 
+bool XmlPullReader::ReadAttributes(bool declaration, bool* empty)
+{
+    attributes_.clear();
+    *empty = false;
+    const std::string owner = declaration ? "the XML declaration" : "the start tag <" + name_ + ">";
+    for (;;) {
+        const size_t before = pos_;
+        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
+            ++pos_;
+        if (pos_ >= bytes_.size()) {
+            Fail(pos_, "unexpected end of the file in " + owner);
+            return false;
+        }
+        if (declaration ? bytes_.substr(pos_, 2) == "?>" : (bytes_[pos_] == '>' || bytes_.substr(pos_, 2) == "/>")) {
+            *empty = !declaration && bytes_[pos_] == '/';
+            pos_ += declaration || *empty ? 2 : 1;
+            return true;
+        }
+        std::string key;
+        if (pos_ == before || !ReadName(&key)) {
+            Fail(pos_, "malformed attribute in " + owner);
+            return false;
+        }
+        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
+            ++pos_;
+        if (pos_ >= bytes_.size() || bytes_[pos_] != '=') {
+            Fail(pos_, "the attribute " + key + " has no value");
+            return false;
+        }
+        ++pos_;
+        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
+            ++pos_;
+        if (pos_ >= bytes_.size() || (bytes_[pos_] != '"' && bytes_[pos_] != '\'')) {
+            Fail(pos_, "the value of the attribute " + key + " is not quoted");
+            return false;
+        }
+        const char quote = bytes_[pos_++];
+        const size_t end = bytes_.find(quote, pos_);
+        if (end == std::string_view::npos) {
+            Fail(pos_, "unexpected end of the file in the attribute " + key);
+            return false;
+        }
+        const std::string_view raw = bytes_.substr(pos_, end - pos_);
+        if (raw.find('<') != std::string_view::npos) {
+            Fail(pos_ + raw.find('<'), "a < in the value of the attribute " + key);
+            return false;
+        }
+        std::string value;
+        if (!Decode(raw, pos_, &value))
+            return false;
+        for (const auto& attribute : attributes_)
+            if (attribute.first == key) {
+                Fail(pos_, "the attribute " + key + " is given twice");
+                return false;
+            }
+        attributes_.emplace_back(std::move(key), std::move(value));
+        pos_ = end + 1;
+    }
+}
+
 XmlPullReader::Node XmlPullReader::StartTag()
 {
     ++pos_;  // '<'
     offset_ = pos_;
     if (!ReadName(&name_))
         return Fail(pos_, "a start tag without a valid name");
-    attributes_.clear();
-    for (;;) {
-        const size_t before = pos_;
-        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
-            ++pos_;
-        if (pos_ >= bytes_.size())
-            return Fail(pos_, "unexpected end of the file in the start tag <" + name_ + ">");
-        if (bytes_[pos_] == '>' || bytes_.substr(pos_, 2) == "/>") {
-            empty_ = bytes_[pos_] == '/';
-            pos_ += empty_ ? 2 : 1;
-            break;
-        }
-        std::string key;
-        if (pos_ == before || !ReadName(&key))
-            return Fail(pos_, "malformed attribute in the start tag <" + name_ + ">");
-        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
-            ++pos_;
-        if (pos_ >= bytes_.size() || bytes_[pos_] != '=')
-            return Fail(pos_, "the attribute " + key + " has no value");
-        ++pos_;
-        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
-            ++pos_;
-        if (pos_ >= bytes_.size() || (bytes_[pos_] != '"' && bytes_[pos_] != '\''))
-            return Fail(pos_, "the value of the attribute " + key + " is not quoted");
-        const char quote = bytes_[pos_++];
-        const size_t end = bytes_.find(quote, pos_);
-        if (end == std::string_view::npos)
-            return Fail(pos_, "unexpected end of the file in the attribute " + key);
-        const std::string_view raw = bytes_.substr(pos_, end - pos_);
-        if (raw.find('<') != std::string_view::npos)
-            return Fail(pos_ + raw.find('<'), "a < in the value of the attribute " + key);
-        std::string value;
-        if (!Decode(raw, pos_, &value))
-            return Node::End;
-        for (const auto& attribute : attributes_)
-            if (attribute.first == key)
-                return Fail(pos_, "the attribute " + key + " is given twice");
-        attributes_.emplace_back(std::move(key), std::move(value));
-        pos_ = end + 1;
-    }
+    if (!ReadAttributes(false, &empty_))
+        return Node::End;
     if (open_.empty() && rootEnded_)
         return Node::Element;  // a second top-level element: the caller refuses it
     if (empty_) {
@@ -230,6 +252,47 @@ XmlPullReader::Node XmlPullReader::StartTag()
         open_.push_back(name_);
     }
     return Node::Element;
+}
+
+XmlPullReader::Node XmlPullReader::Instruction()
+{
+    pos_ += 2;  // "<?"
+    offset_ = pos_;
+    if (!ReadName(&name_))
+        return Fail(pos_, "a processing instruction without a valid target");
+    if (name_ == "xml") {
+        bool ignored = false;
+        return ReadAttributes(true, &ignored) ? Node::Declaration : Node::End;
+    }
+    const size_t end = bytes_.find("?>", pos_);
+    if (end == std::string_view::npos)
+        return Fail(offset_ - 2, "unexpected end of the file in a processing instruction");
+    value_.assign(bytes_.substr(pos_, end - pos_));
+    pos_ = end + 2;
+    return Node::Instruction;
+}
+
+XmlPullReader::Node XmlPullReader::Doctype()
+{
+    pos_ += 9;  // "<!DOCTYPE"
+    while (pos_ < bytes_.size() && IsSpace(bytes_[pos_]))
+        ++pos_;
+    offset_ = pos_;
+    // Up to its '>', past an internal subset in brackets.
+    int depth = 0;
+    for (; pos_ < bytes_.size(); ++pos_) {
+        const char c = bytes_[pos_];
+        if (c == '[')
+            ++depth;
+        else if (c == ']')
+            --depth;
+        else if (c == '>' && depth <= 0)
+            break;
+    }
+    if (pos_ >= bytes_.size())
+        return Fail(offset_, "unexpected end of the file in a DOCTYPE");
+    ++pos_;
+    return Node::Doctype;
 }
 
 XmlPullReader::Node XmlPullReader::EndTag()

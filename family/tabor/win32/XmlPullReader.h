@@ -16,7 +16,10 @@ namespace tabor {
 
 class XmlPullReader {
 public:
-    enum class Node { Element, EndElement, Text, End };
+    // Declaration: the <?xml ...?> that may begin a file, its pseudo-attributes
+    // read as attributes; Instruction: any other <?target ...?> (Name() is the
+    // target); Doctype: a <!DOCTYPE ...> (its offset at the name). Comments are skipped.
+    enum class Node { Element, EndElement, Text, Declaration, Instruction, Doctype, End };
 
     explicit XmlPullReader(std::string_view bytes);
 
@@ -34,6 +37,8 @@ public:
     const std::string& Value() const { return value_; }
     // An element written <name/>: no EndElement follows.
     bool EmptyElement() const { return empty_; }
+    // The attributes of the current element (or declaration), in file order.
+    const std::vector<std::pair<std::string, std::string>>& Attributes() const { return attributes_; }
     // The attribute of the current element; false when it has none of that name.
     bool Attribute(std::string_view name, std::string* value) const;
     // True once the top-level element has ended.
@@ -44,6 +49,11 @@ private:
     bool ReadName(std::string* name);
     bool Decode(std::string_view raw, size_t rawOffset, std::string* out);
     Node StartTag();
+    // The attributes up to `end` ("/>" or ">" for a tag, "?>" for a declaration);
+    // false on a fault. *empty tells whether a tag ended with "/>".
+    bool ReadAttributes(bool declaration, bool* empty);
+    Node Instruction();
+    Node Doctype();
     Node EndTag();
     Node CharacterData();
 
