@@ -53,7 +53,7 @@ TEST(ConcurrentCreation, PlacingFromManyThreadsGivesEachComponentItsOwnRecord)
     // The list and the saves: each save changes the widest record's field count.
     std::thread lister([&] {
         const tabor::Database narrow = Records(0), wide = Records(17);
-        tabor::PosixSaveSteps steps;
+        tabor::SystemSaveSteps steps;
         std::vector<char16_t> buffer(4096);
         for (int k = 0; placing.load(); ++k) {
             GetCompo(buffer.data(), static_cast<int32_t>(buffer.size()), 9, 0);

@@ -438,13 +438,13 @@ TEST_F(EntryPoints, RelativeNamesFollowTheFolderTheEnvironmentOrTheWorkingDirect
         return platform::ToUtf8(buffer);
     };
     EXPECT_EQ(path(u"DBTrans.xml"), workingFolder.File("DBTrans.xml"));
-    setenv("TABOR_DB_DIR", environmentFolder.path().c_str(), 1);
+    tabortest::SetEnvironment("TABOR_DB_DIR", environmentFolder.path());
     EXPECT_EQ(path(u"DBTrans.xml"), environmentFolder.File("DBTrans.xml"));
     tabor::SetFolderDB(U16(setFolder.path()).c_str());
     EXPECT_EQ(path(u"DBTrans.xml"), setFolder.File("DBTrans.xml"));
     EXPECT_EQ(path(U16(workingFolder.File("DBTrans.xml")).c_str()), workingFolder.File("DBTrans.xml"));
     tabor::SetFolderDB(nullptr);
-    unsetenv("TABOR_DB_DIR");
+    tabortest::UnsetEnvironment("TABOR_DB_DIR");
     EXPECT_EQ(tabor::PathDB(u"", nullptr, 0), 0);
     EXPECT_EQ(tabor::PathDB(nullptr, nullptr, 0), 0);
     char16_t small[5] = {u'x', u'x', u'x', u'x', u'x'};
