@@ -437,12 +437,14 @@ TEST_F(EntryPoints, RelativeNamesFollowTheFolderTheEnvironmentOrTheWorkingDirect
         EXPECT_EQ(static_cast<size_t>(length), std::u16string(buffer).size());
         return platform::ToUtf8(buffer);
     };
-    EXPECT_EQ(path(u"DBTrans.xml"), workingFolder.File("DBTrans.xml"));
+    // In the platform's own spelling (Windows separates with backslashes).
+    auto spelled = [](const std::string& file) { return std::filesystem::path(file).make_preferred().string(); };
+    EXPECT_EQ(path(u"DBTrans.xml"), spelled(workingFolder.File("DBTrans.xml")));
     tabortest::SetEnvironment("TABOR_DB_DIR", environmentFolder.path());
-    EXPECT_EQ(path(u"DBTrans.xml"), environmentFolder.File("DBTrans.xml"));
+    EXPECT_EQ(path(u"DBTrans.xml"), spelled(environmentFolder.File("DBTrans.xml")));
     tabor::SetFolderDB(U16(setFolder.path()).c_str());
-    EXPECT_EQ(path(u"DBTrans.xml"), setFolder.File("DBTrans.xml"));
-    EXPECT_EQ(path(U16(workingFolder.File("DBTrans.xml")).c_str()), workingFolder.File("DBTrans.xml"));
+    EXPECT_EQ(path(u"DBTrans.xml"), spelled(setFolder.File("DBTrans.xml")));
+    EXPECT_EQ(path(U16(workingFolder.File("DBTrans.xml")).c_str()), spelled(workingFolder.File("DBTrans.xml")));
     tabor::SetFolderDB(nullptr);
     tabortest::UnsetEnvironment("TABOR_DB_DIR");
     EXPECT_EQ(tabor::PathDB(u"", nullptr, 0), 0);
