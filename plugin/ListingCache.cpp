@@ -4,13 +4,15 @@
 #include <chrono>
 #include <filesystem>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace qimtra {
 
@@ -58,16 +60,24 @@ ListingStart StartListing()
     start.size = static_cast<uint64_t>(info.st_size);
     start.modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 #else
-    std::error_code failure;
-    const std::filesystem::path file(std::u16string(start.path));
-    if (!std::filesystem::is_regular_file(file, failure))
+    // The file's identity as the system keeps it: the volume and the file index, with
+    // the size and the last write time to 100 ns (the C library's stat has seconds and
+    // no identity, so a replacement within the same second would go unseen).
+    const auto* name = reinterpret_cast<const wchar_t*>(start.path.c_str());
+    HANDLE file = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return start;
-    start.size = std::filesystem::file_size(file, failure);
-    if (failure)
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool described = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!described || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return start;
-    start.modified = std::filesystem::last_write_time(file, failure).time_since_epoch().count();
-    if (failure)
-        return start;
+    start.device = info.dwVolumeSerialNumber;
+    start.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    start.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    start.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
 #endif
     start.known = true;
     return start;

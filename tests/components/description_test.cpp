@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "plugin/Description.h"
@@ -181,7 +182,11 @@ TEST_F(ComponentTest, GetCompoListsTheFileAsItIsAfterItChanges)
     // Rewritten in place with another size.
     const std::string longer = WriteDatabase({Npn("AA"), Pnp("BB"), Npn("CCC")});
     folders_.push_back(longer);
-    std::filesystem::copy_file(longer + "/DBTrans.xml", file, std::filesystem::copy_options::overwrite_existing);
+    {
+        // Written through a stream: copy_file's overwrite fails with MinGW's library on Windows.
+        std::ifstream from(longer + "/DBTrans.xml", std::ios::binary);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << from.rdbuf();
+    }
     EXPECT_EQ(Listed(), "PTransistor;IAA;IBB;ICCC;");
 
     // Replaced by a file of the same size (another file, as a save makes it).
