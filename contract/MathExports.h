@@ -13,6 +13,12 @@ using FloatToStrQimFn = void(double Value, char16_t* Buffer, int32_t MaxChars);
 using MathLockFn = platform::MutexHandle();
 using CycMatFn = bool(PTA A, int32_t bm1, int32_t Nm1, PTA C, int32_t bNm1);
 using NewtonFn = bool(TBlockPar* B);
+// Newton for a caller that stamps its circuit's structure (the lines' branch
+// indexes, A, C, TAdr): *Structure starts at 0 and the caller sets it to 0 again
+// whenever it changes any of them; the solver then checks them in full when a
+// point starts and hands out a fresh stamp, which spares that check while the
+// stamp holds. A null Structure is Newton itself.
+using NewtonKeptFn = bool(TBlockPar* B, uint64_t* Structure);
 using FuncCompoFn = bool(TBlockPar* B, uint16_t Op, int32_t Line, TI* Ai, double* iq, int32_t Branch, bool Def,
                          char16_t* Ano, int32_t N, int16_t* Ok);
 

@@ -123,6 +123,8 @@ public:
 
 private:
     NewtonFn* newton_ = nullptr;
+    NewtonKeptFn* newtonKept_ = nullptr;  // optional: the same with the structure's stamp
+    uint64_t structure_ = 0;              // the stamp; the topology is built once, in Prepare
     FuncCompoFn* funcCompo_ = nullptr;
 };
 
@@ -167,6 +169,7 @@ bool Measurement::Prepare()
 
     const TopologyOutcome topology =
         BuildTopology(bench_.RTest, bench_.LigneTest, PD_ != nullptr ? *PD_ : nullptr, BlkPar, topo_, date_);
+    structure_ = 0;  // a structure the solver has not checked yet
     if (!topology.ok) {
         if (topology.error)
             sink_.EnvoiErreurNumerotee(*topology.error);
@@ -223,15 +226,19 @@ bool Measurement::SolvePoint(int32_t* iterations)
         if (Acquire()) {
             // Looked up at the first call of the measurement and kept: a loaded
             // library's entries do not change, and a missing one ends it here.
-            if (newton_ == nullptr)
+            if (newton_ == nullptr) {
                 newton_ = MathEntry<NewtonFn>("Newton");
+                newtonKept_ = MathEntry<NewtonKeptFn>("NewtonKept");
+            }
             NewtonFn* newton = newton_;
             if (newton == nullptr) {
                 Release();
                 sink_.EnvoiErreurNumerotee(Erreur::MeasureNewton);
                 return false;
             }
-            if (newton(&BlkPar))
+            // The topology stays as Prepare built it for the whole measurement:
+            // a library that takes the structure's stamp checks it once.
+            if (newtonKept_ != nullptr ? newtonKept_(&BlkPar, &structure_) : newton(&BlkPar))
                 BlkPar.Err = true;
             Release();
             ++*iterations;

@@ -22,6 +22,8 @@ QIM_EXPORT bool CycMat(PTA A, int32_t bm1, int32_t Nm1, PTA C, int32_t bNm1)
 
 QIM_EXPORT bool Newton(TBlockPar* B) { return quorvis::Newton(B); }
 
+QIM_EXPORT bool NewtonKept(TBlockPar* B, uint64_t* Structure) { return quorvis::NewtonKept(B, Structure); }
+
 QIM_EXPORT bool FuncCompo(TBlockPar* B, uint16_t Op, int32_t Line, TI* Ai, double* iq, int32_t Branch, bool Def,
                           char16_t* Ano, int32_t N, int16_t* Ok)
 {
@@ -41,5 +43,6 @@ static_assert(std::is_same_v<decltype(FloatToStrQim), FloatToStrQimFn>);
 static_assert(std::is_same_v<decltype(MathLock), MathLockFn>);
 static_assert(std::is_same_v<decltype(CycMat), CycMatFn>);
 static_assert(std::is_same_v<decltype(Newton), NewtonFn>);
+static_assert(std::is_same_v<decltype(NewtonKept), NewtonKeptFn>);
 static_assert(std::is_same_v<decltype(FuncCompo), FuncCompoFn>);
 static_assert(std::is_same_v<decltype(QuorvisCounters), QuorvisCountersFn>);

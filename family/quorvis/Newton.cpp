@@ -258,13 +258,18 @@ bool Residual(Workspace& ws, TBlockPar* block, Counts& counts)
 }
 
 // One iteration; true while not converged.
-bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
+bool Iterate(Cache& cache, TBlockPar* block, uint64_t* structure, Counts& counts)
 {
-    // The circuit is checked in full when a point starts; within a point the
-    // caller keeps its arrays as they are.
+    // The circuit is checked in full when a point starts (within a point the
+    // caller keeps its arrays as they are), unless the caller's structure stamp
+    // says that it has not changed since the workspace was last checked.
     Workspace* found = Acquire(cache, block, false);
-    if (found != nullptr && (block->Ni <= 1 || block->Ni <= found->lastNi))
+    if (found != nullptr && (block->Ni <= 1 || block->Ni <= found->lastNi) &&
+        !StampHolds(*found, structure)) {
         found = Acquire(cache, block, true);
+        if (found != nullptr)
+            Stamp(*found, structure);
+    }
     if (found == nullptr) {
         ++counts.failures;
         return true;
@@ -352,7 +357,9 @@ bool Iterate(Cache& cache, TBlockPar* block, Counts& counts)
 
 }  // namespace
 
-bool Newton(TBlockPar* block) noexcept
+bool Newton(TBlockPar* block) noexcept { return NewtonKept(block, nullptr); }
+
+bool NewtonKept(TBlockPar* block, uint64_t* structure) noexcept
 {
     if (block == nullptr)
         return true;
@@ -363,7 +370,7 @@ bool Newton(TBlockPar* block) noexcept
     Counts counts;
     bool notConverged = true;
     try {
-        notConverged = Iterate(state.cache, block, counts);
+        notConverged = Iterate(state.cache, block, structure, counts);
     } catch (...) {
         ++counts.failures;
         notConverged = true;

@@ -6,6 +6,8 @@
 
 #include "family/quorvis/Quorvis.h"
 
+#include <atomic>
+
 namespace quorvis {
 
 namespace newton {
@@ -203,6 +205,15 @@ Workspace* Find(Cache& cache, const Key& key)
     return items.front().get();
 }
 
+
+void Stamp(Workspace& ws, uint64_t* structure)
+{
+    if (structure == nullptr)
+        return;
+    static std::atomic<uint64_t> lastStamp{0};
+    ws.structure = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    *structure = ws.structure;
+}
 
 }  // namespace newton
 

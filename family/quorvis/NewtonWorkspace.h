@@ -108,6 +108,7 @@ struct Contents {
 struct Workspace {
     Shape shape;
     Contents contents;                // what the tables below were built from
+    uint64_t structure = 0;           // stamp of the last check of the contents; 0: none handed out
     std::vector<int32_t> lineOf;      // calculation line of each branch
     std::vector<TCalCompo> entry;     // calculation entry of each branch
     // Equation rows touched by each branch: loop rows from C, node rows from A.
@@ -214,5 +215,17 @@ inline Workspace* Acquire(Cache& cache, const TBlockPar* block, bool verify)
     return Lookup(cache, block, verify);
 }
 
+
+// The caller's structure stamp is the one handed out at this workspace's last
+// check of the contents: the caller has changed nothing since (it clears its
+// stamp whenever it changes the circuit's structure).
+inline bool StampHolds(const Workspace& ws, const uint64_t* structure)
+{
+    return structure != nullptr && *structure != 0 && *structure == ws.structure;
+}
+
+// After a check of the contents: a fresh stamp, unique in the process, for the
+// workspace and the caller (none without a caller's stamp variable).
+void Stamp(Workspace& ws, uint64_t* structure);
 
 }  // namespace quorvis::newton

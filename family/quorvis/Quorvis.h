@@ -34,6 +34,8 @@ bool CycMat(PTA a, int32_t bm1, int32_t nm1, PTA c, int32_t bnm1) noexcept;
 
 // ---- solver ----
 bool Newton(TBlockPar* block) noexcept;
+// Newton with the caller's structure stamp (NewtonKeptFn).
+bool NewtonKept(TBlockPar* block, uint64_t* structure) noexcept;
 bool FuncCompo(TBlockPar* block, uint16_t op, int32_t line, TI* ai, double* iq, int32_t branch, bool def,
                char16_t* ano, int32_t n, int16_t* ok) noexcept;
 

@@ -70,6 +70,7 @@ const ShippedEntry kShippedEntries[] = {
     {"quorvis", "MathLock"},
     {"quorvis", "CycMat"},
     {"quorvis", "Newton"},
+    {"quorvis", "NewtonKept"},
     {"quorvis", "FuncCompo"},
     // The generator plug-in, placed and simulated by the test bench.
     {"kp17", "MakeCompo"},
