@@ -125,9 +125,7 @@ bool Prepare(Workspace& ws, const TBlockPar* block)
     return true;
 }
 
-// A plain pointer is read without the guarded initialisation an object with
-// a constructor costs at every access; the object itself is made once.
-thread_local ThreadState* t_state = nullptr;
+constinit thread_local ThreadState* t_state QUORVIS_STATIC_TLS = nullptr;
 
 ThreadState::~ThreadState() { t_state = nullptr; }
 
@@ -147,24 +145,20 @@ struct ThreadStateSlot {
     }
 };
 
-ThreadState& State()
+ThreadState& MakeState()
 {
-    if (t_state == nullptr) {
-        static ThreadStateSlot slot;
-        auto* state = new ThreadState;
-        FlsSetValue(slot.index, state);
-        t_state = state;
-    }
-    return *t_state;
+    static ThreadStateSlot slot;
+    auto* state = new ThreadState;
+    FlsSetValue(slot.index, state);
+    t_state = state;
+    return *state;
 }
 #else
-ThreadState& State()
+ThreadState& MakeState()
 {
-    if (t_state == nullptr) {
-        thread_local ThreadState state;
-        t_state = &state;
-    }
-    return *t_state;
+    thread_local ThreadState state;
+    t_state = &state;
+    return state;
 }
 #endif
 Workspace* Find(Cache& cache, const Key& key)

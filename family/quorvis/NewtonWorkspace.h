@@ -175,8 +175,27 @@ struct ThreadState {
     ~ThreadState();
 };
 
-// The calling thread's state, made at its first use.
-ThreadState& State();
+// The calling thread's state through a plain pointer, which is read without
+// the guarded initialisation an object with a constructor costs at every
+// access. On ELF the pointer sits in the static TLS block (eight bytes, which
+// the loader keeps for libraries opened later): one load, where the dynamic
+// model calls __tls_get_addr at every Newton and FuncCompo call.
+#if defined(__ELF__)
+#define QUORVIS_STATIC_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define QUORVIS_STATIC_TLS
+#endif
+extern constinit thread_local ThreadState* t_state QUORVIS_STATIC_TLS;
+
+// Makes the calling thread's state, at its first use.
+[[gnu::noinline]] ThreadState& MakeState();
+
+// The calling thread's state.
+inline ThreadState& State()
+{
+    ThreadState* state = t_state;
+    return state != nullptr ? *state : MakeState();
+}
 
 // The cached workspace of `key`, moved to the front; null when none.
 Workspace* Find(Cache& cache, const Key& key);
