@@ -254,43 +254,43 @@ CapacitanceExpected Capacitance(const double* R, double V, double VPrec, double 
 
 }  // namespace
 
-TEST(Capacitance, ForwardBiasHasDiffusionAndConstantPartsOnly)
+TEST(Capacitance, DiffusionAndConstantPartsAndTheDepletionChargeBelowZeroVolts)
 {
+    struct Case {
+        const char* name;
+        double V, VPrec;
+        bool depletion;
+    };
+    const Case cases[] = {
+        {"forward", 0.5, 0.45, false},
+        // Exactly 0 V after a reverse step: no depletion term yet.
+        {"zero volts", 0.0, -1.0, false},
+        {"reverse", -2, -1.5, true},
+        {"just below zero", -1e-9, -1.0, true},
+        // A previous voltage at or above Vbi measures the depletion charge from Vbi.
+        {"previous at Vbi or above", -1, 2.0, true},
+    };
+    for (const Case& k : cases) {
+        NpnLines c;
+        c.Vm[5] = k.V;
+        c.Par[5] = k.VPrec;
+        const CapacitanceExpected e = Capacitance(c.R[5].RDonne, k.V, k.VPrec, 1e-6, modeltest::ReferenceTempC);
+        ASSERT_GT(e.Vbi, 0.5) << k.name;
+        ASSERT_LT(e.Vbi, 1.0) << k.name;
+        EXPECT_EQ(e.Cj != 0.0, k.depletion) << k.name;
+        double iq = 0;
+        ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6)) << k.name;
+        EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current)) << k.name;
+        if (k.V > 0)
+            EXPECT_EQ(c.TY[5][1], 0.8) << k.name;
+    }
+    // The parts worked out by hand for two of the rows.
     NpnLines c;
-    c.Vm[5] = 0.5;
-    c.Par[5] = 0.45;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, 0.5, 0.45, 1e-6, modeltest::ReferenceTempC);
-    EXPECT_EQ(e.Cj, 0.0);
-    double iq = 0;
-    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
-    EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current));
-    EXPECT_NEAR(iq, (e.Cd + 5e-13) * 0.05 / 1e-6, 1e-9 * std::fabs(iq));
-    EXPECT_EQ(c.TY[5][1], 0.8);
-}
-
-TEST(Capacitance, ReverseBiasAddsTheDepletionCharge)
-{
-    NpnLines c;
-    c.Vm[5] = -2;
-    c.Par[5] = -1.5;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -2, -1.5, 1e-6, modeltest::ReferenceTempC);
-    ASSERT_GT(e.Vbi, 0.5);
-    ASSERT_LT(e.Vbi, 1.0);
-    double iq = 0;
-    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
-    EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current));
-}
-
-TEST(Capacitance, PreviousVoltageAtOrAboveVbiMeasuresFromVbi)
-{
-    NpnLines c;
-    c.Vm[5] = -1;
-    c.Par[5] = 2.0;
-    const CapacitanceExpected e = Capacitance(c.R[5].RDonne, -1, 2.0, 1e-6, modeltest::ReferenceTempC);
-    const double fromVbi = e.Cj * (-1 - e.Vbi) / 1e-6 + (e.Cd + 5e-13) * (-1 - 2.0) / 1e-6;
-    double iq = 0;
-    ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6));
-    EXPECT_NEAR(iq, fromVbi, 1e-12 * std::fabs(fromVbi));
+    const CapacitanceExpected forward = Capacitance(c.R[5].RDonne, 0.5, 0.45, 1e-6, modeltest::ReferenceTempC);
+    EXPECT_NEAR(forward.current, (forward.Cd + 5e-13) * 0.05 / 1e-6, 1e-9 * std::fabs(forward.current));
+    const CapacitanceExpected high = Capacitance(c.R[5].RDonne, -1, 2.0, 1e-6, modeltest::ReferenceTempC);
+    const double fromVbi = high.Cj * (-1 - high.Vbi) / 1e-6 + (high.Cd + 5e-13) * (-1 - 2.0) / 1e-6;
+    EXPECT_NEAR(high.current, fromVbi, 1e-12 * std::fabs(fromVbi));
 }
 
 TEST(Capacitance, AHugeTimeStepMakesTheCurrentVanish)

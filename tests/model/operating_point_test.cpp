@@ -82,9 +82,13 @@ TEST(CalOpera, ReverseBiasedJunctionAndTheResistanceFloor)
         {"5 V reverse", -5, 1.5e-10, 150, 0, 2, reverse},
         {"100 A at 0.9 V", 0.5, 100 / std::exp(0.9 / double(ThermalAt(modeltest::ReferenceTempC).Ut)) * 150, 150, 0, 2, 0.01},
         {"negative quotient", -1e-3, 1e-14, 150, 1, 1, -0.01},
+        // The leakage term outweighs the reverse current: a large negative
+        // resistance, far from the floor, kept as it is.
+        {"negative resistance", -0.1, 1e-14, 150, 1e-14, 2, -0.1 / Current(-0.1, 1e-14, 150, 1, 1e-14, 2)},
         {"no current at all", -2, 0, 150, 0, 2, 0.01},
     };
     ASSERT_NEAR(reverse, 5e12, 1e-3 * 5e12);
+    ASSERT_LT(cases[3].expected, -1e13);
     for (const Case& k : cases) {
         Lines8 c;
         double* R = c.R[4].RDonne;

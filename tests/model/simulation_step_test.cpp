@@ -148,13 +148,16 @@ namespace {
 // A core of 0.1 A: q1 near 0.5 and q2 near 0 (huge Early voltages and knee
 // currents) make qb near 1, and eF = 1e13 gives IS eF = 0.1 A.
 struct HotCore : Lines8 {
+    // `vce` < 0 turns the core round: the base-collector junction carries the
+    // forward bias and the core's voltage and current are negative.
     explicit HotCore(double vce = 10)
     {
         double* d = Dpt(0);
         d[26] = d[27] = 1e12;
         d[41] = d[42] = 1e12;
-        Vm[4] = static_cast<double>(ThermalAt(modeltest::ReferenceTempC).Ut) * std::log(1e13);
-        Vm[3] = -vce;
+        const double forward = static_cast<double>(ThermalAt(modeltest::ReferenceTempC).Ut) * std::log(1e13);
+        Vm[vce >= 0 ? 4 : 3] = forward;
+        Vm[vce >= 0 ? 3 : 4] = -std::fabs(vce);
         Vm[1] = vce;
     }
     std::string EndOfPoint(int32_t n = 1000, double Ta = 25, const char16_t* before = u"", uint16_t lang = 9)
@@ -180,32 +183,44 @@ std::string WithSeparator(std::string text)
 
 }  // namespace
 
-TEST(Ratings, PowerAboveItsLimitGivesOneMessageAndSelfHeating)
+TEST(Ratings, EachCoreLimitOnItsOwnAndAllFourInTheirOrderInBothDirections)
 {
-    HotCore c;
-    c.Dpt(0)[35] = 0.5;
-    c.Dpt(0)[24] = 100;
-    const std::string text = c.EndOfPoint();
-    EXPECT_NEAR(c.Ai[1], 0.1, 1e-6);
-    EXPECT_EQ(text, WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"));
-    const double P = std::fabs(10 * c.Ai[1]);
-    EXPECT_DOUBLE_EQ(c.Par2[0], 25 + P * 100);
-    EXPECT_NEAR(c.Par2[0], 125, 1e-3);
-}
-
-TEST(Ratings, AllFourCoreChecksInTheirOrder)
-{
-    HotCore c;
-    double* d = c.Dpt(0);
-    d[35] = 0.5;   // P = 1 W
-    d[33] = 5;     // Vce = 10 V
-    d[31] = 0.05;  // Ic = 0.1 A
-    d[24] = 100;   // 125 degC
-    d[23] = 100;
-    EXPECT_EQ(c.EndOfPoint(), WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"
-                                            "Transistor Tra3 was destroyed (Vce) 1.00e1;"
-                                            "Transistor Tra3 was destroyed (I) 1.00e-1;"
-                                            "Transistor Tra3 was destroyed (Tp) 1.25e2;"));
+    // The core carries 10 V and 0.1 A, or -10 V and -0.1 A: 1 W either way,
+    // which a thermal resistance of 100 K/W turns into 125 degC.
+    struct Case {
+        const char* name;
+        double vce;
+        double PMax, VceMax, IcMax, TMax;
+        const char* messages;
+    };
+    const Case cases[] = {
+        {"power", 10, 0.5, 0, 0, 0, "(P) 1.00e0;"},
+        {"voltage", 10, 0, 5, 0, 0, "(Vce) 1.00e1;"},
+        {"current", 10, 0, 0, 0.05, 0, "(I) 1.00e-1;"},
+        {"temperature", 10, 0, 0, 0, 100, "(Tp) 1.25e2;"},
+        {"all four", 10, 0.5, 5, 0.05, 100, "(P) 1.00e0;(Vce) 1.00e1;(I) 1.00e-1;(Tp) 1.25e2;"},
+        {"below every limit", 10, 2, 20, 0.2, 150, ""},
+        {"negative: power", -10, 0.5, 0, 0, 0, "(P) 1.00e0;"},
+        {"negative: voltage", -10, 0, 5, 0, 0, "(Vce) -1.00e1;"},
+        {"negative: current", -10, 0, 0, 0.05, 0, "(I) -1.00e-1;"},
+        {"negative: all four", -10, 0.5, 5, 0.05, 100, "(P) 1.00e0;(Vce) -1.00e1;(I) -1.00e-1;(Tp) 1.25e2;"},
+        {"negative: below every limit", -10, 2, 20, 0.2, 150, ""},
+    };
+    for (const Case& k : cases) {
+        HotCore c(k.vce);
+        double* d = c.Dpt(0);
+        d[35] = k.PMax, d[33] = k.VceMax, d[31] = k.IcMax, d[23] = k.TMax;
+        d[24] = 100;  // K/W
+        std::string expected;
+        for (std::string_view rest = k.messages; !rest.empty();) {
+            const size_t end = rest.find(';') + 1;
+            expected += "Transistor Tra3 was destroyed " + std::string(rest.substr(0, end));
+            rest.remove_prefix(end);
+        }
+        EXPECT_EQ(c.EndOfPoint(), WithSeparator(expected)) << k.name;
+        EXPECT_NEAR(c.Ai[1], k.vce / 100, 1e-6) << k.name;
+        EXPECT_NEAR(c.Par2[0], 125, 1e-3) << k.name << ": 25 degC + 1 W x 100 K/W";
+    }
 }
 
 TEST(Ratings, MessagesAreInTheCallersLanguageAndAppendToTheText)

@@ -71,6 +71,8 @@ TEST(NumberText, ReadsSeparatorsPrefixesAndUnits)
         {"3T", 3e12},      {"5p", 5e-12},     {"7f", 7e-15},      {".5", 0.5},       {"5.", 5.0},
         {"1e3k", 1e6},     {"25°C", 25.0},    {"1E+2", 100.0},    {"-1.5e-2 mV", -1.5e-5},
         {"100", 100.0},    {"0,0259", 0.0259}, {"1e-99999", 0.0}, {"\t12 \u00A0", 12.0},
+        // The minus sign U+2212 that typeset texts use, before the number and its exponent.
+        {"\u22123,3 V", -3.3}, {"2.2e\u22123", 2.2e-3}, {"\u22121e\u22122 mA", -1e-5},
     };
     for (const Case& c : cases) {
         double value = 0.0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reliability/LoadCircuit.h"
+#include "tests/support/Pictures.h"
 
 using namespace reltest;
 
@@ -137,4 +138,53 @@ TEST(ConcurrentExports, ListsFromSeveralThreadsAreAllComplete)
         thread.join();
     EXPECT_EQ(wrong.load(), 0) << "lists came out incomplete";
     EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
+}
+
+// The pictures of stored transistors asked for while other threads list: each
+// picture loads, reads and closes the database, and neither side's close may
+// fall between the other's load and its reads.
+TEST(ConcurrentExports, PicturesAndListsFromSeveralThreadsAreAllRight)
+{
+    PluginHost host;
+    tabor::Database database;
+    std::vector<double> pnp = NpnNumbers();
+    pnp[0] = 2;
+    database.records.push_back(Stored("ALPHA"));
+    database.records.push_back(Stored("BETA", pnp));
+    host.WriteDatabase(database);
+    const std::u16string expected = u"PTransistor;IALPHA;IBETA;";
+    ASSERT_EQ(host.List(), expected);
+    BitmapHandle alone[2] = {host.Image(1), host.Image(2)};
+    ASSERT_FALSE(qimtest::SamePicture(alone[0], alone[1])) << "an NPN and a PNP picture";
+
+    constexpr int kThreads = 4;
+    const int rounds = static_cast<int>(std::min<int64_t>(std::max<int64_t>(CallsPerThread() / 300, 100), 3000));
+    std::atomic<int> wrongLists{0}, wrongPictures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<char16_t> buffer(256);
+            for (int k = 0; k < rounds; ++k) {
+                if (t % 2 == 0) {
+                    GetCompo(buffer.data(), static_cast<int32_t>(buffer.size()), 9, 0);
+                    if (std::u16string(buffer.data()) != expected)
+                        wrongLists.fetch_add(1);
+                } else {
+                    const int32_t num = 1 + k % 2;
+                    BitmapHandle picture = UnsetBitmap();
+                    ImagCompo(num, &picture, 0);
+                    if (picture == UnsetBitmap() || !qimtest::SamePicture(picture, alone[num - 1]))
+                        wrongPictures.fetch_add(1);
+                    else
+                        SupImage(&picture);
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongLists.load(), 0) << "lists came out incomplete";
+    EXPECT_EQ(wrongPictures.load(), 0) << "pictures were missing or of the wrong kind";
+    EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
+    SupImage(&alone[0]);
+    SupImage(&alone[1]);
 }

@@ -16,6 +16,8 @@ using qimtra::PointTrace;
 using solvertest::RecordingSink;
 using solvertest::StartedHost;
 
+void ExpectPowerCurve(const std::vector<qimtra::HyperbolePoint>& points, double P, double Ic, double Vce);
+
 class SweepTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,15 +37,17 @@ protected:
     }
     qimtra::MeasureSummary Run() { return qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink); }
 
-    // The grid voltages of one curve, summed the way the sweep sums them.
-    std::vector<double> Grid() const
+    // The grid voltages of one curve: k Vce Max / 329 for k = 0 to 329, the
+    // 330 points of a sum that lands on Vce Max (3.29 V in steps of 0.01 V does).
+    static std::vector<double> Grid()
     {
         std::vector<double> v;
-        const double d = bench.settings.VceMaxi / 329;
-        for (double x = 0; x <= bench.settings.VceMaxi; x += d)
-            v.push_back(x);
+        for (int k = 0; k <= 329; ++k)
+            v.push_back(k * 3.29 / 329);
         return v;
     }
+    // The sweep sums its steps: each grid voltage within the rounding of 330 sums.
+    static constexpr double kGridRounding = 1e-12;
 
     StartedHost started;
     qimtra::TestBenchState bench;
@@ -69,7 +73,7 @@ TEST_F(SweepTest, CurvesPointsAndTheExtraTypicalPoint)
                 EXPECT_TRUE(points[k].typical);
                 continue;
             }
-            EXPECT_EQ(points[k].vce, grid[g]) << "point " << k;
+            EXPECT_NEAR(points[k].vce, grid[g], kGridRounding) << "point " << k;
             EXPECT_FALSE(points[k].typical);
             ++g;
         }
@@ -156,6 +160,18 @@ TEST_F(SweepTest, LinearCircuitCurrentsObeyKirchhoff)
     EXPECT_GT(npn.back().ic, 0.0);
 }
 
+TEST_F(SweepTest, ABaseCurrentEqualToTheLargestIsTheLastCurve)
+{
+    // 0, 1e-4 and 2e-4 are sums without rounding: the third lands on Ib Max.
+    bench.settings.IbMaxi = 2e-4;
+    EXPECT_EQ(Run().curves, 3);
+    EXPECT_EQ(sink.points.back().ibSet, 2e-4);
+    sink = RecordingSink();
+    bench.settings.IbMaxi = std::nextafter(2e-4, 0.0);
+    EXPECT_EQ(Run().curves, 2);
+    EXPECT_EQ(sink.points.back().ibSet, 1e-4);
+}
+
 TEST_F(SweepTest, StepLargerThanTheLargestIbGivesOneCurve)
 {
     bench.settings.PasIb = 1e-3;
@@ -196,7 +212,7 @@ TEST_F(SweepTest, TypicalVceInsideTheFirstStepKeepsTheGrid)
     ASSERT_EQ(points.size(), Grid().size() + 1);
     EXPECT_EQ(points[1].vce, 0.004);
     EXPECT_TRUE(points[1].typical);
-    EXPECT_EQ(points[2].vce, Grid()[1]);
+    EXPECT_NEAR(points[2].vce, Grid()[1], kGridRounding);
 }
 
 TEST_F(SweepTest, EmptyRangesEndInsteadOfSpinning)
@@ -214,14 +230,14 @@ TEST_F(SweepTest, PowerCurveWhenTheDataBlockGivesAPower)
     bench.DptTest[35] = 1e-3;
     Run();
     ASSERT_EQ(sink.hyperboles.size(), 1u);
-    EXPECT_EQ(sink.hyperboles[0], qimtra::HyperbolePoints(1e-3, bench.settings.IcMaxi, bench.settings.VceMaxi));
-    EXPECT_FALSE(sink.hyperboles[0].empty());
+    ExpectPowerCurve(sink.hyperboles[0], 1e-3, 2e-3, 3.29);
 }
 
-TEST(HyperboleTest, FirstColumnAtOrAboveThePowerOnEveryRow)
+// The power curve of a chart of full scales Ic and Vce: on every row (from
+// the first whose current can reach the power, up to the top) the first
+// column whose V I reaches P.
+void ExpectPowerCurve(const std::vector<qimtra::HyperbolePoint>& points, double P, double Ic, double Vce)
 {
-    const double P = 0.51, Ic = 0.6, Vce = 15;
-    const std::vector<qimtra::HyperbolePoint> points = qimtra::HyperbolePoints(P, Ic, Vce);
     ASSERT_FALSE(points.empty());
     int32_t lastY = 256;
     for (const qimtra::HyperbolePoint& h : points) {
@@ -237,7 +253,13 @@ TEST(HyperboleTest, FirstColumnAtOrAboveThePowerOnEveryRow)
     const double rowsBelow = std::ceil(P / Vce * 252 / Ic);  // first row index (255 - y) that can reach it
     EXPECT_EQ(points.front().y, 255 - static_cast<int32_t>(rowsBelow));
     EXPECT_EQ(points.back().y, 0);
-    EXPECT_TRUE(qimtra::HyperbolePoints(0.0, Ic, Vce).empty());
+    EXPECT_EQ(points.size(), rowsBelow > 255 ? 0u : static_cast<size_t>(256 - rowsBelow));
+}
+
+TEST(HyperboleTest, FirstColumnAtOrAboveThePowerOnEveryRow)
+{
+    ExpectPowerCurve(qimtra::HyperbolePoints(0.51, 0.6, 15), 0.51, 0.6, 15);
+    EXPECT_TRUE(qimtra::HyperbolePoints(0.0, 0.6, 15).empty());
 }
 
 TEST(RoundPixelTest, HalvesToEven)
@@ -335,14 +357,26 @@ INSTANTIATE_TEST_SUITE_P(Entries, SweepMissingEntry,
 
 namespace {
 
+// A line that starts with the date of the run: the day it began or, past
+// midnight, the day it ended.
+::testing::AssertionResult DatedLine(const std::u16string& line, const std::u16string& dayBefore,
+                                     const std::u16string& rest)
+{
+    if (line == dayBefore + rest || line == qimtra::DateCourante() + rest)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << solvertest::Utf8(line) << " is not the date followed by "
+                                         << solvertest::Utf8(rest);
+}
+
 TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
 {
     StartedHost started;
     RecordingSink sink;
     qimtra::TestBenchState bench;  // never built: no lines at all
+    std::u16string day = qimtra::DateCourante();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
     ASSERT_EQ(sink.texts.size(), 2u);
-    EXPECT_EQ(sink.texts[1], qimtra::DateCourante() + u"No compute component");
+    EXPECT_TRUE(DatedLine(sink.texts[1], day, u"No compute component"));
 
     // A build stopped after the first generator: line 2 is still empty and the
     // generator's links name lines that are not there. Its two branches
@@ -352,19 +386,21 @@ TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
         bench.RTest[s] = RComposant{};
     bench.LigneTest = 2;
     RecordingSink second;
+    day = qimtra::DateCourante();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, second);
     ASSERT_EQ(second.texts.size(), 2u);
-    EXPECT_EQ(second.texts[1], qimtra::DateCourante() + u" ! Error SetLength TC");
+    EXPECT_TRUE(DatedLine(second.texts[1], day, u" ! Error SetLength TC"));
     EXPECT_TRUE(second.errors.empty());
 
     // A line whose link is missing.
     solvertest::BuildStandInCircuit(bench, started.host, 1);
     bench.RTest[7].RBorne[1].LienType = 0;
     RecordingSink third;
+    day = qimtra::DateCourante();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, third);
     ASSERT_EQ(third.texts.size(), 2u);
-    EXPECT_EQ(third.texts[1], qimtra::DateCourante() + u"Missing connection");
-    EXPECT_TRUE(second.points.empty());
+    EXPECT_TRUE(DatedLine(third.texts[1], day, u"Missing connection"));
+    EXPECT_TRUE(third.points.empty());
     qimtra::ReleaseTestCircuit(bench);
 }
 

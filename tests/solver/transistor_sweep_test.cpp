@@ -80,8 +80,15 @@ TEST_P(TransistorSweep, DefaultSweepConvergesAndLooksLikeATransistor)
     ASSERT_TRUE(summary.completed) << (sink.texts.empty() ? "" : solvertest::Utf8(sink.texts.back()));
     EXPECT_TRUE(sink.errors.empty());
     EXPECT_EQ(sink.texts.size(), 1u);
+    // Ib = 0, PasIb, 2 PasIb, ... while at most Ib Max: the last curve lies
+    // within one step below Ib Max, and the curves are counted one per Ib.
+    const qimtra::BenchSettings& s = bench.settings;
+    ASSERT_FALSE(sink.points.empty());
+    const double lastIb = sink.points.back().ibSet;
+    EXPECT_LE(lastIb, s.IbMaxi);
+    EXPECT_GT(lastIb + s.PasIb, s.IbMaxi) << "the curve of the next base current is missing";
+    EXPECT_EQ(summary.curves, sink.points.back().curve + 1);
     EXPECT_GE(summary.curves, 20);
-    EXPECT_LE(summary.curves, 22);
     const double betaF = bench.DptTest[43];
     const double limit = std::ceil(started.host.parameters[3]);
     std::vector<double> typicalIc;

@@ -240,6 +240,10 @@ TEST(FileFormat, RefusedFilesNameTheFaultAndItsPlace)
         // "  <record><numbers>" is 19 characters; the entry "2: 1" starts 5 characters into the text.
         {"field index gap", Document("  <record><numbers>0: 1 2: 1</numbers></record>\n"),
          "line 3, column 25: record 1: field index 2 where 1 was expected"},
+        {"repeated field index", Document("  <record><numbers>0: 1 1: 2 1: 3</numbers></record>\n"),
+         "line 3, column 30: record 1: field index 1 where 2 was expected"},
+        {"backward field index", Document("  <record><numbers>0: 1 1: 2 0: 3</numbers></record>\n"),
+         "line 3, column 30: record 1: field index 0 where 2 was expected"},
         {"field without index", Document(record + "  <record><numbers>1.5</numbers></record>\n"),
          "line 4, column 20: record 2: expected \"0: value\", found \"1.5\""},
         {"index without colon", Document("  <record><numbers>0 1</numbers></record>\n"), "expected \"0: value\", found \"0\""},
