@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,4 +260,54 @@ TEST(CsvRow, WritesEveryNumberAsPrintfsNineDigitGeneralFormat)
         std::snprintf(expected, sizeof expected, "%.9g,%.9g\n", v, -v);
         EXPECT_EQ(row.Line(), std::string_view(expected)) << v;
     }
+}
+
+// The nine digits are rounded from the shortest text of the value: every way
+// that could differ from printf, on many values of each kind.
+TEST(CsvRow, NineDigitsAgreeWithPrintfOnEveryKindOfValue)
+{
+    std::mt19937_64 random(20261224);
+    std::vector<double> values;
+    // Any bit pattern: mostly values of 16 or 17 shortest digits, some subnormal.
+    for (int k = 0; k < 200000; ++k) {
+        const uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    // Short decimals of 1 to 12 digits, halfway points between two nine-digit
+    // texts (ten digits ending in 5) and their neighbours, carries into a new
+    // power of ten, and the whole exponent range of the fixed form's edges.
+    std::uniform_int_distribution<int> digits(1, 12), exponent(-320, 308);
+    for (int k = 0; k < 100000; ++k) {
+        const int n = digits(random);
+        uint64_t mantissa = random() % 1000000000000ull;
+        for (int d = n; d < 12; ++d)
+            mantissa /= 10;
+        if (k % 3 == 0)
+            mantissa = mantissa / 10 * 10 + 5;
+        if (k % 7 == 0)
+            mantissa = 9999999995ull;
+        char text[64];
+        std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), exponent(random));
+        const double v = std::strtod(text, nullptr);
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, HUGE_VAL));
+    }
+    for (int e = -330; e <= 308; ++e)
+        for (const double m : {1.0, 9.999999995, 9.9999999949, 9.99999999501})
+            values.push_back(m * std::pow(10.0, e));
+    values.push_back(std::numeric_limits<double>::min());
+    values.push_back(std::nextafter(std::numeric_limits<double>::min(), 0.0));
+    int differences = 0;
+    for (const double v : values) {
+        qimhost::CsvRow row;
+        row << v;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.9g\n", v);
+        if (row.Line() != std::string_view(expected) && ++differences <= 10)
+            ADD_FAILURE() << "%.9g of " << std::hexfloat << v << ": " << expected << " but " << row.Line();
+    }
+    EXPECT_EQ(differences, 0) << "of " << values.size() << " values";
 }
