@@ -9,6 +9,7 @@
 #include "model/LineResolution.h"
 #include "model/ModelReports.h"
 #include "contract/SharedArray.h"
+#include "platform/DecimalDigits.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
 #include "model/TransistorFields.h"
@@ -152,6 +153,29 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
 
 std::u16string_view FormatRatingValue(double value, char16_t separator, char16_t (&out)[32])
 {
+    // The three digits of "%.2e" from one scaling; the exact way for the rest.
+    platform::DecimalDigits rounded;
+    if (platform::RoundedDecimalDigits(value, 3, &rounded)) {
+        size_t n = 0;
+        if (value < 0.0)
+            out[n++] = u'-';
+        out[n++] = static_cast<char16_t>(u'0' + rounded.digits / 100);
+        out[n++] = separator;
+        out[n++] = static_cast<char16_t>(u'0' + rounded.digits / 10 % 10);
+        out[n++] = static_cast<char16_t>(u'0' + rounded.digits % 10);
+        out[n++] = u'e';
+        int exponent = rounded.exponent;
+        if (exponent < 0) {
+            out[n++] = u'-';
+            exponent = -exponent;
+        }
+        if (exponent >= 100)
+            out[n++] = static_cast<char16_t>(u'0' + exponent / 100);
+        if (exponent >= 10)
+            out[n++] = static_cast<char16_t>(u'0' + exponent / 10 % 10);
+        out[n++] = static_cast<char16_t>(u'0' + exponent % 10);
+        return std::u16string_view(out, n);
+    }
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
     size_t n = 0;

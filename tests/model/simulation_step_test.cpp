@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "model/SimulationStep.h"
@@ -141,6 +145,49 @@ TEST(RatingValue, ZeroPointZeroZeroEMinusZeroForm)
         const std::u16string_view text = qimtra::FormatRatingValue(k.value, k.separator, out);
         EXPECT_EQ(Utf8(std::u16string(text).c_str()), k.text) << k.value;
     }
+}
+
+// The same form as printf's "%.2e" writes it (exponent without '+' and leading
+// zeros), on values of every kind: random bit patterns, three-digit halfway
+// points and their neighbours, carries into the next power of ten.
+TEST(RatingValue, DigitsAgreeWithPrintfOnEveryKindOfValue)
+{
+    std::mt19937_64 random(1224);
+    std::vector<double> values;
+    for (int k = 0; k < 100000; ++k) {
+        const uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    for (int e = -320; e <= 305; ++e)
+        for (const double m : {1.0, 1.235, 1.245, 9.995, 9.9949999, 9.99500001, -4.565}) {
+            const double v = m * std::pow(10.0, e);
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, HUGE_VAL));
+        }
+    for (const double v : {1.125, 0.375, 2.5e-3, 1234.5, -0.0})
+        values.push_back(v);
+    int differences = 0;
+    for (const double v : values) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.2e", v);
+        std::string expected = printed;
+        const size_t e = expected.find('e');
+        std::string exponent = expected.substr(e + 1);
+        const bool below = exponent[0] == '-';
+        exponent = exponent.substr(1);
+        while (exponent.size() > 1 && exponent[0] == '0')
+            exponent.erase(0, 1);
+        expected = expected.substr(0, e + 1) + (below ? "-" : "") + exponent;
+        char16_t out[32];
+        const std::string text = Utf8(std::u16string(qimtra::FormatRatingValue(v, u'.', out)).c_str());
+        if (text != expected && ++differences <= 10)
+            ADD_FAILURE() << std::hexfloat << v << ": " << expected << " but " << text;
+    }
+    EXPECT_EQ(differences, 0) << "of " << values.size() << " values";
 }
 
 namespace {
