@@ -22,7 +22,7 @@ public:
     void TraceHyperbole(const std::vector<qimtra::HyperbolePoint>&) override {}
     void EnvoiTexte(const std::u16string&) override { ++texts; }
     bool TerminationRequested() override { return false; }
-    void EnvoiErreurNumerotee(qimtra::Erreur) override { ++texts; }
+    void SendNumberedError(qimtra::Erreur) override { ++texts; }
 };
 
 void BM_DefaultSweep(benchmark::State& state)

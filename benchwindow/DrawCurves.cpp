@@ -50,10 +50,10 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
             {"Vce", settings->vceTyp},   {"Tempera", settings->temperature}};
         for (const auto& [name, value] : typed)
             if (!std::isnan(value))
-                window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(TexteCourt(value)));
+                window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(ShortNumberText(value)));
         if (!std::isnan(settings->ibStep))
             window.findChild<QLineEdit*>(QStringLiteral("IncIb"))
-                ->setText(QString::fromStdU16String(TexteIncIb(settings->ibStep)));
+                ->setText(QString::fromStdU16String(IbStepText(settings->ibStep)));
         auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
         afficher->click();
         if (!window.Mesure())

@@ -49,7 +49,7 @@ private:
 
 void SettingRefused(std::u16string_view name, const QString& text, std::u16string_view why)
 {
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += u"Afficher: the setting ";
     line += name;
     line += u" \"";
@@ -147,8 +147,8 @@ void TFenTestTr::FormActivate()
         ui_->LVce->setText(Q(ChargeTexte(12)));
         // The setting labels end before their edits; the lower chart ends at 221.
         for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->LVce, ui_->LIb, ui_->Label8, ui_->Label12})
-            AjusteLibelle(label, 323, 222);
-        AjusteBoutons(this);
+            FitLabel(label, 323, 222);
+        FitButtons(this);
 
         TestBenchState& bench = BenchState();
         if (!BuildTestCircuit(bench, state.ownerWindow, state.libraryTable, state.parameterBlock, state.NumTr,
@@ -166,11 +166,11 @@ void TFenTestTr::FormActivate()
         ui_->Tempera->setText(text(defaults.settings.Tempe));
         ui_->IcMx->setText(text(defaults.settings.IcMaxi));
         ui_->IbMax->setText(text(defaults.settings.IbMaxi));
-        ui_->IncIb->setText(Q(TexteIncIb(defaults.settings.PasIb)));
+        ui_->IncIb->setText(Q(IbStepText(defaults.settings.PasIb)));
         bench.settings.VceMaxi = defaults.settings.VceMaxi;
         ui_->VceMx->setText(text(defaults.settings.VceMaxi));
-        ui_->LUA->setText(QStringLiteral("UA=") + Q(TexteCourt(defaults.UA)));
-        ui_->LUB->setText(QStringLiteral("UB=") + Q(TexteCourt(defaults.UB)));
+        ui_->LUA->setText(QStringLiteral("UA=") + Q(ShortNumberText(defaults.UA)));
+        ui_->LUB->setText(QStringLiteral("UB=") + Q(ShortNumberText(defaults.UB)));
         ui_->PMax->setText(QStringLiteral("P=") + text(defaults.PMax) + QStringLiteral("W"));
     });
 }
@@ -231,7 +231,7 @@ bool TFenTestTr::TypedSettings(StrQimToFloatFn* read, BenchSettings* typed)
         }
     }
     double pasIb = 0;
-    if (!LitNombreLocal(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
+    if (!ReadLocalNumber(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
         SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
         return false;
     }
@@ -280,7 +280,7 @@ bool TFenTestTr::ExportChart(const QString& file)
                                   PlotSource::CurrentTransistor);
         QApplication::restoreOverrideCursor();
         if (result.reason[0] != u'\0')
-            EnvoiErreur(std::u16string(PrefixeErreur) + u"Export chart: " + result.reason);
+            EnvoiErreur(std::u16string(ErrorPrefix) + u"Export chart: " + result.reason);
         return written && result.outcome == QimPlotWritten;
     });
 }
@@ -371,7 +371,7 @@ void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>& points)
             return;
         TImage* image = ui_->HautTra;
         image->MoveTo(points.front().x, points.front().y);
-        const QRgb black = CouleurBGR(CouleurNoire);
+        const QRgb black = CouleurBGR(BlackPen);
         for (const HyperbolePoint& p : points)
             image->LineTo(p.x, p.y, black);
     });
@@ -379,13 +379,13 @@ void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>& points)
 
 void TFenTestTr::EnvoiTexte(const std::u16string& s1)
 {
-    GuardExport(u"TFenTestTr.EnvoiTexte", [&] { EnvoiInformation(s1); });
+    GuardExport(u"TFenTestTr.EnvoiTexte", [&] { SendInformation(s1); });
 }
 
 void TFenTestTr::FinMesure()
 {
     GuardExport(u"TFenTestTr.FinMesure", [&] {
-        EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
+        SendInformation(CurrentDate() + u" " + std::u16string(ChargeTexte(57)));
         ui_->Afficher->setChecked(false);
         Sablier(false);
     });

@@ -51,12 +51,12 @@ int Decades(double value, double offset)
 
 }  // namespace
 
-double ValeurCurseur(double reference, int position) { return reference * position / 50.0; }
+double SliderValue(double reference, int position) { return reference * position / 50.0; }
 
-ResultatsEd CalculeResultats(const ValeursEd& ParEd)
+EditorResults ComputeResults(const EditorValues& ParEd)
 {
     const TransportValues v = TransportOf(ParEd);
-    ResultatsEd r;
+    EditorResults r;
     r.BetaFValide = Gain(InverseForwardGain, v, &r.BetaF);
     r.BetaRValide = Gain(InverseReverseGain, v, &r.BetaR);
     FloatFaultScope faults;

@@ -11,25 +11,25 @@
 namespace qimtra {
 
 // The editor's rows from top to bottom: the ParEd index each shows.
-inline constexpr std::array<int, NombreParEd> OrdreLignes{iDN, iNB0, iLE, iWB, iDP, iLC,
+inline constexpr std::array<int, WorkingValueCount> RowOrder{iDN, iNB0, iLE, iWB, iDP, iLC,
                                                          iWE, iPE0, iPC0, iLB, iWc, iS};
 // The order in which a reset brings the track bars back to 50 (by ParEd index):
 // DN, DP, LB, LC, LE, NB0, PC0, PE0, S, WB, WE, Wc.
-inline constexpr std::array<int, NombreParEd> OrdreReinit{iDN, iDP, iLB, iLC, iLE, iNB0,
+inline constexpr std::array<int, WorkingValueCount> ResetOrder{iDN, iDP, iLB, iLC, iLE, iNB0,
                                                          iPC0, iPE0, iS, iWB, iWE, iWc};
 
-inline constexpr int PositionCentre = 50;
+inline constexpr int CentrePosition = 50;
 
 // One track bar: reference x position / 50, the product formed first.
-double ValeurCurseur(double reference, int position);
+double SliderValue(double reference, int position);
 
 // The three results of the working values, each with its validity (a fault in
 // its arithmetic makes it 0 and invalid; a NaN gain is 0 but stays valid).
-struct ResultatsEd {
+struct EditorResults {
     double BetaF = 0, BetaR = 0, IS0 = 0;
     bool BetaFValide = false, BetaRValide = false, IS0Valide = false;
 };
-ResultatsEd CalculeResultats(const ValeursEd& ParEd);
+EditorResults ComputeResults(const EditorValues& ParEd);
 
 // Bar positions from 0 to 1000: BetaF linear (full at 1000), BetaR 100 per decade
 // from 1e-3, IS0 100 per decade from 1e-12 A. Values beyond the range, infinite

@@ -59,12 +59,12 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    const std::array<std::pair<QSlider*, QLineEdit*>, NombreParEd> rows{{
+    const std::array<std::pair<QSlider*, QLineEdit*>, WorkingValueCount> rows{{
         {ui_->DNTckB, ui_->EdDN},   {ui_->NB0TckB, ui_->EdNB0}, {ui_->LETckB, ui_->EdLE},
         {ui_->DPTckB, ui_->EdDP},   {ui_->PE0TckB, ui_->EdPE0}, {ui_->WBTckB, ui_->EdWB},
         {ui_->WETckB, ui_->EdWE},   {ui_->LCTckB, ui_->EdLC},   {ui_->PC0TckB, ui_->EdPC0},
         {ui_->LBTckB, ui_->EdLB},   {ui_->WcTckB, ui_->EdWc},   {ui_->STckB, ui_->EdS0}}};
-    for (int k = 0; k < NombreParEd; ++k) {
+    for (int k = 0; k < WorkingValueCount; ++k) {
         barres_[k] = rows[k].first;
         champs_[k] = rows[k].second;
         Fond(champs_[k], QColor(0xC0, 0xC0, 0xC0));
@@ -75,12 +75,12 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
     }
     // Each row shows the unit of its value, and explains the value on its label, bar and box.
-    static constexpr const char* kRowNames[NombreParEd] = {"DN", "NB0", "LE", "DP", "PE0", "WB",
+    static constexpr const char* kRowNames[WorkingValueCount] = {"DN", "NB0", "LE", "DP", "PE0", "WB",
                                                            "WE", "LC",  "PC0", "LB", "Wc", "S"};
-    const std::array<QLabel*, NombreParEd> rowLabels{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label5,
+    const std::array<QLabel*, WorkingValueCount> rowLabels{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label5,
                                                      ui_->Label8, ui_->Label4, ui_->Label7, ui_->Label6,
                                                      ui_->Label9, ui_->Label10, ui_->Label11, ui_->Label12};
-    for (int k = 0; k < NombreParEd; ++k) {
+    for (int k = 0; k < WorkingValueCount; ++k) {
         const QString tip = Q(InfobulleParEd(k));
         if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + QLatin1String(kRowNames[k]))) {
             unit->setText(Q(UniteParEd(k)));
@@ -150,14 +150,14 @@ void TFenPTrU2::FormActivate()
     GuardExport(u"TFenPTrU2.FormActivate", [&] {
         setWindowTitle(Q(ChargeTexte(8)));
         ui_->Composant->setText(Q(ChargeTexte(1)));
-        AjusteLibelle(ui_->Composant, LimiteComposant);
+        FitLabel(ui_->Composant, LimiteComposant);
         ui_->Import->setText(Q(ChargeTexte(2)));
         ui_->Exporter->setText(Q(ChargeTexte(3)));
         ui_->Reinit->setText(Q(ChargeTexte(4)));
         ui_->Donnee->setText(Q(ChargeTexte(5)));
         ui_->Quitter->setText(Q(ChargeTexte(6)));
         ui_->Tester->setText(Q(ChargeTexte(10)));
-        AjusteBoutons(this);
+        FitButtons(this);
         ReinitEd();
     });
 }
@@ -169,8 +169,8 @@ void TFenPTrU2::DNTckBChange()
 
 void TFenPTrU2::MontreValeurs()
 {
-    const ValeursEd& values = State().ParEd;
-    for (int k = 0; k < NombreParEd; ++k)
+    const EditorValues& values = State().ParEd;
+    for (int k = 0; k < WorkingValueCount; ++k)
         champs_[k]->setText(Q(TexteValeur(values[k])));
 }
 
@@ -188,7 +188,7 @@ void TFenPTrU2::CalParEd()
 {
     for (int r = 0; r < 3; ++r)
         Colore(r, false);
-    const ResultatsEd results = CalculeResultats(State().ParEd);
+    const EditorResults results = ComputeResults(State().ParEd);
     EtatEditeur& editor = Editeur();
     editor.BetaF = results.BetaF;
     editor.BetaR = results.BetaR;
@@ -202,9 +202,9 @@ void TFenPTrU2::CalParEd()
         ReportError(Erreur::EditorFloatToStr);
         return;
     }
-    ui_->VBetaF->setText(Q(FormatQim(format, editor.BetaF)).left(LimiteFormat));
-    ui_->VBetaR->setText(Q(FormatQim(format, editor.BetaR)).left(LimiteFormat));
-    ui_->VIS0->setText(Q(FormatQim(format, editor.IS0)).left(LimiteFormat));
+    ui_->VBetaF->setText(Q(FormatQim(format, editor.BetaF)).left(FormatLimit));
+    ui_->VBetaR->setText(Q(FormatQim(format, editor.BetaR)).left(FormatLimit));
+    ui_->VIS0->setText(Q(FormatQim(format, editor.IS0)).left(FormatLimit));
     ui_->PBetaF->setValue(PositionBetaF(editor.BetaF));
     ui_->PBetaR->setValue(PositionBetaR(editor.BetaR));
     ui_->PIS0->setValue(PositionIS0(editor.IS0));
@@ -212,10 +212,10 @@ void TFenPTrU2::CalParEd()
 
 void TFenPTrU2::CurseurEd()
 {
-    ValeursEd& values = State().ParEd;
-    const ValeursEd& references = Editeur().ParRef;
-    for (int k = 0; k < NombreParEd; ++k)
-        values[k] = ValeurCurseur(references[k], barres_[k]->value());
+    EditorValues& values = State().ParEd;
+    const EditorValues& references = Editeur().ParRef;
+    for (int k = 0; k < WorkingValueCount; ++k)
+        values[k] = SliderValue(references[k], barres_[k]->value());
     MontreValeurs();
     CalParEd();
 }
@@ -223,8 +223,8 @@ void TFenPTrU2::CurseurEd()
 void TFenPTrU2::BarresAuCentre()
 {
     // Each bar that moves recomputes everything, as a move by the user does.
-    for (int k : OrdreReinit)
-        barres_[k]->setValue(PositionCentre);
+    for (int k : ResetOrder)
+        barres_[k]->setValue(CentrePosition);
 }
 
 void TFenPTrU2::ReinitEd()
@@ -281,7 +281,7 @@ void TFenPTrU2::ImportClick()
         for (QPushButton* button : {ui_->Tester, ui_->Exporter, ui_->Reinit, ui_->Donnee})
             button->setEnabled(true);
         ui_->Composant->setText(Q(state.NomTr));
-        AjusteLibelle(ui_->Composant, LimiteComposant);
+        FitLabel(ui_->Composant, LimiteComposant);
         MontreValeurs();
         CalParEd();
         Editeur().ParRef = state.ParEd;

@@ -31,7 +31,7 @@ struct SourceEd {
 
 // The editor's own module state: it outlives the windows.
 struct EtatEditeur {
-    ValeursEd ParRef{};
+    EditorValues ParRef{};
     double BetaF = 0, BetaR = 0, IS0 = 0;
     std::optional<SourceEd> Source;
 };
@@ -79,8 +79,8 @@ private:
     void Colore(int result, bool red);
 
     Ui_TFenPTrU2* ui_;
-    std::array<QSlider*, NombreParEd> barres_{};   // by ParEd index
-    std::array<QLineEdit*, NombreParEd> champs_{};  // by ParEd index
+    std::array<QSlider*, WorkingValueCount> barres_{};   // by ParEd index
+    std::array<QLineEdit*, WorkingValueCount> champs_{};  // by ParEd index
     std::array<bool, 3> rouge_{};
     bool active_ = false;
 };

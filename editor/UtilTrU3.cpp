@@ -92,7 +92,7 @@ void TFenPTrU3::FormShow()
         ui_->AjouterNouveau->setVisible(exporting);
         setFixedHeight(exporting ? ui_->AjouterNouveau->geometry().bottom() + 1 + (hauteur_ - ui_->Valider->geometry().bottom() - 1)
                                  : hauteur_);
-        AjusteBoutons(this);
+        FitButtons(this);
 
         platform::LockGuard lock(LibraryLock());
         DatabaseSession session(fichier_);
@@ -151,7 +151,7 @@ bool TFenPTrU3::Valide()
     std::array<double, 12> values = state.ParEd;
     if (state.ModeExport) {
         if (!WorkingValuesToRecord(values, numbers.data())) {
-            EnvoiErreur(std::u16string(PrefixeErreur) + fichier_ +
+            EnvoiErreur(std::u16string(ErrorPrefix) + fichier_ +
                         u": the working values cannot be stored (a concentration is 0)");
             LibereBase();
             return false;
@@ -234,7 +234,7 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
     const std::optional<SourceEd>& source = Editeur().Source;
     std::vector<double> numbers;
     std::u16string text;
-    if (source && source->numbers.size() >= static_cast<size_t>(ChampsRequis)) {
+    if (source && source->numbers.size() >= static_cast<size_t>(RequiredFields)) {
         numbers = source->numbers;
         text = source->text;
     } else {
@@ -247,7 +247,7 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         text = *read;
     }
     if (!WorkingValuesToRecord(state.ParEd, numbers.data())) {
-        EnvoiErreur(std::u16string(PrefixeErreur) + fichier_ +
+        EnvoiErreur(std::u16string(ErrorPrefix) + fichier_ +
                     u": the working values cannot be stored (a concentration is 0)");
         LibereBase();
         return false;

@@ -7,7 +7,7 @@ namespace qimtra {
 
 namespace {
 
-constexpr std::array<std::u16string_view, NombreParEd> kNames{u"DN", u"NB0", u"LE",  u"DP", u"PE0", u"WB",
+constexpr std::array<std::u16string_view, WorkingValueCount> kNames{u"DN", u"NB0", u"LE",  u"DP", u"PE0", u"WB",
                                                               u"WE", u"LC",  u"PC0", u"LB", u"Wc",  u"S"};
 
 // "m2/s" as a reader writes it: the powers of the metre raised.
@@ -26,7 +26,7 @@ std::u16string Raised(std::string_view unit)
     return out;
 }
 
-const TransistorField& FieldOfParEd(int k) { return ChampsTransistor[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
+const TransistorField& FieldOfParEd(int k) { return TransistorFieldTable[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace qimtra {
 
 // The stored field each working value comes from (by ParEd index); NB0, PE0 and
 // PC0 are ni^2 divided by that field (a doping).
-inline constexpr std::array<int, NombreParEd> ChampDeParEd{Field::DN, Field::NB, Field::LE, Field::DP,
+inline constexpr std::array<int, WorkingValueCount> ChampDeParEd{Field::DN, Field::NB, Field::LE, Field::DP,
                                                           Field::NE, Field::WB, Field::WE, Field::LC,
                                                           Field::NC, Field::LB, Field::Wc, Field::S};
 bool EstConcentration(int k);

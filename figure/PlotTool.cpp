@@ -230,7 +230,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
         if (sweep.nominal || !sweep.recorder.Run().completed)
             sweep.recorder.SendReports();
     }
-    EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
+    SendInformation(CurrentDate() + u" " + std::u16string(ChargeTexte(57)));
 
     FigureContent content;
     content.partName = partName;

@@ -13,7 +13,7 @@
 
 namespace qimfit {
 
-using Record = std::array<double, qimtra::NombreChamps>;
+using Record = std::array<double, qimtra::TransistorFieldCount>;
 
 struct JunctionCurrents {
     double core = 0.0;  // transport current, collector side to emitter side

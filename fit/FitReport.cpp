@@ -69,7 +69,7 @@ void ReportRecord(const Record& record, const std::optional<Record>& stored, con
 {
     line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + (stored ? Padded("Value", 14) + "Stored" : "Value"));
     int changed = 0;
-    for (const qimtra::TransistorField& f : qimtra::ChampsTransistor) {
+    for (const qimtra::TransistorField& f : qimtra::TransistorFieldTable) {
         const std::string now = Number(record[f.index]);
         const bool changes = stored && Number((*stored)[f.index]) != now;
         changed += changes ? 1 : 0;

@@ -49,7 +49,7 @@ bool AllFinite(std::initializer_list<double> values)
 }
 
 // Steps 1 and 2: ni at 300 K, the transport values and the dopings.
-bool Sources(const double* Dpt, const ValeursEd* ParEd, ParTr& p)
+bool Sources(const double* Dpt, const EditorValues* ParEd, ParTr& p)
 {
     FloatFaultScope faults;
     p.ni = IntrinsicConcentration300(Dpt[Field::NiC], Dpt[Field::Eg]);
@@ -99,7 +99,7 @@ std::optional<int32_t> ToleranceValue(std::u16string_view text)
     return static_cast<int32_t>(value);
 }
 
-std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, const UniformDraw& draw)
+std::optional<ParTr> CalParTr(AComposant& component, const EditorValues* ParEd, const UniformDraw& draw)
 {
     const double* Dpt = component.RPtr;
     if (Dpt == nullptr) {
@@ -151,7 +151,7 @@ std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, con
     return p;
 }
 
-std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd)
+std::optional<ParTr> CalParTr(AComposant& component, const EditorValues* ParEd)
 {
     ToleranceGenerator& generator = LibraryToleranceGenerator();
     generator.Reseed();

@@ -29,11 +29,11 @@ using UniformDraw = std::function<double()>;
 // reseeded first (ToleranceGenerator.h). Empty tolerance texts are rewritten "0" in
 // the component; the data block is never changed. On failure the line has been
 // sent to the host and nothing is returned.
-std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd);
+std::optional<ParTr> CalParTr(AComposant& component, const EditorValues* ParEd);
 
 // The same derivation drawing from `draw` (in the order C x4, Vcb, Bf, Br, Is0,
 // each only when its tolerance is not 0).
-std::optional<ParTr> CalParTr(AComposant& component, const ValeursEd* ParEd, const UniformDraw& draw);
+std::optional<ParTr> CalParTr(AComposant& component, const EditorValues* ParEd, const UniformDraw& draw);
 
 // A tolerance text as a whole number (blanks around it allowed); nothing when
 // the text is not one.

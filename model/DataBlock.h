@@ -15,13 +15,13 @@ inline constexpr int IndexBetaR = 44;
 inline constexpr int IndexIS0 = 45;
 
 // Bytes of the data block that the library writes (entries 0 to 45).
-inline constexpr int32_t OctetsEcrits = (IndexIS0 + 1) * static_cast<int32_t>(sizeof(double));
+inline constexpr int32_t WrittenBytes = (IndexIS0 + 1) * static_cast<int32_t>(sizeof(double));
 
 // True when the host recorded a block length too short for the entries the
 // library writes (0 counts as not recorded).
 inline bool BlockTooShort(const AComposant& component)
 {
-    return component.RLgPtr != 0 && component.RLgPtr < OctetsEcrits;
+    return component.RLgPtr != 0 && component.RLgPtr < WrittenBytes;
 }
 
 // The type field compared exactly: 1 is an NPN; every other value counts as PNP

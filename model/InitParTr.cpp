@@ -71,7 +71,7 @@ struct LineDescription {
     PinDescription pins[2];
 };
 
-using Lines = std::array<LineDescription, LignesParTransistor>;
+using Lines = std::array<LineDescription, LinesPerTransistor>;
 
 // The equivalent circuit in line order. The core is always the second line; the
 // junction and capacitance lines have pin 0 on the P side, so their order and
@@ -168,7 +168,7 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
         return false;
     }
     const double type = owner.RPtr[Field::Type];
-    const int lines = type == 1.0 || type == 2.0 ? LignesParTransistor : 1;
+    const int lines = type == 1.0 || type == 2.0 ? LinesPerTransistor : 1;
     if (*NumR + (lines - 1) > UINT16_MAX) {
         ReportCall(where, "line counter NumR " + std::to_string(*NumR) + " + " + std::to_string(lines - 1) +
                               " passes 65535");
@@ -197,7 +197,7 @@ StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
 }
 
 bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t,
-               PTPa, const ValeursEd* ParEd, const UniformDraw* draw)
+               PTPa, const EditorValues* ParEd, const UniformDraw* draw)
 {
     const char16_t* where = ParEd ? u"InitParTr" : u"InitParCompo";
     const PTAc components = A == nullptr ? nullptr : *A;
@@ -223,11 +223,11 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
 
     // Every value is worked out before the first line is touched: a value that
     // is not a finite number would reach the solver as such.
-    std::array<Values, LignesParTransistor> values;
+    std::array<Values, LinesPerTransistor> values;
     const StoredChargeFactors q = StoredCharge(p, Dpt, npn);
-    for (int k = 0; k < LignesParTransistor; ++k)
+    for (int k = 0; k < LinesPerTransistor; ++k)
         values[k] = ElementValues(table[k].element, p, Dpt, q);
-    for (int k = 0; k < LignesParTransistor; ++k)
+    for (int k = 0; k < LinesPerTransistor; ++k)
         for (int v = 0; v < 10; ++v)
             if (!std::isfinite(values[k][v])) {
                 ReportCall(where, ComponentName(owner) + ", " + ElementName(table[k].element) + ": RDonne[" +
@@ -238,13 +238,13 @@ bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd,
 
     const uint16_t firstRank = *Rang;
     uint16_t line = *NumR;
-    for (int k = 0; k < LignesParTransistor; ++k) {
+    for (int k = 0; k < LinesPerTransistor; ++k) {
         if (k > 0)
             ++line;
         FillLine(lines[line], table[k], owner, i, static_cast<uint16_t>(firstRank + k + 1), firstRank, values[k]);
     }
     *NumR = line;
-    *Rang = static_cast<uint16_t>(firstRank + LignesParTransistor);
+    *Rang = static_cast<uint16_t>(firstRank + LinesPerTransistor);
     return true;
 }
 

@@ -12,7 +12,7 @@
 namespace qimtra {
 
 // Number of lines a transistor enters.
-inline constexpr int LignesParTransistor = 8;
+inline constexpr int LinesPerTransistor = 8;
 
 // Derives the model (CalParTr, with the editor's working values *ParEd when
 // ParEd is not null; the tolerances drawn from `draw` when given, else from the
@@ -25,7 +25,7 @@ inline constexpr int LignesParTransistor = 8;
 // no lock: InitParCompo takes the library's, the test bench runs it in its
 // window's thread.
 bool InitParTr(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang, PPTp Parms,
-               uint16_t NumLg, PTPa Parm, const ValeursEd* ParEd, const UniformDraw* draw = nullptr);
+               uint16_t NumLg, PTPa Parm, const EditorValues* ParEd, const UniformDraw* draw = nullptr);
 
 // The stored-charge factors QC and QE of the capacitance lines: S sqrt(tau D)
 // P0 with the lifetimes Dpt[11], Dpt[10] and D the emitter/collector diffusion

@@ -27,7 +27,7 @@ std::string_view NegativeReason(int index)
 
 std::optional<FieldFault> UnsimulatableField(const double* fields)
 {
-    for (int k = 0; k < NombreChamps; ++k) {
+    for (int k = 0; k < TransistorFieldCount; ++k) {
         const double value = fields[k];
         if (!std::isfinite(value))
             return FieldFault{k, value, "not a finite number"};

@@ -15,7 +15,7 @@ struct TransistorField {
     int zeroCheck;             // creation refuses a 0 here: its place in the checks' order, from 1; 0 = none
 };
 
-inline constexpr int NombreChamps = 43;
+inline constexpr int TransistorFieldCount = 43;
 
 // Named indexes of the fields, in the record and in a placed component's data
 // block alike (Field::DN, ...).
@@ -68,7 +68,7 @@ enum : int {
 }  // namespace Field
 
 
-inline constexpr std::array<TransistorField, NombreChamps> ChampsTransistor{{
+inline constexpr std::array<TransistorField, TransistorFieldCount> TransistorFieldTable{{
     {0, "type", "", "1 = NPN, 2 = PNP", 0},
     {1, "DN", "m2/s", "diffusion constant of the minority carriers in the base", 0},
     {2, "NB", "1/m3", "base doping", 0},
@@ -115,65 +115,65 @@ inline constexpr std::array<TransistorField, NombreChamps> ChampsTransistor{{
 }};
 
 static_assert([] {
-    for (int k = 0; k < NombreChamps; ++k)
-        if (ChampsTransistor[k].index != k)
+    for (int k = 0; k < TransistorFieldCount; ++k)
+        if (TransistorFieldTable[k].index != k)
             return false;
     return true;
 }());
-static_assert(ChampsTransistor[Field::Type].name == "type");
-static_assert(ChampsTransistor[Field::DN].name == "DN");
-static_assert(ChampsTransistor[Field::NB].name == "NB");
-static_assert(ChampsTransistor[Field::LE].name == "LE");
-static_assert(ChampsTransistor[Field::WB].name == "WB");
-static_assert(ChampsTransistor[Field::DP].name == "DP");
-static_assert(ChampsTransistor[Field::LC].name == "LC");
-static_assert(ChampsTransistor[Field::WE].name == "WE");
-static_assert(ChampsTransistor[Field::NE].name == "NE");
-static_assert(ChampsTransistor[Field::NC].name == "NC");
-static_assert(ChampsTransistor[Field::TauE].name == "TauE");
-static_assert(ChampsTransistor[Field::TauC].name == "TauC");
-static_assert(ChampsTransistor[Field::CEx].name == "CEx");
-static_assert(ChampsTransistor[Field::CCx].name == "CCx");
-static_assert(ChampsTransistor[Field::CjE0].name == "CjE0");
-static_assert(ChampsTransistor[Field::CjC0].name == "CjC0");
-static_assert(ChampsTransistor[Field::LB].name == "LB");
-static_assert(ChampsTransistor[Field::Wc].name == "Wc");
-static_assert(ChampsTransistor[Field::RC].name == "RC");
-static_assert(ChampsTransistor[Field::RE].name == "RE");
-static_assert(ChampsTransistor[Field::RB].name == "RB");
-static_assert(ChampsTransistor[Field::VCB].name == "VCB");
-static_assert(ChampsTransistor[Field::NBV].name == "NBV");
-static_assert(ChampsTransistor[Field::TMax].name == "TMax");
-static_assert(ChampsTransistor[Field::RTh].name == "RTh");
-static_assert(ChampsTransistor[Field::NCL].name == "NCL");
-static_assert(ChampsTransistor[Field::UA].name == "UA");
-static_assert(ChampsTransistor[Field::UB].name == "UB");
-static_assert(ChampsTransistor[Field::M].name == "M");
-static_assert(ChampsTransistor[Field::S].name == "S");
-static_assert(ChampsTransistor[Field::N].name == "N");
-static_assert(ChampsTransistor[Field::IcMax].name == "IcMax");
-static_assert(ChampsTransistor[Field::VbcMax].name == "VbcMax");
-static_assert(ChampsTransistor[Field::VceMax].name == "VceMax");
-static_assert(ChampsTransistor[Field::VbeMax].name == "VbeMax");
-static_assert(ChampsTransistor[Field::PMax].name == "PMax");
-static_assert(ChampsTransistor[Field::NiC].name == "NiC");
-static_assert(ChampsTransistor[Field::Eg].name == "Eg");
-static_assert(ChampsTransistor[Field::NEL].name == "NEL");
-static_assert(ChampsTransistor[Field::ISE].name == "ISE");
-static_assert(ChampsTransistor[Field::ISC].name == "ISC");
-static_assert(ChampsTransistor[Field::IKF].name == "IKF");
-static_assert(ChampsTransistor[Field::IKR].name == "IKR");
+static_assert(TransistorFieldTable[Field::Type].name == "type");
+static_assert(TransistorFieldTable[Field::DN].name == "DN");
+static_assert(TransistorFieldTable[Field::NB].name == "NB");
+static_assert(TransistorFieldTable[Field::LE].name == "LE");
+static_assert(TransistorFieldTable[Field::WB].name == "WB");
+static_assert(TransistorFieldTable[Field::DP].name == "DP");
+static_assert(TransistorFieldTable[Field::LC].name == "LC");
+static_assert(TransistorFieldTable[Field::WE].name == "WE");
+static_assert(TransistorFieldTable[Field::NE].name == "NE");
+static_assert(TransistorFieldTable[Field::NC].name == "NC");
+static_assert(TransistorFieldTable[Field::TauE].name == "TauE");
+static_assert(TransistorFieldTable[Field::TauC].name == "TauC");
+static_assert(TransistorFieldTable[Field::CEx].name == "CEx");
+static_assert(TransistorFieldTable[Field::CCx].name == "CCx");
+static_assert(TransistorFieldTable[Field::CjE0].name == "CjE0");
+static_assert(TransistorFieldTable[Field::CjC0].name == "CjC0");
+static_assert(TransistorFieldTable[Field::LB].name == "LB");
+static_assert(TransistorFieldTable[Field::Wc].name == "Wc");
+static_assert(TransistorFieldTable[Field::RC].name == "RC");
+static_assert(TransistorFieldTable[Field::RE].name == "RE");
+static_assert(TransistorFieldTable[Field::RB].name == "RB");
+static_assert(TransistorFieldTable[Field::VCB].name == "VCB");
+static_assert(TransistorFieldTable[Field::NBV].name == "NBV");
+static_assert(TransistorFieldTable[Field::TMax].name == "TMax");
+static_assert(TransistorFieldTable[Field::RTh].name == "RTh");
+static_assert(TransistorFieldTable[Field::NCL].name == "NCL");
+static_assert(TransistorFieldTable[Field::UA].name == "UA");
+static_assert(TransistorFieldTable[Field::UB].name == "UB");
+static_assert(TransistorFieldTable[Field::M].name == "M");
+static_assert(TransistorFieldTable[Field::S].name == "S");
+static_assert(TransistorFieldTable[Field::N].name == "N");
+static_assert(TransistorFieldTable[Field::IcMax].name == "IcMax");
+static_assert(TransistorFieldTable[Field::VbcMax].name == "VbcMax");
+static_assert(TransistorFieldTable[Field::VceMax].name == "VceMax");
+static_assert(TransistorFieldTable[Field::VbeMax].name == "VbeMax");
+static_assert(TransistorFieldTable[Field::PMax].name == "PMax");
+static_assert(TransistorFieldTable[Field::NiC].name == "NiC");
+static_assert(TransistorFieldTable[Field::Eg].name == "Eg");
+static_assert(TransistorFieldTable[Field::NEL].name == "NEL");
+static_assert(TransistorFieldTable[Field::ISE].name == "ISE");
+static_assert(TransistorFieldTable[Field::ISC].name == "ISC");
+static_assert(TransistorFieldTable[Field::IKF].name == "IKF");
+static_assert(TransistorFieldTable[Field::IKR].name == "IKR");
 
 // The fields creation refuses as 0, in the order it checks them.
 inline constexpr int NonZeroFieldCount = [] {
     int n = 0;
-    for (const TransistorField& f : ChampsTransistor)
+    for (const TransistorField& f : TransistorFieldTable)
         n += f.zeroCheck != 0;
     return n;
 }();
 inline constexpr std::array<int, NonZeroFieldCount> NonZeroFields = [] {
     std::array<int, NonZeroFieldCount> order{};
-    for (const TransistorField& f : ChampsTransistor)
+    for (const TransistorField& f : TransistorFieldTable)
         if (f.zeroCheck != 0)
             order[static_cast<size_t>(f.zeroCheck - 1)] = f.index;
     return order;

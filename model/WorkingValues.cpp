@@ -9,18 +9,18 @@
 
 namespace qimtra {
 
-double ConstanteNi(const double* fields) { return fields[Field::NiC] == 0 ? ConstanteNiDefaut : fields[Field::NiC]; }
-double BandeInterdite(const double* fields)
+double RecordNiConstant(const double* fields) { return fields[Field::NiC] == 0 ? DefaultNiConstant : fields[Field::NiC]; }
+double RecordBandGap(const double* fields)
 {
-    return fields[Field::Eg] == 0 ? BandeInterditeDefaut : fields[Field::Eg];
+    return fields[Field::Eg] == 0 ? DefaultBandGap : fields[Field::Eg];
 }
 
-double NiSelecteur(const double* fields)
+double RecordNi300(const double* fields)
 {
-    return IntrinsicConcentration300(ConstanteNi(fields), BandeInterdite(fields));
+    return IntrinsicConcentration300(RecordNiConstant(fields), RecordBandGap(fields));
 }
 
-TransportValues TransportOf(const ValeursEd& ParEd)
+TransportValues TransportOf(const EditorValues& ParEd)
 {
     TransportValues v{};
     v.DN = ParEd[iDN];
@@ -38,9 +38,9 @@ TransportValues TransportOf(const ValeursEd& ParEd)
     return v;
 }
 
-ValeursEd WorkingValuesOf(const TransportValues& v)
+EditorValues WorkingValuesOf(const TransportValues& v)
 {
-    ValeursEd ParEd{};
+    EditorValues ParEd{};
     ParEd[iDN] = v.DN;
     ParEd[iNB0] = v.NB0;
     ParEd[iLE] = v.LE;
@@ -56,21 +56,21 @@ ValeursEd WorkingValuesOf(const TransportValues& v)
     return ParEd;
 }
 
-void RecordToWorkingValues(const double* fields, ValeursEd& ParEd)
+void RecordToWorkingValues(const double* fields, EditorValues& ParEd)
 {
     // The record's own reading, with a zero doping taken as the default one.
-    double read[ChampsSelecteur];
-    std::copy_n(fields, ChampsSelecteur, read);
+    double read[SelectorFieldCount];
+    std::copy_n(fields, SelectorFieldCount, read);
     for (int doping : {Field::NB, Field::NE, Field::NC})
         if (read[doping] == 0)
-            read[doping] = DopageDefaut;
-    ParEd = WorkingValuesOf(TransportFromRecord(read, NiSelecteur(fields)));
+            read[doping] = DefaultDoping;
+    ParEd = WorkingValuesOf(TransportFromRecord(read, RecordNi300(fields)));
 }
 
-bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields)
+bool WorkingValuesToRecord(const EditorValues& ParEd, double* fields)
 {
-    const double C = ConstanteNi(fields);
-    const double Eg = BandeInterdite(fields);
+    const double C = RecordNiConstant(fields);
+    const double Eg = RecordBandGap(fields);
     const double ni = IntrinsicConcentration300(C, Eg);
     const double ni2 = ni * ni;
     const TransportValues v = TransportOf(ParEd);

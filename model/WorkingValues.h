@@ -11,34 +11,34 @@ namespace qimtra {
 
 // Positions of the working values in ParEd (and ParRef).
 enum IndexParEd : int { iDN, iNB0, iLE, iDP, iPE0, iWB, iWE, iLC, iPC0, iLB, iWc, iS };
-inline constexpr int NombreParEd = 12;
-using ValeursEd = std::array<double, NombreParEd>;
+inline constexpr int WorkingValueCount = 12;
+using EditorValues = std::array<double, WorkingValueCount>;
 
 
 // Numeric fields the conversions read and write (fields 0 to 37).
-inline constexpr int ChampsSelecteur = 38;
+inline constexpr int SelectorFieldCount = 38;
 
-inline constexpr double ConstanteNiDefaut = 4.7e21;  // field 36 when it is 0
-inline constexpr double BandeInterditeDefaut = 1.12;  // field 37 when it is 0, eV
-inline constexpr double DopageDefaut = 1e23;          // a zero doping on import
+inline constexpr double DefaultNiConstant = 4.7e21;  // field 36 when it is 0
+inline constexpr double DefaultBandGap = 1.12;  // field 37 when it is 0, eV
+inline constexpr double DefaultDoping = 1e23;          // a zero doping on import
 
 // Field 36 and 37 with their defaults for 0.
-double ConstanteNi(const double* fields);
-double BandeInterdite(const double* fields);
+double RecordNiConstant(const double* fields);
+double RecordBandGap(const double* fields);
 // ni at 300 K of a record, after those defaults.
-double NiSelecteur(const double* fields);
+double RecordNi300(const double* fields);
 
 // The transport values the working values stand for, and back: the one
 // mapping between the editor's order and the model's quantities.
-TransportValues TransportOf(const ValeursEd& ParEd);
-ValeursEd WorkingValuesOf(const TransportValues& v);
+TransportValues TransportOf(const EditorValues& ParEd);
+EditorValues WorkingValuesOf(const TransportValues& v);
 
 // Import: the working values of a record (DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S).
-void RecordToWorkingValues(const double* fields, ValeursEd& ParEd);
+void RecordToWorkingValues(const double* fields, EditorValues& ParEd);
 // Export: writes the working values into fields 1-9, 16, 17, 29 and the two
 // constants into 36 and 37 (a 0 there becomes its default); no other field changes.
 // False, with the fields untouched, when a value to store would not be finite
 // (a zero concentration gives an infinite doping).
-bool WorkingValuesToRecord(const ValeursEd& ParEd, double* fields);
+bool WorkingValuesToRecord(const EditorValues& ParEd, double* fields);
 
 }  // namespace qimtra

@@ -43,7 +43,7 @@ bool ReloadComponent(uint16_t i, PTAc* A, uint16_t NumLg)
         int64_t{component.RNumCompo} + 1, {Erreur::ChangeLoadDB, Erreur::ChangeReadNum, Erreur::ChangeCloseDB});
     if (!stored || !stored->closed)
         return kFailed;
-    const ChampsRecord& fields = stored->fields;
+    const StoredFields& fields = stored->fields;
     const std::optional<DerivedValues> derived = DeriveStored(fields);
     if (!derived)
         return kFailed;

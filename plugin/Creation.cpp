@@ -49,7 +49,7 @@ static_assert([] {
 
 // The first failed check's line, or null when the record can be simulated. A
 // value that is not a number passes (it is not 0).
-const char16_t* FailedCheck(const ChampsRecord& fields, const DerivedValues& derived)
+const char16_t* FailedCheck(const StoredFields& fields, const DerivedValues& derived)
 {
     for (size_t k = 0; k < NonZeroFields.size(); ++k)
         if (fields[static_cast<size_t>(NonZeroFields[k])] == 0.0)
@@ -63,7 +63,7 @@ const char16_t* FailedCheck(const ChampsRecord& fields, const DerivedValues& der
 
 void ReportBadDataBlock(uint16_t i, const char16_t* what)
 {
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += u"MakeCompo: component " + platform::FromUtf8(std::to_string(i)) + what;
     EnvoiErreur(line);
 }
@@ -71,7 +71,7 @@ void ReportBadDataBlock(uint16_t i, const char16_t* what)
 // "MakeCompo: record 3 cannot be simulated: field 2 NB = -1e+23, a doping cannot be negative".
 void ReportUnsimulatable(int64_t record, const FieldFault& fault)
 {
-    const std::string field = std::to_string(fault.index) + " " + std::string(ChampsTransistor[fault.index].name);
+    const std::string field = std::to_string(fault.index) + " " + std::string(TransistorFieldTable[fault.index].name);
     ReportCall(u"MakeCompo", "record " + std::to_string(record) + " cannot be simulated: field " + field + " = " +
                                  NumberText(fault.value) + ", " + std::string(fault.why));
 }
@@ -80,7 +80,7 @@ void ReportUnsimulatable(int64_t record, const FieldFault& fault)
 // host thread, and the database library holds one loaded file and the buffer of
 // stored numbers is shared: unlocked, another thread's load could resize the
 // buffer under the read, or close the file between this load and its read.
-std::optional<ChampsRecord> ReadStoredFields(int64_t record, std::u16string_view fileName)
+std::optional<StoredFields> ReadStoredFields(int64_t record, std::u16string_view fileName)
 {
     platform::LockGuard lock(LibraryLock());
     const std::optional<StoredTransistor> stored =
@@ -122,10 +122,10 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
     platform::SetFieldText(component.RTypCompo, 10, u"Tra");
     const PinPositions pins = FindPinLetters(component);
 
-    const std::optional<ChampsRecord> read = ReadStoredFields(int64_t{component.RNumCompo} + 1, fileName);
+    const std::optional<StoredFields> read = ReadStoredFields(int64_t{component.RNumCompo} + 1, fileName);
     if (!read)
         return false;
-    const ChampsRecord& fields = *read;
+    const StoredFields& fields = *read;
     // Refused before the derivation, which would turn such a field into numbers
     // that look valid; the data block keeps what it held.
     if (const std::optional<FieldFault> fault = UnsimulatableField(fields.data())) {

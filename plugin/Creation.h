@@ -22,6 +22,6 @@ void ResetGeometry(AComposant& component);
 // `fileName` is the database file the record is read from: the exports use
 // the default, the test bench the file the editor works on.
 bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
-                 uint16_t NumLg, std::u16string_view fileName = NomFichierDB);
+                 uint16_t NumLg, std::u16string_view fileName = DatabaseFileName);
 
 }  // namespace qimtra

@@ -25,13 +25,13 @@ std::u16string Decimal(int64_t value)
 
 }  // namespace
 
-std::u16string_view DatabaseSession::NomFichierDefaut() { return NomFichierDB; }
+std::u16string_view DatabaseSession::NomFichierDefaut() { return DatabaseFileName; }
 
 DatabaseSession::DatabaseSession(std::u16string_view fileName) : fileName_(fileName) {}
 
 void DatabaseSession::ReportDatabaseError(std::u16string_view what)
 {
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += fileName_;
     line += u": ";
     line += what;
@@ -113,7 +113,7 @@ std::optional<std::u16string> DatabaseSession::ReadText(int32_t record, int32_t 
         return std::nullopt;
     }
     // 255 bytes, as the library's contract says; one spare unit keeps a terminator.
-    std::array<char16_t, TailleTexteDB / 2 + 1> buffer{};
+    std::array<char16_t, DatabaseTextSize / 2 + 1> buffer{};
     if (record < 1 || record > records_)
         return std::u16string();
     read(record, field, buffer.data());
@@ -128,7 +128,7 @@ bool DatabaseSession::WriteNumbers(int32_t record, Erreur missing)
         ReportError(missing);
         return false;
     }
-    if (!CheckRecord(record, ChampsRequis))
+    if (!CheckRecord(record, RequiredFields))
         return false;
     const std::vector<double>& numbers = State().NombresTr;
     if (!write(record, numbers.data(), static_cast<int64_t>(numbers.size()) - 1)) {

@@ -14,9 +14,9 @@
 namespace qimtra {
 
 // Numeric fields that every stored transistor must have.
-inline constexpr int32_t ChampsRequis = 43;
+inline constexpr int32_t RequiredFields = 43;
 // Bytes of the text buffer handed to ReadPCharDB.
-inline constexpr int32_t TailleTexteDB = 255;
+inline constexpr int32_t DatabaseTextSize = 255;
 
 // One database operation: LoadDB, then readers or writers, then CloseDB. Every
 // step returns false after reporting what went wrong.
@@ -31,7 +31,7 @@ public:
 
     // Reads record `record` (from 1) into NombresTr. A record outside the file or
     // with fewer than `required` numeric fields is refused with a report.
-    bool ReadNumbers(int32_t record, Erreur missing, int32_t required = ChampsRequis);
+    bool ReadNumbers(int32_t record, Erreur missing, int32_t required = RequiredFields);
     // Text field `field` of `record`, at most 126 characters.
     std::optional<std::u16string> ReadText(int32_t record, int32_t field, Erreur missing);
     // Writes NombresTr into `record`.

@@ -91,7 +91,7 @@ const NumberedError& Describe(Erreur error)
 std::u16string ErrorLine(Erreur error)
 {
     const NumberedError& entry = Describe(error);
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += entry.text;
     line += u", error = ";
     for (char c : std::to_string(entry.number))

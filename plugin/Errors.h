@@ -90,7 +90,7 @@ const NumberedError& Describe(Erreur error);
 std::u16string ErrorLine(Erreur error);
 
 // Fixed lines, kept in read-only data and sent with EnvoiFixe.
-inline constexpr char16_t LigneExcept[] = u"0101;QimTra.dll;! Except";
+inline constexpr char16_t ExceptLine[] = u"0101;QimTra.dll;! Except";
 inline constexpr char16_t LigneData25[] = u"0101;QimTra.dll;!Error Data[25]=0";
 inline constexpr char16_t LigneData38[] = u"0101;QimTra.dll;!Error Data[38]=0";
 inline constexpr char16_t LigneData30[] = u"0101;QimTra.dll;!Error Data[30]=0";
@@ -100,7 +100,7 @@ inline constexpr char16_t LigneBetaF[] = u"0101;QimTra.dll;!Error BetaF=0";
 inline constexpr char16_t LigneBetaR[] = u"0101;QimTra.dll;!Error BetaR=0";
 
 // Prefixes of the two line classes.
-inline constexpr char16_t PrefixeErreur[] = u"0101;QimTra.dll;";
-inline constexpr char16_t PrefixeInfo[] = u"0132;QimTra.dll; ";
+inline constexpr char16_t ErrorPrefix[] = u"0101;QimTra.dll;";
+inline constexpr char16_t InfoPrefix[] = u"0132;QimTra.dll; ";
 
 }  // namespace qimtra

@@ -12,7 +12,7 @@
 namespace qimtra {
 
 // Characters the formatter may write; its buffer holds 10000 bytes.
-inline constexpr int32_t LimiteFormat = 5000;
+inline constexpr int32_t FormatLimit = 5000;
 
 template <class Function>
 Function* MathEntry(const char* name);

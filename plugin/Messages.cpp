@@ -52,7 +52,7 @@ void ReportError(Erreur error) { EnvoiErreur(ErrorLine(error)); }
 
 void ReportFault(std::u16string_view where, std::string_view what)
 {
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += where;
     line += u": ";
     line += platform::FromUtf8(what);

@@ -26,7 +26,7 @@ class PluginReports final : public ModelReports {
 public:
     void Error(ModelError error) override { ReportError(kLines[static_cast<int>(error)]); }
     void Fault(std::u16string_view where, std::string_view what) override { ReportFault(where, what); }
-    void Exception() override { EnvoiFixe(LigneExcept); }
+    void Exception() override { EnvoiFixe(ExceptLine); }
     std::u16string_view Text(uint16_t index) override { return ChargeTexte(index); }
 };
 

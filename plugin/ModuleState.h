@@ -16,7 +16,7 @@
 namespace qimtra {
 
 // Name of the stored transistor file that every operation opens by default.
-inline constexpr char16_t NomFichierDB[] = u"DBTrans.xml";
+inline constexpr char16_t DatabaseFileName[] = u"DBTrans.xml";
 
 struct ModuleState {
     HostWindow* hostWindow = nullptr;       // the host's message window
@@ -26,14 +26,14 @@ struct ModuleState {
     TabDll* libraryTable = nullptr;         // address of the host's TabDll variable (DoClick)
     PTPa* parameterBlock = nullptr;         // address of the host's PTPa variable (DoClick)
 
-    // The database file the windows work on; the exports always use NomFichierDB.
-    std::u16string databaseFile = NomFichierDB;
+    // The database file the windows work on; the exports always use DatabaseFileName.
+    std::u16string databaseFile = DatabaseFileName;
 
     // Numeric fields of one stored record, sized after each LoadDB.
     std::vector<double> NombresTr;
 
     // The editor's twelve working values: DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S.
-    ValeursEd ParEd{};
+    EditorValues ParEd{};
 
     // The transistor the selector chose, and its mode flags.
     int32_t NumTr = 1;

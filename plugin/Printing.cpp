@@ -56,7 +56,7 @@ std::vector<std::u16string> PrintLines(std::u16string_view listing)
 void ReportCut(const ListedRecords& listed)
 {
     const bool full = listed.listed < std::min(listed.stored, MaxListedRecords);
-    std::u16string line(PrefixeErreur);
+    std::u16string line(ErrorPrefix);
     line += u"PrintCompo: the listing holds " + platform::FromUtf8(std::to_string(listed.listed)) + u" of " +
             platform::FromUtf8(std::to_string(listed.stored)) + u" stored transistors (";
     line += full ? platform::FromUtf8(std::to_string(kListingCapacity)) + u" characters"
@@ -171,7 +171,7 @@ QIM_EXPORT void InfoCompo(HostWindow*, uint16_t i, uint16_t, PTAc* A, TabDll*, P
             record, {Erreur::InfoLoadDB, Erreur::InfoReadNum, Erreur::InfoCloseDB}, Erreur::InfoReadPChar);
         if (!stored || !stored->closed)
             return;
-        const ChampsRecord& fields = stored->fields;
+        const StoredFields& fields = stored->fields;
         const std::u16string& name = stored->name;
         const std::optional<DerivedValues> derived = DeriveStored(fields);
         if (!derived)

@@ -21,9 +21,9 @@ RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing)
     return session.ReadNumbers(number, missing) ? RecordRead::Done : RecordRead::Refused;
 }
 
-ChampsRecord RecordFields()
+StoredFields RecordFields()
 {
-    ChampsRecord fields{};
+    StoredFields fields{};
     const std::vector<double>& numbers = State().NombresTr;
     std::copy_n(numbers.begin(), std::min<size_t>(numbers.size(), fields.size()), fields.begin());
     return fields;
@@ -56,15 +56,15 @@ std::optional<StoredTransistor> ReadStoredTransistor(int64_t record, const Store
     return stored;
 }
 
-std::optional<DerivedValues> DeriveStored(const ChampsRecord& fields)
+std::optional<DerivedValues> DeriveStored(const StoredFields& fields)
 {
     std::optional<DerivedValues> derived = DeriveFromRecord(fields.data());
     if (!derived)
-        EnvoiFixe(LigneExcept);
+        EnvoiFixe(ExceptLine);
     return derived;
 }
 
-void WriteDataBlock(double* Dpt, const ChampsRecord& fields, const DerivedValues& derived)
+void WriteDataBlock(double* Dpt, const StoredFields& fields, const DerivedValues& derived)
 {
     std::copy(fields.begin(), fields.end(), Dpt);
     Dpt[IndexBetaF] = derived.BetaF;

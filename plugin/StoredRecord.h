@@ -17,7 +17,7 @@
 
 namespace qimtra {
 
-using ChampsRecord = std::array<double, NombreChamps>;
+using StoredFields = std::array<double, TransistorFieldCount>;
 
 enum class RecordRead {
     Done,          // NombresTr holds the record
@@ -29,7 +29,7 @@ enum class RecordRead {
 RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing);
 
 // Fields 0..42 of the record just read.
-ChampsRecord RecordFields();
+StoredFields RecordFields();
 
 // The numbered errors of one operation's database steps.
 struct StoredErrors {
@@ -39,7 +39,7 @@ struct StoredErrors {
 };
 
 struct StoredTransistor {
-    ChampsRecord fields{};
+    StoredFields fields{};
     std::u16string name;  // text field 1, when it was asked for
     bool closed = false;  // CloseDB went through; otherwise its failure has been reported
 };
@@ -55,9 +55,9 @@ std::optional<StoredTransistor> ReadStoredTransistor(int64_t record, const Store
 
 // The derived values of stored fields; nothing, after the fixed exception
 // line, when the arithmetic faulted.
-std::optional<DerivedValues> DeriveStored(const ChampsRecord& fields);
+std::optional<DerivedValues> DeriveStored(const StoredFields& fields);
 
 // Dpt[0..42] = the fields, Dpt[43..45] = BetaF, BetaR, IS0.
-void WriteDataBlock(double* Dpt, const ChampsRecord& fields, const DerivedValues& derived);
+void WriteDataBlock(double* Dpt, const StoredFields& fields, const DerivedValues& derived);
 
 }  // namespace qimtra

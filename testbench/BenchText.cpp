@@ -8,7 +8,7 @@
 
 namespace qimtra {
 
-std::u16string TexteIncIb(double value)
+std::u16string IbStepText(double value)
 {
     if (!std::isfinite(value))
         return platform::WithLocalSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
@@ -23,14 +23,14 @@ std::u16string TexteIncIb(double value)
     return platform::WithLocalSeparator(text);
 }
 
-std::u16string TexteCourt(double value)
+std::u16string ShortNumberText(double value)
 {
     if (!std::isfinite(value))
         return platform::WithLocalSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
     return platform::LocalNumber(value);
 }
 
-bool LitNombreLocal(std::u16string_view text, double* value)
+bool ReadLocalNumber(std::u16string_view text, double* value)
 {
     const char16_t separator = platform::DecimalSeparator();
     size_t begin = 0, end = text.size();

@@ -8,11 +8,11 @@
 namespace qimtra {
 
 // "0.0000e+0": four decimals, a signed exponent without leading zeros.
-std::u16string TexteIncIb(double value);
+std::u16string IbStepText(double value);
 // The shortest decimal text that reads back as `value`.
-std::u16string TexteCourt(double value);
+std::u16string ShortNumberText(double value);
 // Reads a decimal number written with the current decimal separator, as a whole
 // text (blanks around it allowed); false when the text is not such a number.
-bool LitNombreLocal(std::u16string_view text, double* value);
+bool ReadLocalNumber(std::u16string_view text, double* value);
 
 }  // namespace qimtra

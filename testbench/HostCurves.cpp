@@ -26,7 +26,7 @@ public:
         callbacks_->point(callbacks_->context, &out);
     }
     void TraceHyperbole(const std::vector<HyperbolePoint>&) override {}
-    void EnvoiTexte(const std::u16string& s1) override { EnvoiInformation(s1); }
+    void EnvoiTexte(const std::u16string& s1) override { SendInformation(s1); }
     bool TerminationRequested() override { return false; }
 
 private:
@@ -63,7 +63,7 @@ bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurve
     const MeasureSummary summary = RunMeasurement(bench, PD, Parms, sink);
     if (callbacks != nullptr && callbacks->finished != nullptr)
         callbacks->finished(callbacks->context);
-    EnvoiInformation(DateCourante() + u" " + std::u16string(ChargeTexte(57)));
+    SendInformation(CurrentDate() + u" " + std::u16string(ChargeTexte(57)));
     if (result != nullptr)
         *result = {summary.curves, summary.points, summary.newtonCalls, summary.completed};
     return true;

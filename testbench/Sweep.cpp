@@ -41,7 +41,7 @@ constexpr double PasTemps = 1e40;       // a time step long enough for a steady 
 constexpr int64_t IterationsMax = 1000000;
 
 // Characters FuncCompo may write; one more holds the terminator.
-constexpr int32_t CapaciteAno = LimiteFormat;
+constexpr int32_t CapaciteAno = FormatLimit;
 
 std::u16string Texte(uint16_t index) { return std::u16string(ChargeTexte(index)); }
 
@@ -54,7 +54,7 @@ void Free(T*& a)
 class Measurement {
 public:
     Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
-        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(DateCourante())
+        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(CurrentDate())
     {
         ano_.assign(static_cast<size_t>(CapaciteAno) + 1, u'\0');
     }
@@ -172,7 +172,7 @@ bool Measurement::Prepare()
     structure_ = 0;  // a structure the solver has not checked yet
     if (!topology.ok) {
         if (topology.error)
-            sink_.EnvoiErreurNumerotee(*topology.error);
+            sink_.SendNumberedError(*topology.error);
         s1 = topology.s1;
         return false;
     }
@@ -204,7 +204,7 @@ bool Measurement::Prepare()
 
     auto* mathLock = MathEntry<MathLockFn>("MathLock");
     if (mathLock == nullptr) {
-        sink_.EnvoiErreurNumerotee(Erreur::MeasureMathLock);
+        sink_.SendNumberedError(Erreur::MeasureMathLock);
         return false;
     }
     hMutex = mathLock();
@@ -233,7 +233,7 @@ bool Measurement::SolvePoint(int32_t* iterations)
             NewtonFn* newton = newton_;
             if (newton == nullptr) {
                 Release();
-                sink_.EnvoiErreurNumerotee(Erreur::MeasureNewton);
+                sink_.SendNumberedError(Erreur::MeasureNewton);
                 return false;
             }
             // The topology stays as Prepare built it for the whole measurement:
@@ -265,7 +265,7 @@ bool Measurement::Pass(uint16_t op, bool first)
         funcCompo_ = MathEntry<FuncCompoFn>("FuncCompo");
     FuncCompoFn* funcCompo = funcCompo_;
     if (funcCompo == nullptr) {
-        sink_.EnvoiErreurNumerotee(Erreur::MeasureFuncCompo);
+        sink_.SendNumberedError(Erreur::MeasureFuncCompo);
         return false;
     }
     const int32_t lines = std::min<int32_t>(int32_t{bench_.LigneTest} + 1,
@@ -329,13 +329,13 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
     }
     if (vce == bench_.settings.VceTyp) {
         p.typical = true;
-        p.segments[p.segmentCount++] = {Image::BasTra, CouleurAqua, j4, j2, i4, i2};
-        p.segments[p.segmentCount++] = {Image::HautTra, CouleurBleue, j4, j1, i4, i3};
+        p.segments[p.segmentCount++] = {Image::BasTra, AquaPen, j4, j2, i4, i2};
+        p.segments[p.segmentCount++] = {Image::HautTra, BluePen, j4, j1, i4, i3};
         j2 = i2;
         j1 = i3;
         j4 = i4;
     }
-    p.segments[p.segmentCount++] = {Image::HautTra, CouleurRouge, j5, j3, i5 + 1, i3};
+    p.segments[p.segmentCount++] = {Image::HautTra, RedPen, j5, j3, i5 + 1, i3};
     j5 = i5;
     j3 = i3;
 
@@ -417,7 +417,7 @@ void Measurement::Run()
 
 }  // namespace
 
-void MeasureSink::EnvoiErreurNumerotee(Erreur error) { ReportError(error); }
+void MeasureSink::SendNumberedError(Erreur error) { ReportError(error); }
 
 int32_t RoundPixel(double value)
 {
@@ -445,17 +445,17 @@ std::vector<HyperbolePoint> HyperbolePoints(double PMax, double IcMaxi, double V
     return points;
 }
 
-std::u16string DateCourante() { return platform::FormatDate(std::time(nullptr)); }
+std::u16string CurrentDate() { return platform::FormatDate(std::time(nullptr)); }
 
-std::u16string LigneInformation(const std::u16string& s1, std::time_t now)
+std::u16string InformationLine(const std::u16string& s1, std::time_t now)
 {
-    return std::u16string(PrefixeInfo) + s1 + u" " + platform::FormatTime(now);
+    return std::u16string(InfoPrefix) + s1 + u" " + platform::FormatTime(now);
 }
 
-void EnvoiInformation(const std::u16string& s1)
+void SendInformation(const std::u16string& s1)
 {
     if (!s1.empty())
-        EnvoiErreur(LigneInformation(s1, std::time(nullptr)));
+        EnvoiErreur(InformationLine(s1, std::time(nullptr)));
 }
 
 MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
@@ -464,7 +464,7 @@ MeasureSummary RunMeasurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, Me
         Measurement m(bench, PD, Parms, sink, lockUse);
         return m.Execute();
     } catch (const std::bad_alloc&) {
-        sink.EnvoiTexte(DateCourante() + u" ! Error SetLength TV or Ti");
+        sink.EnvoiTexte(CurrentDate() + u" ! Error SetLength TV or Ti");
     } catch (const std::exception& e) {
         ReportFault(u"TCalMesure", e.what());
     } catch (...) {

@@ -17,10 +17,10 @@
 namespace qimtra {
 
 // Pen colours, blue-green-red.
-inline constexpr uint32_t CouleurRouge = 0x0000FF;  // output curves Ic(Vce)
-inline constexpr uint32_t CouleurBleue = 0xFF0000;  // transfer curve Ic(Ib)
-inline constexpr uint32_t CouleurAqua = 0xFFFF00;   // input curve Vbe(Ib)
-inline constexpr uint32_t CouleurNoire = 0x000000;  // curve of maximum power
+inline constexpr uint32_t RedPen = 0x0000FF;  // output curves Ic(Vce)
+inline constexpr uint32_t BluePen = 0xFF0000;  // transfer curve Ic(Ib)
+inline constexpr uint32_t AquaPen = 0xFFFF00;   // input curve Vbe(Ib)
+inline constexpr uint32_t BlackPen = 0x000000;  // curve of maximum power
 
 enum class Image : uint8_t { HautTra, BasTra };
 
@@ -63,11 +63,11 @@ public:
     virtual void TracePoint(const PointTrace& point) = 0;
     virtual void TraceHyperbole(const std::vector<HyperbolePoint>& points) = 0;
     // An information line to send (never called with an empty text); the
-    // window's sink sends it with EnvoiInformation.
+    // window's sink sends it with SendInformation.
     virtual void EnvoiTexte(const std::u16string& s1) = 0;
     virtual bool TerminationRequested() = 0;
     // A numbered error line; by default sent straight to the host's window.
-    virtual void EnvoiErreurNumerotee(Erreur error);
+    virtual void SendNumberedError(Erreur error);
 };
 
 struct MeasureSummary {
@@ -96,10 +96,10 @@ std::vector<HyperbolePoint> HyperbolePoints(double PMax, double IcMaxi, double V
 int32_t RoundPixel(double value);
 
 // "0132;QimTra.dll; " + s1 + " " + the time in the locale's format.
-std::u16string LigneInformation(const std::u16string& s1, std::time_t now);
+std::u16string InformationLine(const std::u16string& s1, std::time_t now);
 // Sends that line to the host's window; nothing for an empty s1.
-void EnvoiInformation(const std::u16string& s1);
+void SendInformation(const std::u16string& s1);
 // The current date in the locale's format, which begins the information lines.
-std::u16string DateCourante();
+std::u16string CurrentDate();
 
 }  // namespace qimtra

@@ -21,7 +21,7 @@ void SweepRecorder::SendReports() const
         if (r.error)
             ReportError(*r.error);
         else
-            EnvoiInformation(r.line);
+            SendInformation(r.line);
     }
 }
 

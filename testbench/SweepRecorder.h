@@ -23,7 +23,7 @@ public:
     void TraceHyperbole(const std::vector<HyperbolePoint>&) override {}
     void EnvoiTexte(const std::u16string& s1) override { reports_.push_back({std::nullopt, s1}); }
     bool TerminationRequested() override { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
-    void EnvoiErreurNumerotee(Erreur error) override { reports_.push_back({error, {}}); }
+    void SendNumberedError(Erreur error) override { reports_.push_back({error, {}}); }
 
     SweepRun& Run() { return run_; }
     const SweepRun& Run() const { return run_; }

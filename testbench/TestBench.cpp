@@ -20,14 +20,13 @@ namespace qimtra {
 
 namespace {
 
-constexpr double FacteurIcMaxi = 2.6489e10;  // full-scale Ic per ampere of saturation current
-constexpr double PasParIbMax = 20.0;         // Ib steps up to the largest Ib
-constexpr double VceMaxiDefaut = 70.0;
+constexpr double IcMaxiPerSaturationCurrent = 2.6489e10;  // full-scale Ic per ampere of saturation current
+constexpr double IbStepsToMax = 20.0;         // Ib steps up to the largest Ib
+constexpr double DefaultVceMaxi = 70.0;
 
-constexpr uint16_t NumGenerateurTension = 8;
-constexpr uint16_t NumGenerateurCourant = 9;
-constexpr uint16_t NumMasse = 0;
-constexpr int32_t DptResistanceThermique = 24;
+constexpr uint16_t VoltageGeneratorNumber = 8;
+constexpr uint16_t CurrentGeneratorNumber = 9;
+constexpr uint16_t GroundNumber = 0;
 
 // The first table entry named `name`; null at an entry without handle (or past
 // the table's end) met before it.
@@ -111,8 +110,8 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     bench.LigneTest = 0;
     bench.TypeTr = State().TypeTr;
     bench.ParEd = State().ParEd;
-    SharedArray<AComposant>::Reset(bench.ATest, ComposantsTest);
-    SharedArray<RComposant>::Reset(bench.RTest, LignesTest);
+    SharedArray<AComposant>::Reset(bench.ATest, TestComponents);
+    SharedArray<RComposant>::Reset(bench.RTest, TestLines);
     std::free(bench.DptTest);
     bench.DptTest = nullptr;
 
@@ -123,7 +122,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
             ReportError(Erreur::BenchGeneratorHandle);
             return false;
         }
-        switch (EnterGenerator(bench, *kp17, bench.NbCompoTest, static_cast<uint16_t>(NumGenerateurTension + g), H,
+        switch (EnterGenerator(bench, *kp17, bench.NbCompoTest, static_cast<uint16_t>(VoltageGeneratorNumber + g), H,
                                PD, Parms, NumLg, &rang)) {
         case Issue::Ok: break;
         case Issue::Stop: return false;
@@ -168,7 +167,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
         FreeDataBlock(bench, n);
         return false;
     }
-    bench.DptTest[DptResistanceThermique] = 0.0;
+    bench.DptTest[Field::RTh] = 0.0;
     ++bench.NbCompoTest;
     ++bench.LigneTest;
 
@@ -183,7 +182,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
             break;
         }
     if (kp17 == nullptr ||
-        EnterGenerator(bench, *kp17, m, NumMasse, H, PD, Parms, NumLg, &rang) != Issue::Ok) {
+        EnterGenerator(bench, *kp17, m, GroundNumber, H, PD, Parms, NumLg, &rang) != Issue::Ok) {
         FreeDataBlock(bench, n);
         return false;
     }
@@ -229,16 +228,16 @@ BenchDefaults ComputeDefaults(const double* Dpt)
     BenchSettings& s = d.settings;
     s.IcMaxi = Dpt[Field::IcMax];
     if (s.IcMaxi == 0.0)
-        s.IcMaxi = Dpt[IndexIS0] * FacteurIcMaxi;
+        s.IcMaxi = Dpt[IndexIS0] * IcMaxiPerSaturationCurrent;
     const double betaF = Dpt[IndexBetaF];
     s.IbMaxi = s.IcMaxi / betaF;
-    s.PasIb = s.IcMaxi / (betaF * PasParIbMax);
+    s.PasIb = s.IcMaxi / (betaF * IbStepsToMax);
     if (Dpt[Field::VCB] != 0.0)
         s.VceMaxi = std::floor(Dpt[Field::VCB] / std::pow(betaF + 1.0, 1.0 / Dpt[Field::NBV]));
     else if (Dpt[Field::VceMax] != 0.0)
         s.VceMaxi = Dpt[Field::VceMax];
     else
-        s.VceMaxi = VceMaxiDefaut;
+        s.VceMaxi = DefaultVceMaxi;
     s.VceTyp = 1.0;
     s.Tempe = 25.0;
     d.UA = Dpt[Field::UA];

@@ -15,8 +15,8 @@
 namespace qimtra {
 
 // Entries of the test circuit's arrays.
-inline constexpr int32_t ComposantsTest = 4;
-inline constexpr int32_t LignesTest = 13;
+inline constexpr int32_t TestComponents = 4;
+inline constexpr int32_t TestLines = 13;
 
 // The six measurement settings, one name each.
 struct BenchSettings {
@@ -37,7 +37,7 @@ struct TestBenchState {
     // What the transistor was built from: the selected type (1 NPN, 2 PNP) and
     // the editor's working values at the time of the build.
     int32_t TypeTr = 0;
-    ValeursEd ParEd{};
+    EditorValues ParEd{};
     BenchSettings settings;
 
     TestBenchState() = default;

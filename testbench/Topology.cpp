@@ -51,7 +51,7 @@ public:
 
     void Mark(Pin p)
     {
-        Sommet(p) = SommetMarque;
+        Sommet(p) = MarkedNode;
         marked_.push_back(p);
     }
 
@@ -108,11 +108,11 @@ TCalCompo CalculationEntry(TabDll PD, uint32_t kind, bool* found)
 std::optional<std::u16string> PrepareLines(PTRc R, int32_t lines, TGest* gest, const std::u16string& date)
 {
     for (int32_t s = 0; s < lines; ++s) {
-        if (R[s].LienCompo == LienCasse)
+        if (R[s].LienCompo == BrokenLink)
             return u"Error LienCompo";
         gest[s].Circuit = 1;
         for (int32_t k = 0; k < PinCount(R[s]); ++k) {
-            gest[s].Sommet[k] = SommetLibre;
+            gest[s].Sommet[k] = FreeNode;
             if (R[s].RBorne[k].LienType == 0)
                 return date + std::u16string(ChargeTexte(61));
         }
@@ -124,7 +124,7 @@ std::optional<std::u16string> PrepareLines(PTRc R, int32_t lines, TGest* gest, c
 void NumberGround(Walker& walker, PTRc R, int32_t lines)
 {
     for (int32_t g = 0; g < lines; ++g) {
-        if (!LigneMasse(R[g]) || PinCount(R[g]) < 1)
+        if (!IsGroundLine(R[g]) || PinCount(R[g]) < 1)
             continue;
         Pin at{g, 0};
         for (;;) {
@@ -133,7 +133,7 @@ void NumberGround(Walker& walker, PTRc R, int32_t lines)
             if (!next)
                 break;
             at = *next;
-            if (walker.Sommet(at) != SommetLibre)
+            if (walker.Sommet(at) != FreeNode)
                 break;
         }
         walker.GiveMarked(0);
@@ -147,25 +147,25 @@ int32_t NumberNodes(Walker& walker, PTRc R, int32_t lines)
     int32_t nodes = 0;
     for (int32_t s = 0; s < lines; ++s)
         for (int32_t k = 0; k < PinCount(R[s]); ++k) {
-            if (walker.Sommet({s, k}) != SommetLibre)
+            if (walker.Sommet({s, k}) != FreeNode)
                 continue;
             std::optional<uint16_t> found;
             Pin at{s, k};
             for (;;) {
-                if (walker.Sommet(at) == SommetLibre)
+                if (walker.Sommet(at) == FreeNode)
                     walker.Mark(at);
                 const std::optional<Pin> next = walker.Follow(at, false);
                 if (!next)
                     break;
-                if (walker.Sommet(*next) < SommetMarque)
+                if (walker.Sommet(*next) < MarkedNode)
                     found = walker.Sommet(*next);
                 at = *next;
-                if (walker.Sommet(at) != SommetLibre)
+                if (walker.Sommet(at) != FreeNode)
                     break;
             }
             if (!found) {
                 ++nodes;
-                found = static_cast<uint16_t>(std::min<int32_t>(nodes, SommetMarque - 1));
+                found = static_cast<uint16_t>(std::min<int32_t>(nodes, MarkedNode - 1));
             }
             walker.GiveMarked(*found);
         }
@@ -179,11 +179,11 @@ std::optional<int32_t> NumberBranches(PTRc R, int32_t lines, TGest* gest)
     int32_t b = 0;
     for (int32_t s = 0; s < lines; ++s) {
         for (int32_t k = 0; k < PinCount(R[s]); ++k)
-            if (gest[s].Sommet[k] == SommetLibre)
+            if (gest[s].Sommet[k] == FreeNode)
                 return std::nullopt;
         gest[s].ZeroPot = true;
         R[s].Indice = -1;
-        if (LigneMasse(R[s]) || PinCount(R[s]) < 2 || gest[s].Sommet[0] == gest[s].Sommet[1])
+        if (IsGroundLine(R[s]) || PinCount(R[s]) < 2 || gest[s].Sommet[0] == gest[s].Sommet[1])
             continue;
         gest[s].ZeroPot = false;
         R[s].Indice = static_cast<int16_t>(b);
@@ -218,7 +218,7 @@ CircuitTopology::~CircuitTopology()
     ReleaseMatrix(TC);
 }
 
-bool LigneMasse(const RComposant& line) { return line.RComposant == CodeRes && line.RNumCompo == 0; }
+bool IsGroundLine(const RComposant& line) { return line.RComposant == CodeRes && line.RNumCompo == 0; }
 
 void ReleaseTopology(TBlockPar& BlkPar, CircuitTopology& topo)
 {

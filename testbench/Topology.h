@@ -13,9 +13,9 @@
 namespace qimtra {
 
 // Node numbers in TGest.Sommet while the walks run.
-inline constexpr uint16_t SommetLibre = 9999;    // not yet assigned
-inline constexpr uint16_t SommetMarque = 9998;   // marked during a walk
-inline constexpr int32_t LienCasse = 999999;     // LienCompo of a line whose links are broken
+inline constexpr uint16_t FreeNode = 9999;    // not yet assigned
+inline constexpr uint16_t MarkedNode = 9998;   // marked during a walk
+inline constexpr int32_t BrokenLink = 999999;     // LienCompo of a line whose links are broken
 
 // What the topology owns. The block's A and C point at TA and TC here, so the
 // object must stay in place while the block is used.
@@ -38,7 +38,7 @@ struct TopologyOutcome {
 };
 
 // True for a ground line: kind CodeRes and RNumCompo 0.
-bool LigneMasse(const RComposant& line);
+bool IsGroundLine(const RComposant& line);
 
 // Works out lines 0 to LigneTest of R: fills BlkPar.Gest, BlkPar.TAdr,
 // BlkPar.A, BlkPar.C, the lines' Indice and `topo` (whose earlier arrays are

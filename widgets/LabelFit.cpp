@@ -9,7 +9,7 @@
 
 namespace qimtra {
 
-void AjusteLibelle(QLabel* label, int right, int left)
+void FitLabel(QLabel* label, int right, int left)
 {
     if (label == nullptr)
         return;
@@ -25,10 +25,10 @@ void AjusteLibelle(QLabel* label, int right, int left)
     if (x + width > right)
         x = std::max(left, right - width);
     label->setGeometry(x, label->y(), std::min(width, right - x), label->height());
-    AjustePolice(label, right - x);
+    FitFont(label, right - x);
 }
 
-void AjustePolice(QWidget* control, int room)
+void FitFont(QWidget* control, int room)
 {
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control))
@@ -45,11 +45,11 @@ void AjustePolice(QWidget* control, int room)
     }
 }
 
-void AjusteBoutons(QWidget* window)
+void FitButtons(QWidget* window)
 {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         button->setFont(QFont());
-        AjustePolice(button, button->width() - 6);
+        FitFont(button, button->width() - 6);
     }
 }
 

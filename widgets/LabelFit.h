@@ -9,13 +9,13 @@ class QWidget;
 
 namespace qimtra {
 
-void AjusteLibelle(QLabel* label, int right, int left = 0);
+void FitLabel(QLabel* label, int right, int left = 0);
 
 // A caption too long for its control even so is set in a smaller type, down to
 // 6 points, rather than cut.
-void AjustePolice(QWidget* control, int room);
+void FitFont(QWidget* control, int room);
 
 // Every button of `window` after its caption was set.
-void AjusteBoutons(QWidget* window);
+void FitButtons(QWidget* window);
 
 }  // namespace qimtra

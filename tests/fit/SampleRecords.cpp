@@ -14,7 +14,7 @@ void LoadSample()
     const std::u16string folder = platform::FromUtf8(std::string(QIM_SOURCE_DIR) + "/examples");
     tabor::SetFolderDB(folder.c_str());
     int32_t fields = 0;
-    if (tabor::LoadDB(u"DBTrans.xml", &fields) < SampleCount || fields < qimtra::NombreChamps)
+    if (tabor::LoadDB(u"DBTrans.xml", &fields) < SampleCount || fields < qimtra::TransistorFieldCount)
         throw std::runtime_error("the sample database cannot be loaded");
 }
 
@@ -24,7 +24,7 @@ qimfit::Record SampleRecord(int record)
 {
     LoadSample();
     qimfit::Record r{};
-    const bool read = tabor::ReadNumDB(record, r.data(), qimtra::NombreChamps - 1);
+    const bool read = tabor::ReadNumDB(record, r.data(), qimtra::TransistorFieldCount - 1);
     tabor::CloseDB();
     if (!read)
         throw std::runtime_error("sample record " + std::to_string(record) + " cannot be read");

@@ -122,7 +122,7 @@ TEST_F(DatabaseSessionTest, LoadSizesTheBufferFromTheFieldCount)
     DatabaseSession session;
     ASSERT_TRUE(session.Load(Erreur::MakeLoadDB));
     EXPECT_EQ(session.Records(), records);
-    EXPECT_GE(session.Fields(), ChampsRequis);
+    EXPECT_GE(session.Fields(), RequiredFields);
     EXPECT_EQ(State().NombresTr.size(), static_cast<size_t>(session.Fields()));
     ASSERT_TRUE(session.ReadNumbers(records, Erreur::MakeReadNum));
     EXPECT_EQ(State().NombresTr, Numbers(records, session.Fields()));
@@ -135,7 +135,7 @@ TEST_F(DatabaseSessionTest, AShortRecordAmongLongOnesIsRefusedUnread)
     Shorten(2, 2, 30);
     DatabaseSession session;
     ASSERT_TRUE(session.Load(Erreur::MakeLoadDB));
-    ASSERT_GE(session.Fields(), ChampsRequis);  // the other records are long
+    ASSERT_GE(session.Fields(), RequiredFields);  // the other records are long
     std::vector<double>& numbers = State().NombresTr;
     std::fill(numbers.begin(), numbers.end(), 42.0);
     EXPECT_FALSE(session.ReadNumbers(2, Erreur::MakeReadNum));

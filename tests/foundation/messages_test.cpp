@@ -41,11 +41,11 @@ TEST(EnvoiFixe, HandsTheConstantLineWithLParam3)
 {
     HostHarness host;
     PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
-    EnvoiFixe(LigneExcept);
+    EnvoiFixe(ExceptLine);
     ASSERT_EQ(host.window.messages.size(), 1u);
     EXPECT_EQ(host.window.messages[0].msg, WM_USER + 4);
     EXPECT_EQ(host.window.messages[0].lParam, 3);
-    EXPECT_EQ(reinterpret_cast<const char16_t*>(host.window.messages[0].wParam), LigneExcept);
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(host.window.messages[0].wParam), ExceptLine);
 }
 
 TEST(ChargeTexte, FallsBackToEnglishAndStaysThere)
@@ -93,7 +93,7 @@ TEST(EnvoiErreur, SendsNothingBeforeTheHostGaveAWindow)
     HostHarness host;
     PElectro(host.owner.Handle(), nullptr, 9, &host.table);
     ReportError(Erreur::LeaveRefused);
-    EnvoiFixe(LigneExcept);
+    EnvoiFixe(ExceptLine);
     EXPECT_TRUE(host.window.messages.empty());
     EXPECT_TRUE(host.owner.messages.empty());
 }
@@ -102,7 +102,7 @@ TEST(EnvoiFixe, EveryFixedLineReadsAsWritten)
 {
     HostHarness host;
     PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
-    const char16_t* lines[] = {LigneExcept, LigneData25, LigneData38, LigneData30,
+    const char16_t* lines[] = {ExceptLine, LigneData25, LigneData38, LigneData30,
                                LigneData41, LigneData42, LigneBetaF,  LigneBetaR};
     for (const char16_t* line : lines)
         EnvoiFixe(line);

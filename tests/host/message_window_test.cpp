@@ -108,7 +108,7 @@ TEST(MessageWindow, PrintsThePluginsLinesWhole)
     window.onLine = [&seen](std::u16string_view line) { seen.emplace_back(line); };
     PElectro(nullptr, window.Handle(), 9, nullptr);
     qimtra::ReportError(qimtra::Erreur::GetCompoLoadDB);
-    qimtra::EnvoiFixe(qimtra::LigneExcept);
+    qimtra::EnvoiFixe(qimtra::ExceptLine);
     std::u16string longLine(12000, u'y');
     qimtra::EnvoiErreur(longLine);
     const std::string text = out.Text();

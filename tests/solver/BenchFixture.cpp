@@ -63,8 +63,8 @@ void SetLink(RComposant& line, int pin, uint16_t rank, uint8_t toPin)
 void BuildStandInCircuit(qimtra::TestBenchState& bench, qimtest::HostHarness& host, int type)
 {
     qimtra::ReleaseTestCircuit(bench);
-    bench.ATest = SharedArray<AComposant>::Create(qimtra::ComposantsTest);
-    bench.RTest = SharedArray<RComposant>::Create(qimtra::LignesTest);
+    bench.ATest = SharedArray<AComposant>::Create(qimtra::TestComponents);
+    bench.RTest = SharedArray<RComposant>::Create(qimtra::TestLines);
     bench.DptTest = static_cast<double*>(std::calloc(1, TailleDpt));
     const platform::ModuleHandle kp17 = host.Handle(u"kp17.dll");
     auto* make = platform::FindEntryAs<MakeCompoFn>(kp17, "MakeCompo");

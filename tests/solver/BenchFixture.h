@@ -57,7 +57,7 @@ public:
         ++terminationChecks;
         return stopAfterChecks >= 0 && terminationChecks > stopAfterChecks;
     }
-    void EnvoiErreurNumerotee(qimtra::Erreur error) override { errors.push_back(error); }
+    void SendNumberedError(qimtra::Erreur error) override { errors.push_back(error); }
 
     std::vector<qimtra::PointTrace> Curve(int32_t curve) const;
 };

@@ -362,7 +362,7 @@ namespace {
 ::testing::AssertionResult DatedLine(const std::u16string& line, const std::u16string& dayBefore,
                                      const std::u16string& rest)
 {
-    if (line == dayBefore + rest || line == qimtra::DateCourante() + rest)
+    if (line == dayBefore + rest || line == qimtra::CurrentDate() + rest)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << solvertest::Utf8(line) << " is not the date followed by "
                                          << solvertest::Utf8(rest);
@@ -373,7 +373,7 @@ TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
     StartedHost started;
     RecordingSink sink;
     qimtra::TestBenchState bench;  // never built: no lines at all
-    std::u16string day = qimtra::DateCourante();
+    std::u16string day = qimtra::CurrentDate();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
     ASSERT_EQ(sink.texts.size(), 2u);
     EXPECT_TRUE(DatedLine(sink.texts[1], day, u"No compute component"));
@@ -386,7 +386,7 @@ TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
         bench.RTest[s] = RComposant{};
     bench.LigneTest = 2;
     RecordingSink second;
-    day = qimtra::DateCourante();
+    day = qimtra::CurrentDate();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, second);
     ASSERT_EQ(second.texts.size(), 2u);
     EXPECT_TRUE(DatedLine(second.texts[1], day, u" ! Error SetLength TC"));
@@ -396,7 +396,7 @@ TEST(SweepIncompleteCircuit, EndsInTheTopologyWithItsLine)
     solvertest::BuildStandInCircuit(bench, started.host, 1);
     bench.RTest[7].RBorne[1].LienType = 0;
     RecordingSink third;
-    day = qimtra::DateCourante();
+    day = qimtra::CurrentDate();
     qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, third);
     ASSERT_EQ(third.texts.size(), 2u);
     EXPECT_TRUE(DatedLine(third.texts[1], day, u"Missing connection"));

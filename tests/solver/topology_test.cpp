@@ -153,7 +153,7 @@ TEST_F(TopologyTest, FailuresAndTheirLines)
     }
     {
         Lines c({{0, {{2, 0}, {1, 0}}}, {2, {{1, 0}, {1, 0}}}});
-        c.R[1].LienCompo = qimtra::LienCasse;
+        c.R[1].LienCompo = qimtra::BrokenLink;
         const TopologyOutcome out = c.Build(Table());
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.s1, u"Error LienCompo");

@@ -15,13 +15,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The sample 2N2222A's working values, in ParEd order (DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S).
-ValeursEd Sample()
+EditorValues Sample()
 {
     const double ni = qimtest::NiByHand(4.7e21, 1.12);
     return {0.002, ni * ni / 1e23, 1e-6, 2e-4, ni * ni / 2e25, 8e-7, 5e-7, 1.41e-5, ni * ni / 5e21, 8.4e-6, 1e-5, 3.7e-8};
 }
 
-double BetaFByHand(const ValeursEd& p)
+double BetaFByHand(const EditorValues& p)
 {
     const double x = p[iWB] / p[iLB];
     const double d = p[iDP] * p[iPE0] * p[iWB] / (p[iDN] * p[iNB0] * p[iLE]) * (1 / std::tanh(p[iWE] / p[iLE])) *
@@ -36,9 +36,9 @@ TEST(TrackBarLaw, ScalesTheReferenceLinearlyAroundFifty)
     struct Case { double reference; int position; double expected; };
     const Case cases[] = {{3e-6, 50, 3e-6}, {3e-6, 0, 0}, {3e-6, 100, 6e-6}, {3e-6, 25, 1.5e-6}, {-4, 75, -6}, {0, 100, 0}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(ValeurCurseur(c.reference, c.position), c.expected) << c.reference << " at " << c.position;
+        EXPECT_DOUBLE_EQ(SliderValue(c.reference, c.position), c.expected) << c.reference << " at " << c.position;
     // The product comes first: 1e308 * 100 overflows before the division by 50.
-    EXPECT_TRUE(std::isinf(ValeurCurseur(1e308, 100)));
+    EXPECT_TRUE(std::isinf(SliderValue(1e308, 100)));
 }
 
 TEST(ResultBars, PositionsAndTheirEnds)
@@ -70,8 +70,8 @@ TEST(WorkingValueText, TwoDecimalsSignedTwoDigitExponent)
 
 TEST(Results, SampleValuesMatchTheFormulasWorkedByHand)
 {
-    const ValeursEd p = Sample();
-    const ResultatsEd r = CalculeResultats(p);
+    const EditorValues p = Sample();
+    const EditorResults r = ComputeResults(p);
     ASSERT_TRUE(r.BetaFValide && r.BetaRValide && r.IS0Valide);
     EXPECT_NEAR(r.BetaF, BetaFByHand(p), 1e-9 * BetaFByHand(p));
     const double x = p[iWB] / p[iLB];
@@ -85,32 +85,32 @@ TEST(Results, SampleValuesMatchTheFormulasWorkedByHand)
 
 TEST(Results, FaultsTurnInvalidButNaNGainsDoNot)
 {
-    ValeursEd p = Sample();
+    EditorValues p = Sample();
     p[iDN] = 0;  // both gains divide by zero; IS0 is a plain 0
-    ResultatsEd r = CalculeResultats(p);
+    EditorResults r = ComputeResults(p);
     EXPECT_FALSE(r.BetaFValide);
     EXPECT_FALSE(r.BetaRValide);
     EXPECT_TRUE(r.IS0Valide);
     EXPECT_EQ(r.BetaF, 0);
     EXPECT_EQ(r.IS0, 0);
 
-    r = CalculeResultats(ValeursEd{});  // all zero: every result faults
+    r = ComputeResults(EditorValues{});  // all zero: every result faults
     EXPECT_FALSE(r.BetaFValide || r.BetaRValide || r.IS0Valide);
 
     p = Sample();
     p[iWE] = 0;  // coth(0): only the forward gain
-    r = CalculeResultats(p);
+    r = ComputeResults(p);
     EXPECT_FALSE(r.BetaFValide);
     EXPECT_TRUE(r.BetaRValide);
 
     p = Sample();
     p[iDP] = kNaN;  // a NaN denominator without a fault: 0, not red
-    r = CalculeResultats(p);
+    r = ComputeResults(p);
     EXPECT_TRUE(r.BetaFValide);
     EXPECT_EQ(r.BetaF, 0);
     p = Sample();
     p[iS] = kNaN;  // a NaN current is red
-    EXPECT_FALSE(CalculeResultats(p).IS0Valide);
+    EXPECT_FALSE(ComputeResults(p).IS0Valide);
 }
 
 TEST(SelectorConversions, ImportUsesNiSquaredOverTheDopings)
@@ -171,7 +171,7 @@ TEST(SelectorConversions, ExportThenImportGivesBackTheValues)
     double f[43] = {};
     f[36] = 3e21;
     f[37] = 1.05;
-    const ValeursEd p = Sample();
+    const EditorValues p = Sample();
     ASSERT_TRUE(WorkingValuesToRecord(p, f));
     std::array<double, 12> back{};
     RecordToWorkingValues(f, back);

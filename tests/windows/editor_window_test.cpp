@@ -60,13 +60,13 @@ protected:
     QProgressBar* Bar(const char* name) { return editor->findChild<QProgressBar*>(name); }
     QWidget* Widget(const char* name) { return editor->findChild<QWidget*>(name); }
     // References set as an import would, then shown through a reset.
-    void SetReferences(const ValeursEd& references)
+    void SetReferences(const EditorValues& references)
     {
         Editeur().ParRef = references;
         editor->ReinitEd();
         host.window.Clear();
     }
-    static ValeursEd Sample()
+    static EditorValues Sample()
     {
         const double ni = qimtest::NiByHand(4.7e21, 1.12);
         return {0.002, ni * ni / 1e23, 1e-6, 2e-4, ni * ni / 2e25, 8e-7, 5e-7, 1.41e-5, ni * ni / 5e21, 8.4e-6, 1e-5, 3.7e-8};
@@ -109,7 +109,7 @@ TEST_F(EditorWindow, RightAfterOpeningAllIsZeroAndRed)
 TEST_F(EditorWindow, BarsAtZeroFiftyAndHundredScaleTheirOwnValue)
 {
     Open();
-    ValeursEd ref = Sample();
+    EditorValues ref = Sample();
     ref[iS] *= 1000;  // IS0 inside its bar
     SetReferences(ref);
     struct Case { int bar; int position; double factor; };
@@ -154,7 +154,7 @@ TEST_F(EditorWindow, DNAtZeroFaultsBothGainsAndEmptiesTheCurrent)
 TEST_F(EditorWindow, ResultBarsFollowTheResults)
 {
     Open();
-    ValeursEd ref = Sample();
+    EditorValues ref = Sample();
     ref[iS] *= 1000;  // IS0 inside its bar
     SetReferences(ref);
     const double betaF = Editeur().BetaF, betaR = Editeur().BetaR, is0 = Editeur().IS0;
@@ -166,7 +166,7 @@ TEST_F(EditorWindow, ResultBarsFollowTheResults)
     // A forward gain far beyond an int: PE0 = 0 leaves only cosh(WB/LB) - 1 ~ 5e-15.
     ASSERT_GT(Bar("PIS0")->value(), 0);
     ASSERT_GT(Bar("PBetaR")->value(), 0);
-    ValeursEd huge = ref;
+    EditorValues huge = ref;
     huge[iPE0] = 0;
     huge[iLB] = 1;
     huge[iWB] = 1e-7;
@@ -180,7 +180,7 @@ TEST_F(EditorWindow, ResultBarsFollowTheResults)
 TEST_F(EditorWindow, DonneeThenReinitKeepsTheMovedValuesReinitAloneRestores)
 {
     Open();
-    const ValeursEd ref = Sample();
+    const EditorValues ref = Sample();
     SetReferences(ref);
     Slider(iWB)->setValue(80);
     const double moved = ref[iWB] * 80 / 50;
@@ -207,7 +207,7 @@ TEST_F(EditorWindow, DonneeThenReinitKeepsTheMovedValuesReinitAloneRestores)
 TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
 {
     Open();
-    ValeursEd ref = Sample();
+    EditorValues ref = Sample();
     ref[iLC] = 0;  // only the reverse gain faults
     SetReferences(ref);
     ASSERT_TRUE(IsRed(Widget("LBetaR")));

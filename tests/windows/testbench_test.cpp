@@ -221,7 +221,7 @@ TEST_P(Measurement, RedPixelsLieWhereTheSweepPutsThem)
             const Segment& s = p.segments[static_cast<size_t>(k)];
             if (s.image == Image::HautTra)
                 redrawn.Ligne(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), CouleurBGR(s.colour));
-            if (s.colour != CouleurRouge || (s.x0 == s.x1 && s.y0 == s.y1))
+            if (s.colour != RedPen || (s.x0 == s.x1 && s.y0 == s.y1))
                 continue;
             ++checked;
             red_ += image.pixel(s.x0, s.y0) == red;
