@@ -55,7 +55,7 @@ std::optional<Stored> ReadNamesAndTexts()
 
 void Report(int32_t record, const std::string& what)
 {
-    EnvoiErreur(std::u16string(PrefixeErreur) + kEntry + u": record " + platform::FromUtf8(std::to_string(record)) +
+    EnvoiErreur(std::u16string(ErrorPrefix) + kEntry + u": record " + platform::FromUtf8(std::to_string(record)) +
                 u": " + platform::FromUtf8(what));
 }
 
@@ -65,7 +65,7 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
 {
     struct Arrays {
         PTAc A = SharedArray<AComposant>::Create(1);
-        PTRc R = SharedArray<RComposant>::Create(qimtra::LignesParTransistor);
+        PTRc R = SharedArray<RComposant>::Create(qimtra::LinesPerTransistor);
         double* Dpt = static_cast<double*>(std::calloc(1, kDataBlockBytes));
         ~Arrays()
         {
