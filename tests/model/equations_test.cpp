@@ -281,8 +281,9 @@ TEST(Capacitance, DiffusionAndConstantPartsAndTheDepletionChargeBelowZeroVolts)
         double iq = 0;
         ASSERT_FALSE(c.Cal(2, 5, &iq, nullptr, nullptr, 0, 25, 1e-6)) << k.name;
         EXPECT_NEAR(iq, e.current, 1e-12 * std::fabs(e.current)) << k.name;
-        if (k.V > 0)
+        if (k.V > 0) {
             EXPECT_EQ(c.TY[5][1], 0.8) << k.name;
+        }
     }
     // The parts worked out by hand for two of the rows.
     NpnLines c;
