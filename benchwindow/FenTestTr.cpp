@@ -23,17 +23,13 @@
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
 #include "ui_FenTestTr.h"
+#include "widgets/WindowText.h"
 
 namespace qimtra {
 
 namespace {
 
 TFenTestTr* openWindow = nullptr;
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Releases the math library's mutex on every way out.
 class MutexHeld {
@@ -119,11 +115,8 @@ bool TFenTestTr::event(QEvent* event)
 
 void TFenTestTr::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        FormHelp();
-        event->accept();
+    if (TakeHelpKey(event, [this] { FormHelp(); }))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
@@ -141,10 +134,10 @@ void TFenTestTr::FormActivate()
         caption += state.NomTr;
         caption += state.TypeTr == 2 ? u" PNP" : u" NPN";
         setWindowTitle(Q(caption));
-        ui_->Afficher->setText(Q(ChargeTexte(9)));
-        ui_->Label1->setText(Q(ChargeTexte(13)));
-        ui_->Label2->setText(Q(ChargeTexte(11)));
-        ui_->LVce->setText(Q(ChargeTexte(12)));
+        ui_->Afficher->setText(LocalText(9));
+        ui_->Label1->setText(LocalText(13));
+        ui_->Label2->setText(LocalText(11));
+        ui_->LVce->setText(LocalText(12));
         // The setting labels end before their edits; the lower chart ends at 221.
         for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->LVce, ui_->LIb, ui_->Label8, ui_->Label12})
             FitLabel(label, 323, 222);

@@ -21,6 +21,7 @@
 #include "plugin/ModuleState.h"
 #include "benchwindow/FenTestTr.h"
 #include "ui_FenPTrU2.h"
+#include "widgets/WindowText.h"
 
 namespace qimtra {
 
@@ -28,11 +29,6 @@ namespace {
 
 // The name label ends before the title of BetaF.
 constexpr int LimiteComposant = 369;
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void Fond(QWidget* widget, const QColor& colour)
 {
@@ -137,26 +133,23 @@ void TFenPTrU2::showEvent(QShowEvent* event)
 
 void TFenPTrU2::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        FormHelp();
-        event->accept();
+    if (TakeHelpKey(event, [this] { FormHelp(); }))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
 void TFenPTrU2::FormActivate()
 {
     GuardExport(u"TFenPTrU2.FormActivate", [&] {
-        setWindowTitle(Q(ChargeTexte(8)));
-        ui_->Composant->setText(Q(ChargeTexte(1)));
+        setWindowTitle(LocalText(8));
+        ui_->Composant->setText(LocalText(1));
         FitLabel(ui_->Composant, LimiteComposant);
-        ui_->Import->setText(Q(ChargeTexte(2)));
-        ui_->Exporter->setText(Q(ChargeTexte(3)));
-        ui_->Reinit->setText(Q(ChargeTexte(4)));
-        ui_->Donnee->setText(Q(ChargeTexte(5)));
-        ui_->Quitter->setText(Q(ChargeTexte(6)));
-        ui_->Tester->setText(Q(ChargeTexte(10)));
+        ui_->Import->setText(LocalText(2));
+        ui_->Exporter->setText(LocalText(3));
+        ui_->Reinit->setText(LocalText(4));
+        ui_->Donnee->setText(LocalText(5));
+        ui_->Quitter->setText(LocalText(6));
+        ui_->Tester->setText(LocalText(10));
         FitButtons(this);
         ReinitEd();
     });
@@ -252,7 +245,7 @@ QString TFenPTrU2::DossierDeLaBase()
 
 std::optional<QString> TFenPTrU2::ChoisirFichier()
 {
-    Repertoire->setWindowTitle(Q(ChargeTexte(62)));
+    Repertoire->setWindowTitle(LocalText(62));
     Repertoire->setDirectory(DossierDeLaBase());
     Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
     if (Repertoire->exec() != QDialog::Accepted)

@@ -20,15 +20,11 @@
 #include "plugin/ModuleState.h"
 #include "platform/Module.h"
 #include "ui_FenPTrU3.h"
+#include "widgets/WindowText.h"
 
 namespace qimtra {
 
 namespace {
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A session that stopped half-way still releases the database, quietly: the
 // missing entry, if that was the cause, has been reported already.
@@ -74,19 +70,16 @@ void TFenPTrU3::showEvent(QShowEvent* event)
 
 void TFenPTrU3::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        FormHelp();
-        event->accept();
+    if (TakeHelpKey(event, [this] { FormHelp(); }))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 
 void TFenPTrU3::FormShow()
 {
     GuardExport(u"TFenPTrU3.FormShow", [&] {
-        ui_->Quitter->setText(Q(ChargeTexte(6)));
-        ui_->Valider->setText(Q(ChargeTexte(7)));
+        ui_->Quitter->setText(LocalText(6));
+        ui_->Valider->setText(LocalText(7));
         // An export may also add the edited values as a record of their own, below the list.
         const bool exporting = State().ModeExport;
         ui_->AjouterNouveau->setVisible(exporting);
