@@ -181,39 +181,45 @@ TEST_F(SweepTest, StepLargerThanTheLargestIbGivesOneCurve)
     EXPECT_EQ(sink.points.back().ibSet, 0.0);
 }
 
-TEST_F(SweepTest, TypicalVceBeyondTheRangeDrawsNoTransferCurve)
-{
-    bench.settings.VceTyp = 4.0;
-    Run();
-    ASSERT_FALSE(sink.points.empty());
-    for (const PointTrace& p : sink.points)
-        EXPECT_FALSE(p.typical);
-    EXPECT_EQ(sink.points.size(), 3 * Grid().size());
-}
+// Where the extra point at VceTyp goes: nowhere beyond the range, first at 0 V
+// (a grid point itself), between the first two grid points inside the first
+// step. Every curve keeps the whole grid besides it.
+struct Placement {
+    const char* name;
+    double vceTyp;
+    int extraPoints;   // points beyond the grid in each curve
+    int typicalIndex;  // index of the typical point in each curve, -1 for none
+};
 
-TEST_F(SweepTest, TypicalVceZeroIsTheFirstPointOfEveryCurve)
+class TypicalPlacement : public SweepTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(TypicalPlacement, EveryCurveHasTheGridAndTheTypicalPointInItsPlace)
 {
-    bench.settings.VceTyp = 0.0;
+    const Placement& c = GetParam();
+    bench.settings.VceTyp = c.vceTyp;
     Run();
+    const std::vector<double> grid = Grid();
     for (int curve = 0; curve < 3; ++curve) {
+        SCOPED_TRACE(curve);
         const std::vector<PointTrace> points = sink.Curve(curve);
-        ASSERT_EQ(points.size(), Grid().size());
-        EXPECT_TRUE(points[0].typical);
-        EXPECT_EQ(points[0].segmentCount, 3);
-        EXPECT_FALSE(points[1].typical);
+        ASSERT_EQ(points.size(), grid.size() + static_cast<size_t>(c.extraPoints));
+        for (size_t k = 0; k < points.size(); ++k)
+            EXPECT_EQ(points[k].typical, static_cast<int>(k) == c.typicalIndex) << k;
+        if (c.typicalIndex < 0)
+            continue;
+        const PointTrace& typical = points[static_cast<size_t>(c.typicalIndex)];
+        EXPECT_EQ(typical.vce, c.vceTyp);
+        EXPECT_EQ(typical.segmentCount, 3);  // output, transfer and input curves
+        // The grid goes on where it stood: the next point is the next grid point.
+        const size_t next = static_cast<size_t>(c.typicalIndex) + 1;
+        EXPECT_NEAR(points[next].vce, grid[next - static_cast<size_t>(c.extraPoints)], kGridRounding);
     }
 }
 
-TEST_F(SweepTest, TypicalVceInsideTheFirstStepKeepsTheGrid)
-{
-    bench.settings.VceTyp = 0.004;
-    Run();
-    const std::vector<PointTrace> points = sink.Curve(0);
-    ASSERT_EQ(points.size(), Grid().size() + 1);
-    EXPECT_EQ(points[1].vce, 0.004);
-    EXPECT_TRUE(points[1].typical);
-    EXPECT_NEAR(points[2].vce, Grid()[1], kGridRounding);
-}
+INSTANTIATE_TEST_SUITE_P(VceTyp, TypicalPlacement,
+                         ::testing::Values(Placement{"BeyondTheRange", 4.0, 0, -1}, Placement{"AtZero", 0.0, 0, 0},
+                                           Placement{"InsideTheFirstStep", 0.004, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SweepTest, EmptyRangesEndInsteadOfSpinning)
 {
