@@ -74,34 +74,41 @@ TEST(Formulas, SmallFunctionsMatchTheirArithmetic)
     EXPECT_FALSE(NpnArrangement(kNaN));
 }
 
-TEST(Junction, ForwardCurrentIsDiodePlusLeakage)
+// The B-E junction line (IS 1e-14, gain 150, n 1, leakage 1e-14 with n 2) at
+// a forward voltage, at 0 V where only the leakage flows, and beyond the
+// exponent's bound of 700.
+TEST(Junction, ForwardZeroAndBoundedCurrents)
 {
-    NpnLines c;
-    c.Vm[4] = 0.6;
-    const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
-    const double x = 0.6 / static_cast<double>(Ut);
-    const double expected = 1e-14 / 150 * (std::exp(x / 1) - 1) + 1e-14 * std::exp(x / 2);
-    EXPECT_NEAR(c.Op2(4), expected, 1e-13 * expected);
-    EXPECT_EQ(c.TY[4][1], 0.8);
-    EXPECT_EQ(c.TY[4][0], 123.0);
-}
-
-TEST(Junction, AtZeroVoltsCarriesTheLeakageCurrent)
-{
-    NpnLines c;
-    c.Vm[4] = 0.0;
-    c.R[4].RDonne[8] = 3.25e-13;
-    EXPECT_EQ(c.Op2(4), 3.25e-13);
-    EXPECT_EQ(c.TY[4][1], 0.8 * 1);
-    EXPECT_EQ(c.TY[4][0], 123.0);
-}
-
-TEST(Junction, ExponentIsBoundedAt700)
-{
-    NpnLines c;
-    c.Vm[4] = 30.0;  // x would be 1166
-    const double expected = 1e-14 / 150 * (std::exp(700.0) - 1) + 1e-14 * std::exp(350.0);
-    EXPECT_NEAR(c.Op2(4), expected, 1e-13 * expected);
+    const double x = 0.6 / static_cast<double>(ThermalAt(modeltest::ReferenceTempC).Ut);
+    struct Case {
+        const char* name;
+        double V;
+        double leakage;    // RDonne[8]
+        double expected;
+        double tolerance;  // relative; 0 for exactly
+        bool hints;        // the hint row is checked too
+    };
+    const Case cases[] = {
+        {"forward", 0.6, 1e-14, 1e-14 / 150 * (std::exp(x / 1) - 1) + 1e-14 * std::exp(x / 2), 1e-13, true},
+        {"zero volts", 0.0, 3.25e-13, 3.25e-13, 0, true},
+        // x would be 1166: exp(700) and exp(700 / 2) are taken.
+        {"bounded", 30.0, 1e-14, 1e-14 / 150 * (std::exp(700.0) - 1) + 1e-14 * std::exp(350.0), 1e-13, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NpnLines c;
+        c.Vm[4] = k.V;
+        c.R[4].RDonne[8] = k.leakage;
+        const double current = c.Op2(4);
+        if (k.tolerance == 0)
+            EXPECT_EQ(current, k.expected);
+        else
+            EXPECT_NEAR(current, k.expected, k.tolerance * k.expected);
+        if (k.hints) {
+            EXPECT_EQ(c.TY[4][1], 0.8 * 1);  // 0.8 x the emission coefficient
+            EXPECT_EQ(c.TY[4][0], 123.0);
+        }
+    }
 }
 
 TEST(Junction, BreakdownAndAvalancheOfTheBaseCollectorJunction)
