@@ -183,29 +183,35 @@ double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double 
 
 }  // namespace
 
+// The transport current from the two junction branches' voltages (the core's
+// own voltage is not used): normal bias at 60 degC, where the saturation
+// current follows the temperature law, and saturation with high injection,
+// where the Vbc exponent feeds q2.
 TEST(Core, TransportCurrentWithBaseChargeModulation)
 {
-    NpnLines c;
-    c.Vm[3] = -5;    // Vbc
-    c.Vm[4] = 0.7;   // Vbe
-    c.Vm[1] = 5.7;   // the core's own voltage is not used
-    c.Par2[0] = 60;
-    const double expected =
-        CoreExpected(0.7, -5, c.Dpt(0), ThermalAt(60).Ut, modeltest::SaturationFactorAt(60, c.Dpt(0)[37]));
-    ASSERT_GT(expected, 1e-4);
-    EXPECT_NEAR(c.Op2(1), expected, 1e-12 * expected);
-    EXPECT_EQ(c.TY[4][1], 0.8);
-    EXPECT_EQ(c.TY[3][1], 0.8);
-    EXPECT_EQ(c.TY[1][1], 123.0);
-}
-
-TEST(Core, HighInjectionAndForwardBiasedCollector)
-{
-    NpnLines c;
-    c.Vm[3] = 0.72;  // saturation: both junctions forward, the Vbc exponent feeds q2
-    c.Vm[4] = 0.95;
-    const double expected = CoreExpected(0.95, 0.72, c.Dpt(0), ThermalAt(modeltest::ReferenceTempC).Ut);
-    EXPECT_NEAR(c.Op2(1), expected, 1e-12 * std::fabs(expected));
+    struct Case {
+        const char* name;
+        double Vbc, Vbe, tempC;
+    };
+    const Case cases[] = {
+        {"normal bias at 60 degC", -5, 0.7, 60},
+        {"saturation, high injection", 0.72, 0.95, modeltest::ReferenceTempC},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NpnLines c;
+        c.Vm[3] = k.Vbc;
+        c.Vm[4] = k.Vbe;
+        c.Vm[1] = 5.7;
+        c.Par2[0] = k.tempC;
+        const double F = modeltest::SaturationFactorAt(k.tempC, c.Dpt(0)[37]);
+        const double expected = CoreExpected(k.Vbe, k.Vbc, c.Dpt(0), ThermalAt(k.tempC).Ut, F);
+        ASSERT_GT(std::fabs(expected), 1e-4);
+        EXPECT_NEAR(c.Op2(1), expected, 1e-12 * std::fabs(expected));
+        EXPECT_EQ(c.TY[4][1], 0.8);    // both junctions' hints are written
+        EXPECT_EQ(c.TY[3][1], 0.8);
+        EXPECT_EQ(c.TY[1][1], 123.0);  // the core's own row is not
+    }
 }
 
 TEST(Core, WithoutJunctionBranchesCarriesExactlyZero)
