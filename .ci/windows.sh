@@ -9,8 +9,9 @@
 #   3. compares the two builds: the model's data blocks, lines, CalCompo and
 #      CalOpera results on the sample database (model_table), the windowless
 #      qimhost commands, and the sweep of a sample transistor (qimhost curves
-#      1 --csv), numbers within 1e-12 relative, with the count of those equal
-#      bit for bit; the sweep's time under Wine and on Linux is printed.
+#      1 --csv); the model table must be equal bit for bit, the sweep within
+#      1e-12 relative, with the count of numbers equal bit for bit; the sweep's
+#      time under Wine and on Linux is printed.
 # Needs the Linux build in build/ (the README's test command makes it first).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -43,7 +44,7 @@ mkdir -p "$out"
 build/bin/model_table > "$out/model-linux.txt"
 "$wine" build-win/bin/model_table.exe > "$out/model-windows.txt"
 echo "-- model table (data blocks, lines, CalCompo, CalOpera):"
-build/bin/compare_outputs "$out/model-linux.txt" "$out/model-windows.txt" 1e-12
+build/bin/compare_outputs "$out/model-linux.txt" "$out/model-windows.txt"
 
 for command in list "info 1" "info 7" print; do
   build/bin/qimhost --db examples $command > "$out/linux.txt"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/FloatFaults.h"
+#include "model/Hyperbolic.h"
 #include "model/TransistorFields.h"
 
 namespace qimtra {
@@ -14,21 +15,21 @@ double IntrinsicConcentration300(double constant, double bandGapEv)
 
 double InverseForwardGain(const TransportValues& v)
 {
-    const double coth = 1.0 / std::tanh(v.WE / v.LE);
-    return v.DP * v.PE0 * v.WB / (v.DN * v.NB0 * v.LE) * coth * std::sinh(v.WB / v.LB) +
-           std::cosh(v.WB / v.LB) - 1.0;
+    const double coth = 1.0 / Tanh(v.WE / v.LE);
+    return v.DP * v.PE0 * v.WB / (v.DN * v.NB0 * v.LE) * coth * Sinh(v.WB / v.LB) +
+           CoshMinusOne(v.WB / v.LB);
 }
 
 double InverseReverseGain(const TransportValues& v)
 {
-    const double coth = 1.0 / std::tanh(v.Wc / v.LC);
-    return v.DP * v.PC0 * v.LB / (v.DN * v.NB0 * v.LC) * coth * std::sinh(v.WB / v.LB) +
-           std::cosh(v.WB / v.LB) - 1.0;
+    const double coth = 1.0 / Tanh(v.Wc / v.LC);
+    return v.DP * v.PC0 * v.LB / (v.DN * v.NB0 * v.LC) * coth * Sinh(v.WB / v.LB) +
+           CoshMinusOne(v.WB / v.LB);
 }
 
 double SaturationCurrent(const TransportValues& v)
 {
-    return ChargeQ * v.S * v.DN * v.NB0 / (v.LB * std::sinh(v.WB / v.LB));
+    return ChargeQ * v.S * v.DN * v.NB0 / (v.LB * Sinh(v.WB / v.LB));
 }
 
 TransportValues TransportFromRecord(const double* f, double ni)

@@ -60,7 +60,7 @@ TEST_F(HostCommands, InfoPlacesTheRecordAndPrintsItsSummaryAndLeads)
     const Outcome pnp = Qimhost(folder_, "info 2");
     EXPECT_EQ(pnp.status, 0) << pnp.out;
     EXPECT_EQ(pnp.out.rfind("Record 2: PNP 2N2907A;Is0=", 0), 0u) << pnp.out;
-    EXPECT_NE(pnp.out.find("A;BF=216.396943776242;BR=5.24143118512245;\n"), std::string::npos) << pnp.out;
+    EXPECT_NE(pnp.out.find("A;BF=216.396943776243;BR=5.24143118512246;\n"), std::string::npos) << pnp.out;
     EXPECT_NE(pnp.out.find("MakeCompo: ready for simulation\n"), std::string::npos);
     EXPECT_NE(pnp.out.find("Leads: pin 0 (emitter) = 1, pin 1 (base) = 2, pin 2 (collector) = 3\n"),
               std::string::npos)

@@ -175,8 +175,9 @@ TEST_F(ComponentTest, PrintCompoHonoursTheCapacity)
 TEST_F(Info, InfoCompoSummarisesAPlacedTransistor)
 {
     OpenWith({Npn("2N2222A"), Pnp("2N2907A"), With(Npn("ODD"), 0, 1.5)});
-    // IS0, BetaF and BetaR of this construction, worked out in the creation tests.
-    const std::string gains = "BF=216.396943776242;BR=5.24143118512245;";
+    // IS0, BetaF and BetaR of this construction, worked out in the creation tests
+    // (the gains to 15 digits as a 40-digit calculation rounds them).
+    const std::string gains = "BF=216.396943776243;BR=5.24143118512246;";
     EXPECT_EQ(Summary(0, 7), "NPN 2N2222A;Is0=" + Formatted(1.401902223600001e-14) + "A;" + gains);
     EXPECT_EQ(qimtra::CurrentLanguage(), 7);
     EXPECT_EQ(Summary(1), "PNP 2N2907A;Is0=" + Formatted(1.401902223600001e-14) + "A;" + gains);
