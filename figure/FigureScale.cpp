@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace qimtra {
@@ -72,9 +72,11 @@ AxisTicks RoundTicks(double largest, int count)
 
 std::u16string FixedText(double value, int decimals, char16_t separator)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s(text);
+    // Written in the C form whatever the process locale (snprintf would follow
+    // it), then given the caller's separator.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string s(text, written.ec == std::errc() ? written.ptr : text);
     if (s.find_first_not_of("-0.") == std::string::npos && s.front() == '-')
         s.erase(0, 1);
     return WithSeparator(s.c_str(), separator);
