@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Reliability runs, after the normal build and test run (the README's test
 # command ends with this script):
+#   0. the normal build's tests again under a comma locale (de_DE.UTF-8,
+#      generated with localedef from the locales package);
 #   1. the whole test suite built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan);
 #   2. the threaded tests built with ThreadSanitizer (build-tsan): concurrent
@@ -32,6 +34,14 @@ quick=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1
 
 step() { printf '\n==== %s (at %ds)\n' "$1" "$SECONDS"; }
 has_target() { ninja -C "$1" -t query "$2" >/dev/null 2>&1; }  # a target of the build folder
+
+step "Comma locale: every test of the normal build under de_DE.UTF-8"
+# Texts that the product writes through the locale take its separator, files
+# keep the C form: both must hold where the decimal separator is a comma.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 ctest --test-dir build -j"$jobs" --output-on-failure
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja "${quick[@]}" -DQIM_SANITIZE=address,undefined

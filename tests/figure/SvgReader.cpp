@@ -11,6 +11,8 @@
 
 #include <pugixml.hpp>
 
+#include "tests/support/LocaleText.h"
+
 namespace figuretest {
 
 namespace {
@@ -27,19 +29,26 @@ Matrix Multiply(const Matrix& m, const Matrix& n)
 
 Pt Apply(const Matrix& m, Pt p) { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
 
+// An attribute's number in the C form (pugixml's as_double follows the locale).
+double AsDouble(const pugi::xml_attribute& attribute)
+{
+    double value = 0;
+    return qimtest::ReadCNumber(attribute.value(), &value) != 0 ? value : 0.0;
+}
+
 std::vector<double> Numbers(const std::string& text)
 {
     std::vector<double> out;
-    const char* s = text.c_str();
-    while (*s != '\0') {
-        char* end = nullptr;
-        const double v = std::strtod(s, &end);
-        if (end == s) {
-            ++s;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        double v = 0;
+        const size_t taken = qimtest::ReadCNumber(rest, &v);
+        if (taken == 0) {
+            rest.remove_prefix(1);
             continue;
         }
         out.push_back(v);
-        s = end;
+        rest.remove_prefix(taken);
     }
     return out;
 }
@@ -64,13 +73,9 @@ std::vector<std::vector<Pt>> PathOutlines(const std::string& d)
     auto number = [&](double* v) {
         while (k < d.size() && (d[k] == ' ' || d[k] == ','))
             ++k;
-        const char* start = d.c_str() + k;
-        char* end = nullptr;
-        *v = std::strtod(start, &end);
-        if (end == start)
-            return false;
-        k += static_cast<size_t>(end - start);
-        return true;
+        const size_t taken = qimtest::ReadCNumber(std::string_view(d).substr(k), v);
+        k += taken;
+        return taken != 0;
     };
     while (k < d.size()) {
         const char c = d[k];
@@ -119,11 +124,11 @@ struct Style {
         if (auto a = node.attribute("fill"))
             s.fill = a.value();
         if (auto a = node.attribute("stroke-width"))
-            s.strokeWidth = a.as_double();
+            s.strokeWidth = AsDouble(a);
         if (auto a = node.attribute("stroke-opacity"))
-            s.strokeOpacity = a.as_double();
+            s.strokeOpacity = AsDouble(a);
         if (auto a = node.attribute("fill-opacity"))
-            s.fillOpacity = a.as_double();
+            s.fillOpacity = AsDouble(a);
         if (auto a = node.attribute("stroke-dasharray")) {
             // Dashed when the pattern has a gap: "1.75,0" is a solid line.
             const std::vector<double> pattern = Numbers(a.value());
@@ -132,7 +137,7 @@ struct Style {
                 s.dashed = s.dashed || pattern[k] > 0;
         }
         if (auto a = node.attribute("font-size"))
-            s.fontSize = a.as_double();
+            s.fontSize = AsDouble(a);
         if (auto a = node.attribute("transform"))
             s.transform = Multiply(transform, ParseTransform(a.value()));
         return s;
@@ -166,7 +171,7 @@ void Walk(const pugi::xml_node& node, const Style& parent, SvgFigure& figure, in
         } else if (name == "text") {
             SvgText t;
             t.text = child.text().get();
-            const Pt at = Apply(style.transform, {child.attribute("x").as_double(), child.attribute("y").as_double()});
+            const Pt at = Apply(style.transform, {AsDouble(child.attribute("x")), AsDouble(child.attribute("y"))});
             t.x = at.x;
             t.baseline = at.y;
             t.size = style.fontSize * std::hypot(style.transform[0], style.transform[1]);
@@ -184,11 +189,11 @@ void Walk(const pugi::xml_node& node, const Style& parent, SvgFigure& figure, in
         } else if (name == "path") {
             shape(PathOutlines(child.attribute("d").value()));
         } else if (name == "line") {
-            shape({{{child.attribute("x1").as_double(), child.attribute("y1").as_double()},
-                    {child.attribute("x2").as_double(), child.attribute("y2").as_double()}}});
+            shape({{{AsDouble(child.attribute("x1")), AsDouble(child.attribute("y1"))},
+                    {AsDouble(child.attribute("x2")), AsDouble(child.attribute("y2"))}}});
         } else if (name == "rect") {
-            const double x = child.attribute("x").as_double(), y = child.attribute("y").as_double();
-            const double w = child.attribute("width").as_double(), h = child.attribute("height").as_double();
+            const double x = AsDouble(child.attribute("x")), y = AsDouble(child.attribute("y"));
+            const double w = AsDouble(child.attribute("width")), h = AsDouble(child.attribute("height"));
             shape({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}});
         }
     }

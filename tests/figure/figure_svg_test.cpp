@@ -17,6 +17,7 @@
 #include "figure/FigureFile.h"
 #include "figure/FigureGeometry.h"
 #include "figure/FigureScale.h"
+#include "tests/support/LocaleText.h"
 #include "tests/figure/FigureFixture.h"
 #include "tests/figure/SvgReader.h"
 
@@ -145,7 +146,8 @@ TEST_F(FigureSvg, AxisNumbersStandAtTheirValuesWithTheirUnits)
     for (const SvgText& t : svg.texts) {
         if (!IsNumber(t.text))
             continue;
-        const double v = std::stod(t.text);
+        double v = 0;
+        ASSERT_NE(qimtest::ReadCNumber(t.text, &v), 0u) << t.text;
         const double centreX = t.x + DigitsWidth(t) / 2;
         if (t.x < output_.left && t.x > transfer_.right && t.CentreY() < output_.bottom + 4) {
             // Left of the output quadrant: the Ic numbers, beside their values.

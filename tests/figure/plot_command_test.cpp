@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/LocaleText.h"
 #include "tests/figure/SvgReader.h"
 #include "tests/host/RunQimhost.h"
 #include "tests/support/HostHarness.h"
@@ -124,7 +125,7 @@ TEST_F(PlotCommand, TheCurvesRunWhereTheCsvOfTheSameSweepPutsThem)
     bool leftScale = false;
     while (std::getline(in, row)) {
         double ib, vce, ic, vbe;
-        ASSERT_EQ(std::sscanf(row.c_str(), "%lf,%lf,%lf,%lf", &ib, &vce, &ic, &vbe), 4) << row;
+        ASSERT_TRUE(qimtest::ReadCsvNumbers(row, {&ib, &vce, &ic, &vbe})) << row;
         if (ib != lastIb)
             leftScale = false, lastIb = ib;
         leftScale = leftScale || ic > 0.5;
@@ -139,10 +140,12 @@ TEST_F(PlotCommand, TheCurvesRunWhereTheCsvOfTheSameSweepPutsThem)
     // Axis names with their units, the title, one label per base current.
     for (const char* text : {"Ic (mA)", "Vce (V)", "Ib (mA)", "Vbe (V)"})
         EXPECT_EQ(svg.TextsEqual(text).size(), 1u) << text;
-    EXPECT_EQ(svg.TextsStarting("Transistor 2N2222A NPN — Temperature 25 °C — Increment Ib 0.2 mA").size(), 1u);
+    // qimhost writes its numbers with the separator of the locale it is started in.
+    const std::string title = "Transistor 2N2222A NPN — Temperature 25 °C — Increment Ib 0.2 mA";
+    EXPECT_EQ(svg.TextsStarting(qimtest::WithSeparator(title, qimtest::EnvironmentSeparator())).size(), 1u);
     // (Ten steps of 0.2 mA add up to a hair above 2 mA: the sweep stops at 1.8 mA.)
     for (const char* label : {"Ib = 0 mA", "Ib = 0.2 mA", "Ib = 1 mA", "Ib = 1.8 mA"})
-        EXPECT_EQ(svg.TextsEqual(label).size(), 1u) << label;
+        EXPECT_EQ(svg.TextsEqual(qimtest::WithSeparator(label, qimtest::EnvironmentSeparator())).size(), 1u) << label;
     EXPECT_EQ(svg.TextsStarting("Ib = ").size(), 10u);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/support/HostHarness.h"
+#include "tests/support/LocaleText.h"
 
 using modeltest::Circuit;
 using modeltest::Diode;
@@ -219,14 +220,7 @@ struct HotCore : Lines8 {
     }
 };
 
-std::string WithSeparator(std::string text)
-{
-    const char16_t separator = platform::DecimalSeparator();
-    for (char& c : text)
-        if (c == '.')
-            c = static_cast<char>(separator);
-    return text;
-}
+using qimtest::WithLocaleSeparator;
 
 }  // namespace
 
@@ -264,7 +258,7 @@ TEST(Ratings, EachCoreLimitOnItsOwnAndAllFourInTheirOrderInBothDirections)
             expected += "Transistor Tra3 was destroyed " + std::string(rest.substr(0, end));
             rest.remove_prefix(end);
         }
-        EXPECT_EQ(c.EndOfPoint(), WithSeparator(expected)) << k.name;
+        EXPECT_EQ(c.EndOfPoint(), WithLocaleSeparator(expected)) << k.name;
         EXPECT_NEAR(c.Ai[1], k.vce / 100, 1e-6) << k.name;
         EXPECT_NEAR(c.Par2[0], 125, 1e-3) << k.name << ": 25 degC + 1 W x 100 K/W";
     }
@@ -274,7 +268,7 @@ TEST(Ratings, MessagesAreInTheCallersLanguageAndAppendToTheText)
 {
     HotCore c;
     c.Dpt(0)[33] = 5;
-    EXPECT_EQ(c.EndOfPoint(1000, 25, u"x;", 12), WithSeparator("x;Le Transistor Tra3 a été détruit (Vce) 1.00e1;"));
+    EXPECT_EQ(c.EndOfPoint(1000, 25, u"x;", 12), WithLocaleSeparator("x;Le Transistor Tra3 a été détruit (Vce) 1.00e1;"));
 }
 
 TEST(Ratings, ALimitIsExceededOnlyWhenStrictlyGreater)
@@ -304,7 +298,7 @@ TEST(Ratings, TheTemperatureIsCheckedAfterSelfHeating)
     c.Dpt(0)[24] = 100;
     c.Dpt(0)[23] = 120;
     c.Par2[0] = modeltest::ReferenceTempC;  // below the limit before the pass, above it after
-    EXPECT_EQ(c.EndOfPoint(), WithSeparator("Transistor Tra3 was destroyed (Tp) 1.25e2;"));
+    EXPECT_EQ(c.EndOfPoint(), WithLocaleSeparator("Transistor Tra3 was destroyed (Tp) 1.25e2;"));
 }
 
 TEST(Ratings, JunctionVoltageAboveItsMaximum)
@@ -319,13 +313,13 @@ TEST(Ratings, JunctionVoltageAboveItsMaximum)
     ASSERT_FALSE(c.Cal(5, 3, &iq, &ok, ano, 200));
     c.Vm[5] = -100;
     ASSERT_FALSE(c.Cal(5, 5, &iq, &ok, ano, 200));  // a capacitance line has no check
-    EXPECT_EQ(Utf8(ano), WithSeparator("Transistor Tra3 was destroyed (V) -7.00e0;"
+    EXPECT_EQ(Utf8(ano), WithLocaleSeparator("Transistor Tra3 was destroyed (V) -7.00e0;"
                                        "Transistor Tra3 was destroyed (V) -8.00e1;"));
 }
 
 TEST(Ratings, TheTextNeverGrowsPastTheCapacity)
 {
-    const std::string full = WithSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"
+    const std::string full = WithLocaleSeparator("Transistor Tra3 was destroyed (P) 1.00e0;"
                                            "Transistor Tra3 was destroyed (Vce) 1.00e1;");
     for (int32_t n : {1, 2, 20, 41, 42, 43, 60, 200}) {
         HotCore c;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QImage>
 #include <QWidget>
@@ -45,6 +46,16 @@ void WhenModal(std::function<void(T*)> action, int* seen = nullptr)
         QTimer::singleShot(10, *poll);
     };
     QTimer::singleShot(10, *poll);
+}
+
+// Waits until the event loop has handled what was posted before the call (a
+// timer of its own comes after it): whatever a click set in motion has then
+// happened, and a test may assert that nothing appeared. False on a timeout.
+inline bool PostedEventsHandled(int timeoutMs = 10000)
+{
+    bool reached = false;
+    QTimer::singleShot(0, [&reached] { reached = true; });
+    return QTest::qWaitFor([&reached] { return reached; }, timeoutMs);
 }
 
 // The records of a database file, read through the database library of `host`.

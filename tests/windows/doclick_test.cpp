@@ -22,6 +22,15 @@ std::vector<std::pair<uintptr_t, intptr_t>> LeaveMessages(const qimtest::Recordi
     return out;
 }
 
+// The parameter editors among the application's windows.
+int EditorWindows()
+{
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        count += qobject_cast<TFenPTrU2*>(window) != nullptr;
+    return count;
+}
+
 }  // namespace
 
 // The host's own application is used: the editor opens modally and the host
@@ -47,11 +56,13 @@ TEST(DoClick, OpensTheEditorInTheHostsApplicationAndTellsWhenItCloses)
     host.window.Clear();
     host.window.leaveAnswer = 0;
     editors = 0;
+    const int editorsBefore = EditorWindows();
     qimtest::WhenModal<TFenPTrU2>([](TFenPTrU2* editor) { editor->QuitterClick(); }, &editors);
     tool->DoClick(host.owner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
-    QTest::qWait(50);
+    ASSERT_TRUE(qimtest::PostedEventsHandled());
     qimtest::StopModalWatchers();
     EXPECT_EQ(editors, 0);
+    EXPECT_EQ(EditorWindows(), editorsBefore) << "no editor window was made";
     EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
     tool->Release();
 }

@@ -5,6 +5,7 @@
 
 #include "editor/EditorLogic.h"
 #include "model/WorkingValues.h"
+#include "tests/support/LocaleText.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;
@@ -65,7 +66,7 @@ TEST(WorkingValueText, TwoDecimalsSignedTwoDigitExponent)
     const Case cases[] = {{1.5e-5, u"1.50e-05"}, {0, u"0.00e+00"}, {2e25, u"2.00e+25"}, {-3.14159, u"-3.14e+00"},
                           {1e-100, u"1.00e-100"}, {9.999, u"1.00e+01"}};
     for (const Case& c : cases)
-        EXPECT_EQ(TexteValeur(c.value), c.text) << c.value;
+        EXPECT_EQ(TexteValeur(c.value), qimtest::WithLocaleSeparator(c.text)) << c.value;
 }
 
 TEST(Results, SampleValuesMatchTheFormulasWorkedByHand)

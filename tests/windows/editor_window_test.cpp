@@ -17,6 +17,7 @@
 #include "contract/PluginExports.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/ModuleState.h"
+#include "tests/support/LocaleText.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;
@@ -84,7 +85,7 @@ TEST_F(EditorWindow, RightAfterOpeningAllIsZeroAndRed)
     Open();
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(Slider(k)->value(), 50) << kSliders[k];
-        EXPECT_EQ(Edit(kEdits[k])->text(), QStringLiteral("0.00e+00")) << kEdits[k];
+        EXPECT_EQ(Edit(kEdits[k])->text().toStdU16String(), qimtest::WithLocaleSeparator(u"0.00e+00")) << kEdits[k];
         EXPECT_FALSE(Edit(kEdits[k])->isEnabled());
         EXPECT_EQ(State().ParEd[k], 0.0);
     }
@@ -216,8 +217,13 @@ TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
     int dialogs = 0;
     qimtest::WhenModal<QDialog>([](QDialog* d) { d->reject(); }, &dialogs);
     QTest::mouseClick(Button("Exporter"), Qt::LeftButton);
-    QTest::qWait(100);
+    ASSERT_TRUE(qimtest::PostedEventsHandled());
+    qimtest::StopModalWatchers();
     EXPECT_EQ(dialogs, 0);  // not even the file dialog opened
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != editor.get())
+            EXPECT_FALSE(qobject_cast<QDialog*>(window) != nullptr && window->isVisible())
+                << window->objectName().toStdString() << " is showing";
 }
 
 TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)

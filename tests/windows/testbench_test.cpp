@@ -23,6 +23,7 @@
 #include "testbench/Sweep.h"
 #include "benchwindow/TImage.h"
 #include "testbench/TestBench.h"
+#include "tests/support/LocaleText.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;
@@ -156,8 +157,8 @@ TEST_F(TestBench, ActivationBuildsTheCircuitAndFillsTheDefaults)
     std::snprintf(expected, sizeof expected, "%.4fe%c%d", incIb / std::pow(10.0, exponent), exponent < 0 ? '-' : '+',
                   std::abs(exponent));
     EXPECT_EQ(Edit("IncIb")->text(), QString::fromLatin1(expected));
-    EXPECT_EQ(Label("LUA")->text(), QStringLiteral("UA=104.652"));
-    EXPECT_EQ(Label("LUB")->text(), QStringLiteral("UB=29.266"));
+    EXPECT_EQ(Label("LUA")->text().toStdU16String(), qimtest::WithLocaleSeparator(u"UA=104.652"));
+    EXPECT_EQ(Label("LUB")->text().toStdU16String(), qimtest::WithLocaleSeparator(u"UB=29.266"));
     EXPECT_EQ(Label("PMax")->text(), QStringLiteral("P=") + Q(Fmt(0.5)) + QStringLiteral("W"));
     EXPECT_TRUE(host.window.Lines().empty()) << qimtest::Utf8(host.window.Lines()[0].c_str());
 }
