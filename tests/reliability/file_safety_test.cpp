@@ -2,7 +2,8 @@
 // same file lose nothing, saves killed at random leave no file behind, a save keeps
 // the file's owner, permissions and links, and files that are no database (a FIFO, a
 // huge file of zeros) are refused at once. Processes are real (fork); permission
-// cases run as the user "nobody", since root may write anything.
+// cases run as an ordinary user: "nobody" when the tests run as root, since root
+// may write anything.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -29,7 +30,9 @@
 #include "tests/support/ChildProcess.h"
 
 using namespace reltest;
-using qimtest::BecomeNobody;
+using qimtest::BecomeUnprivileged;
+using qimtest::GiveToUnprivileged;
+using qimtest::RunsAsRoot;
 using qimtest::ChildResult;
 using qimtest::InChild;
 using qimtest::kNobody;
@@ -71,12 +74,12 @@ struct stat StatOf(const std::string& path)
     return info;
 }
 
-// As the user "nobody", in a child: load `file`, rename record 1 "NEW" and save.
+// As the unprivileged user (nobody when run as root), in a child: load `file`, rename record 1 "NEW" and save.
 // Returns "saved", or "refused: " and the reason.
-ChildResult RenameAsNobody(const std::u16string& file)
+ChildResult RenameAsUnprivileged(const std::u16string& file)
 {
     return InChild([&] {
-        if (!BecomeNobody())
+        if (!BecomeUnprivileged())
             return std::string("cannot become nobody");
         if (tabor::LoadDB(file.c_str(), nullptr) != 1)
             return "not loaded: " + LastError();
@@ -204,11 +207,11 @@ TEST(FileSafety, AReadOnlyFileIsNotReplaced)
     host.WriteDatabase({{Stored("OLD")}});
     const std::string oldBytes = host.ReadBytes();
     // A folder the user may write, a file of the user's own that is read-only.
-    ASSERT_EQ(chown(host.folder().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(host.DatabaseFile().c_str(), kNobody, kNobody), 0);
+    ASSERT_TRUE(GiveToUnprivileged(host.folder()));
+    ASSERT_TRUE(GiveToUnprivileged(host.DatabaseFile()));
     ASSERT_EQ(chmod(host.DatabaseFile().c_str(), 0444), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = RenameAsNobody(file);
+    const ChildResult child = RenameAsUnprivileged(file);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.text.rfind("refused: SaveDB: ", 0), 0u) << child.text;
     EXPECT_NE(child.text.find("may not be written (Permission denied); it is not replaced"), std::string::npos)
@@ -222,13 +225,15 @@ TEST(FileSafety, ASaveThatCannotKeepTheOwnerIsRefused)
 {
     // Root's file, writable by all, in a folder all may write: another user's save
     // would make the file theirs.
+    if (!RunsAsRoot())
+        GTEST_SKIP() << "a file of another user than the one who saves needs root to be made";
     PluginHost host;
     host.WriteDatabase({{Stored("OLD")}});
     const std::string oldBytes = host.ReadBytes();
     ASSERT_EQ(chmod(host.folder().c_str(), 0777), 0);
     ASSERT_EQ(chmod(host.DatabaseFile().c_str(), 0666), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = RenameAsNobody(file);
+    const ChildResult child = RenameAsUnprivileged(file);
     ASSERT_TRUE(child.exited);
     EXPECT_NE(child.text.find("refused: SaveDB: cannot keep the owner (user 0, group 0)"), std::string::npos)
         << child.text;
@@ -239,7 +244,7 @@ TEST(FileSafety, ASaveThatCannotKeepTheOwnerIsRefused)
 
 TEST(FileSafety, ASaveKeepsOwnerPermissionsAndLinks)
 {
-    if (geteuid() != 0)
+    if (!RunsAsRoot())
         GTEST_SKIP() << "giving a file to another user needs root";
     PluginHost host;
     const std::string folder = host.folder();
@@ -429,11 +434,11 @@ TEST(FileSafety, AFolderThatCannotBeListedStillTakesASave)
     // Write and search permission only: the folder cannot be opened to lock it.
     PluginHost host;
     host.WriteDatabase({{Stored("OLD")}});
-    ASSERT_EQ(chown(host.folder().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(host.DatabaseFile().c_str(), kNobody, kNobody), 0);
+    ASSERT_TRUE(GiveToUnprivileged(host.folder()));
+    ASSERT_TRUE(GiveToUnprivileged(host.DatabaseFile()));
     ASSERT_EQ(chmod(host.folder().c_str(), 0300), 0);
     const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-    const ChildResult child = RenameAsNobody(file);
+    const ChildResult child = RenameAsUnprivileged(file);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.text, "saved");
     ASSERT_EQ(chmod(host.folder().c_str(), 0700), 0);

@@ -3,7 +3,8 @@
 // user may not read, a disk that takes no more bytes. The file a user had
 // stays whole and readable in every case, and each refusal is reported.
 // Real permission checks need an ordinary user: those cases run in a child
-// process that drops to the user "nobody", since root reads and writes anything.
+// process that, run as root, drops to the user "nobody", since root reads and
+// writes anything.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -29,7 +30,7 @@
 #include "tests/support/ChildProcess.h"
 
 using namespace reltest;
-using qimtest::BecomeNobody;
+using qimtest::BecomeUnprivileged;
 using qimtest::ChildResult;
 using qimtest::InChild;
 
@@ -209,7 +210,7 @@ TEST(SaveFaults, AFolderTheUserMayNotWriteRefusesTheSaveAndKeepsTheFile)
     chmod(host.folder().c_str(), 0555);
     chmod(host.DatabaseFile().c_str(), 0666);
     const ChildResult child = InChild([&] {
-        if (!BecomeNobody())
+        if (!BecomeUnprivileged())
             return std::string("cannot become nobody: ") + std::strerror(errno);
         return ExportThroughThePlugin(host, 2e-9);
     });
@@ -230,7 +231,7 @@ TEST(SaveFaults, AFileTheUserMayNotReadListsNothingAndSaysWhy)
     chmod(host.folder().c_str(), 0755);
     chmod(host.DatabaseFile().c_str(), 0200);
     const ChildResult child = InChild([&] {
-        if (!BecomeNobody())
+        if (!BecomeUnprivileged())
             return std::string("cannot become nobody: ") + std::strerror(errno);
         std::string out = Utf8(host.List());
         out += "\n" + std::string(host.Make(0) ? "made" : "not made");
@@ -243,6 +244,7 @@ TEST(SaveFaults, AFileTheUserMayNotReadListsNothingAndSaysWhy)
     EXPECT_NE(child.text.find("\nnot loaded"), std::string::npos) << child.text;
     EXPECT_NE(child.text.find("cannot open"), std::string::npos) << child.text;
     EXPECT_NE(child.text.find("Permission denied"), std::string::npos) << child.text;
+    chmod(host.DatabaseFile().c_str(), 0600);  // readable again, also when the test is not run as root
     EXPECT_EQ(host.ReadBytes(), oldBytes);
 }
 

@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QimhostCurves, WritesEveryPointAndTheTable)
 {
-    const std::string csv = (std::filesystem::temp_directory_path() / "qimtest-curves.csv").string();
+    // A folder of this run's own: parallel runs and builds never share the file.
+    const std::string folder = qimtest::TemporaryDatabaseFolder();
+    const std::string csv = folder + "/curves.csv";
     const std::string command = qimtest::BinaryPath("qimhost") + " --db " + std::string(QIM_SOURCE_DIR) +
                                 "/examples curves 2 --vce-max 5 --ib-step 2e-5 --ib-max 5e-5 --csv " + csv +
                                 " 2>/dev/null";
@@ -169,7 +171,7 @@ TEST(QimhostCurves, WritesEveryPointAndTheTable)
     EXPECT_GE(rows, 3 * 330);
     EXPECT_LE(rows, 3 * 331);
     file.close();  // an open file cannot be removed on Windows
-    std::filesystem::remove(csv);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -109,9 +109,18 @@ pid_t StartChild(const std::function<bool()>& body)
     return pid;
 }
 
-bool BecomeNobody()
+bool RunsAsRoot() { return geteuid() == 0; }
+
+bool BecomeUnprivileged()
 {
+    if (!RunsAsRoot())
+        return true;
     return setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+bool GiveToUnprivileged(const std::string& path)
+{
+    return !RunsAsRoot() || chown(path.c_str(), kNobody, kNobody) == 0;
 }
 
 }  // namespace qimtest

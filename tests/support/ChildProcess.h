@@ -33,7 +33,16 @@ std::vector<ChildResult> InChildrenTogether(const std::vector<std::function<std:
 // when `body` returns true, 1 otherwise. Returns the child's process id (or -1).
 pid_t StartChild(const std::function<bool()>& body);
 
-// Becomes the user and group "nobody" (65534); false when that is not possible.
-bool BecomeNobody();
+// As root, becomes the user and group "nobody" (65534) for good; false when
+// that is not possible. Any other user is unprivileged already and stays who
+// it is: the permission cases hold for it just as well.
+bool BecomeUnprivileged();
+
+// Whether the tests run as root, who alone may give a file to another user.
+bool RunsAsRoot();
+
+// Gives `path` to the user who runs the permission cases (BecomeUnprivileged):
+// to nobody when running as root; another user's files are theirs already.
+bool GiveToUnprivileged(const std::string& path);
 
 }  // namespace qimtest
