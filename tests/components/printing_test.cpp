@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <limits>
 
+#include "contract/MathExports.h"
 #include "contract/PluginExports.h"
 #include "plugin/GeneralNumber.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"
+#include "platform/Module.h"
 #include "platform/Program.h"
+#include "platform/Text.h"
 
 using namespace comptest;
 
@@ -187,15 +190,21 @@ TEST_F(Info, InfoCompoSummarisesAPlacedTransistor)
 
 TEST_F(Info, InfoCompoUsesTheMathLibrarysFormatter)
 {
-    folders_.push_back(qimtest::TemporaryDatabaseFolder());
-    Open(folders_.back(), kTabor, platform::SharedLibraryFile("quorvis"));
+    OpenWith({Npn("2N2222A")}, kTabor, platform::SharedLibraryFile("quorvis"));
     const std::string summary = Summary(0);
-    EXPECT_EQ(summary.rfind("NPN 2N2222A;Is0=", 0), 0u) << summary;
-    const size_t unit = summary.find("A;BF=");
-    ASSERT_NE(unit, std::string::npos) << summary;
-    EXPECT_GT(unit, std::string("NPN 2N2222A;Is0=").size()) << "a number stands before the unit";
-    EXPECT_NE(summary.find(";BR="), std::string::npos);
-    EXPECT_EQ(summary.back(), ';');
+    const std::string head = "NPN 2N2222A;Is0=", tail = "A;BF=216.396943776242;BR=5.24143118512245;";
+    ASSERT_EQ(summary.rfind(head, 0), 0u) << summary;
+    ASSERT_GT(summary.size(), head.size() + tail.size()) << summary;
+    ASSERT_EQ(summary.substr(summary.size() - tail.size()), tail) << summary;
+    // The number between them is the math library's text of IS0 (worked out in
+    // the creation tests): it reads back as that value to its four digits.
+    const std::string number = summary.substr(head.size(), summary.size() - head.size() - tail.size());
+    EXPECT_EQ(number.find('<'), std::string::npos) << "not the fixture's formatter: " << number;
+    const platform::ModuleHandle quorvis =
+        platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("quorvis")));
+    auto* read = platform::FindEntryAs<StrQimToFloatFn>(quorvis, "StrQimToFloat");
+    ASSERT_NE(read, nullptr);
+    EXPECT_NEAR(read(platform::FromUtf8(number).c_str()), 1.401902223600001e-14, 1e-3 * 1.4019e-14) << number;
 }
 
 TEST_F(Info, InfoCompoNeedsTheFormatterBeforeStoringTheLanguage)

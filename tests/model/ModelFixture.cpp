@@ -1,5 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
+#include <cmath>
+
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
 
@@ -18,6 +20,22 @@ DataBlock Sample2N2222A()
     d[44] = 5;
     d[45] = 1e-14;
     return d;
+}
+
+WorkedDerivation WorkDerivation(const double* D)
+{
+    WorkedDerivation e{};
+    e.ni = D[36] * std::pow(300.0, 1.5) * std::exp(-D[37] * 1.6e-19 / 8.28e-21);
+    e.NB0 = e.ni * e.ni / D[2];
+    e.PE0 = e.ni * e.ni / D[8];
+    e.PC0 = e.ni * e.ni / D[9];
+    const double DN = D[1], LE = D[3], WB = D[4], DP = D[5], LC = D[6], WE = D[7], LB = D[16], Wc = D[17], S = D[29];
+    e.BetaF = 1 / (DP * e.PE0 * WB / (DN * e.NB0 * LE) * (1 / std::tanh(WE / LE)) * std::sinh(WB / LB) +
+                   std::cosh(WB / LB) - 1);
+    e.BetaR = 1 / (DP * e.PC0 * LB / (DN * e.NB0 * LC) * (1 / std::tanh(Wc / LC)) * std::sinh(WB / LB) +
+                   std::cosh(WB / LB) - 1);
+    e.IS0 = 1.6e-19 * S * DN * e.NB0 / (LB * std::sinh(WB / LB));
+    return e;
 }
 
 Circuit::Circuit(int components, int lines)

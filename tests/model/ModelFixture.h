@@ -23,6 +23,13 @@ using DataBlock = std::array<double, DptSize>;
 // current IS0 = 1e-14 A in Dpt[45].
 DataBlock Sample2N2222A();
 
+// The quantities of the derivation at 300 K without tolerances, worked out
+// here from a data block's fields by the formulas written out in full.
+struct WorkedDerivation {
+    double ni, NB0, PE0, PC0, BetaF, BetaR, IS0;
+};
+WorkedDerivation WorkDerivation(const double* D);
+
 // The components' temperature in the circuits below unless a test sets its
 // own: TK = 300 K exactly, where the saturation currents are the stored ones
 // (the temperature law's factor is exactly 1).

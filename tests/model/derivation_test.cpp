@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/CalParTr.h"
@@ -39,26 +40,9 @@ struct Placed : Circuit {
     }
 };
 
-// The same quantities worked out here from the 2N2222A's fields.
-struct Expected {
-    double ni, NB0, PE0, PC0, BetaF, BetaR, IS0;
-};
+using Expected = modeltest::WorkedDerivation;
 
-Expected Worked(const double* D)
-{
-    Expected e{};
-    e.ni = D[36] * std::pow(300.0, 1.5) * std::exp(-D[37] * 1.6e-19 / 8.28e-21);
-    e.NB0 = e.ni * e.ni / D[2];
-    e.PE0 = e.ni * e.ni / D[8];
-    e.PC0 = e.ni * e.ni / D[9];
-    const double DN = D[1], LE = D[3], WB = D[4], DP = D[5], LC = D[6], WE = D[7], LB = D[16], Wc = D[17], S = D[29];
-    e.BetaF = 1 / (DP * e.PE0 * WB / (DN * e.NB0 * LE) * (1 / std::tanh(WE / LE)) * std::sinh(WB / LB) +
-                   std::cosh(WB / LB) - 1);
-    e.BetaR = 1 / (DP * e.PC0 * LB / (DN * e.NB0 * LC) * (1 / std::tanh(Wc / LC)) * std::sinh(WB / LB) +
-                   std::cosh(WB / LB) - 1);
-    e.IS0 = 1.6e-19 * S * DN * e.NB0 / (LB * std::sinh(WB / LB));
-    return e;
-}
+Expected Worked(const double* D) { return modeltest::WorkDerivation(D); }
 
 void ExpectClose(double actual, double expected, const char* what)
 {
@@ -95,13 +79,26 @@ TEST(CalParTr, DerivesTheModelFromTheDataBlock)
     EXPECT_TRUE(c.Lines().empty());
 }
 
-TEST(CalParTr, AllTolerancesZeroIsDeterministic)
+TEST(CalParTr, AllTolerancesZeroDrawNothingAndGiveTheWorkedValues)
 {
     Placed c;
-    const std::optional<ParTr> a = CalParTr(c.C(), nullptr);
-    const std::optional<ParTr> b = CalParTr(c.C(), nullptr);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(std::memcmp(&*a, &*b, sizeof(ParTr)), 0);
+    const Expected e = Worked(c.Dpt(0));
+    int draws = 0;
+    const std::optional<ParTr> scripted = CalParTr(c.C(), nullptr, [&draws] { return ++draws, 0.99; });
+    ASSERT_TRUE(scripted);
+    EXPECT_EQ(draws, 0);
+    // And so for the library's own generator, call after call.
+    for (int call = 0; call < 3; ++call) {
+        const std::optional<ParTr> p = CalParTr(c.C(), nullptr);
+        ASSERT_TRUE(p);
+        for (const auto& [value, expected, what] : {std::tuple{p->BetaF, e.BetaF, "BetaF"},
+                                                    std::tuple{p->BetaR, e.BetaR, "BetaR"},
+                                                    std::tuple{p->IS0, e.IS0, "IS0"}})
+            ExpectClose(value, expected, what);
+        EXPECT_EQ(p->VCB, c.Dpt(0)[21]);
+        EXPECT_EQ(p->CjC0, c.Dpt(0)[15]);
+        EXPECT_EQ(std::memcmp(&*p, &*scripted, sizeof(ParTr)), 0);
+    }
 }
 
 TEST(CalParTr, ThinBaseSaturationCurrentApproachesTheShortBaseLimit)

@@ -128,28 +128,32 @@ void ExpectTable(Host& h, const ExpectedLine (&table)[8], double type)
     EXPECT_EQ(h.R[18].RDonne[0], 7.0);
 }
 
-// The values the model lines carry, from the ParTr of the same (deterministic) derivation.
+// The values the model lines carry, worked out from the data block's fields
+// (no tolerances): the derivation's formulas written out in the fixture, the
+// stored-charge factors with Dpt[5] (DP) for an NPN and Dpt[1] (DN) for a PNP.
 void ExpectValues(Host& h, bool npn)
 {
-    const ParTr p = *CalParTr(h.A[0], nullptr);
     const double* D = h.Dpt(0);
+    const modeltest::WorkedDerivation p = modeltest::WorkDerivation(D);
     uint16_t numR = 0, rang = 0;
     ASSERT_TRUE(h.Init(0, numR, rang));
     const double type = D[0];
-    const double Dc = npn ? p.DP : p.DN;  // diffusion constant of the stored-charge factors
-    const double QC = p.S * std::sqrt(D[11] * Dc) * p.PC0, QE = p.S * std::sqrt(D[10] * Dc) * p.PE0;
+    const double Dc = npn ? D[5] : D[1];
+    const double S = D[29];
+    const double QC = S * std::sqrt(D[11] * Dc) * p.PC0, QE = S * std::sqrt(D[10] * Dc) * p.PE0;
     const std::vector<double> core = {3, p.BetaF, p.BetaR, 0, 0, 0, 0, 0, 0, type};
-    const std::vector<double> bc = {1, p.IS0, p.VCB, D[22], D[30], D[32], p.BetaR, D[25], D[40], type};
+    const std::vector<double> bc = {1, p.IS0, D[21], D[22], D[30], D[32], p.BetaR, D[25], D[40], type};
     const std::vector<double> be = {1, p.IS0, 0, 0, D[30], D[34], p.BetaF, D[38], D[39], type};
-    const std::vector<double> cbc = {2, D[28], QC, p.CjC0, p.CCx, D[30], D[37], D[36], p.NB * p.NC, type};
-    const std::vector<double> cbe = {2, D[28], QE, p.CjE0, p.CEx, D[30], D[37], D[36], p.NB * p.NE, type};
+    const std::vector<double> cbc = {2, D[28], QC, D[15], D[13], D[30], D[37], D[36], D[2] * D[9], type};
+    const std::vector<double> cbe = {2, D[28], QE, D[14], D[12], D[30], D[37], D[36], D[2] * D[8], type};
     const std::vector<double>* expected[8] = {nullptr, &core, nullptr, npn ? &bc : &be, npn ? &be : &bc,
                                               npn ? &cbc : &cbe, npn ? &cbe : &cbc, nullptr};
     for (int k = 0; k < 8; ++k) {
         if (expected[k] == nullptr)
             continue;
         for (int v = 0; v < 10; ++v)
-            EXPECT_DOUBLE_EQ(h.R[k].RDonne[v], (*expected[k])[v]) << "line +" << k << " RDonne[" << v << "]";
+            EXPECT_NEAR(h.R[k].RDonne[v], (*expected[k])[v], 1e-12 * std::fabs((*expected[k])[v]))
+                << "line +" << k << " RDonne[" << v << "]";
     }
     // The stored-charge factors worked out from the data alone.
     const double ni = D[36] * std::pow(300.0, 1.5) * std::exp(-D[37] * 1.6e-19 / 8.28e-21);
