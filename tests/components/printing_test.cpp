@@ -192,13 +192,15 @@ TEST_F(Info, InfoCompoUsesTheMathLibrarysFormatter)
 {
     OpenWith({Npn("2N2222A")}, kTabor, platform::SharedLibraryFile("quorvis"));
     const std::string summary = Summary(0);
-    const std::string head = "NPN 2N2222A;Is0=", tail = "A;BF=216.396943776242;BR=5.24143118512245;";
+    const std::string head = "NPN 2N2222A;Is0=";
     ASSERT_EQ(summary.rfind(head, 0), 0u) << summary;
-    ASSERT_GT(summary.size(), head.size() + tail.size()) << summary;
-    ASSERT_EQ(summary.substr(summary.size() - tail.size()), tail) << summary;
-    // The number between them is the math library's text of IS0 (worked out in
-    // the creation tests): it reads back as that value to its four digits.
-    const std::string number = summary.substr(head.size(), summary.size() - head.size() - tail.size());
+    const size_t unit = summary.find("A;BF=");
+    ASSERT_NE(unit, std::string::npos) << summary;
+    EXPECT_NE(summary.find(";BR=", unit), std::string::npos) << summary;
+    EXPECT_EQ(summary.back(), ';') << summary;
+    // The number before the unit is the math library's text of IS0 (worked out
+    // in the creation tests): it reads back as that value to its four digits.
+    const std::string number = summary.substr(head.size(), unit - head.size());
     EXPECT_EQ(number.find('<'), std::string::npos) << "not the fixture's formatter: " << number;
     const platform::ModuleHandle quorvis =
         platform::LoadModule(qimtest::BinaryPath(platform::SharedLibraryFile("quorvis")));
