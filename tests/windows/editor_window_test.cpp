@@ -220,10 +220,12 @@ TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
     ASSERT_TRUE(qimtest::PostedEventsHandled());
     qimtest::StopModalWatchers();
     EXPECT_EQ(dialogs, 0);  // not even the file dialog opened
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != editor.get())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != editor.get()) {
             EXPECT_FALSE(qobject_cast<QDialog*>(window) != nullptr && window->isVisible())
                 << window->objectName().toStdString() << " is showing";
+        }
+    }
 }
 
 TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
