@@ -153,6 +153,20 @@ TextPosition PositionOf(std::string_view text, size_t offset)
     return where;
 }
 
+std::string DescribeFaultAt(std::string_view original, std::string_view label, size_t offset, TextPosition inText,
+                            std::string_view what)
+{
+    TextPosition where = PositionOf(original, offset);
+    if (inText.line > 1) {
+        where.line += inText.line - 1;
+        where.column = inText.column;
+    } else {
+        where.column += inText.column - 1;
+    }
+    return "\"" + std::string(label) + "\" line " + std::to_string(where.line) + ", column " +
+           std::to_string(where.column) + ": " + std::string(what);
+}
+
 std::string SerializeDatabase(const Database& database)
 {
     std::string out;

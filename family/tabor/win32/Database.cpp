@@ -39,15 +39,7 @@ public:
 
     std::string Describe(std::string_view original, std::string_view label) const
     {
-        TextPosition where = PositionOf(original, offset_);
-        if (inText_.line > 1) {
-            where.line += inText_.line - 1;
-            where.column = inText_.column;
-        } else {
-            where.column += inText_.column - 1;
-        }
-        return "\"" + std::string(label) + "\" line " + std::to_string(where.line) + ", column " +
-               std::to_string(where.column) + ": " + what_;
+        return DescribeFaultAt(original, label, offset_, inText_, what_);
     }
 
 private:
