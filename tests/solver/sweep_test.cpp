@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include <Eigen/Dense>
 
 #include "contract/SharedArray.h"
 #include "plugin/ModuleState.h"
@@ -135,26 +139,81 @@ TEST_F(SweepTest, PixelsAndSegmentsFollowTheValues)
     }
 }
 
-TEST_F(SweepTest, LinearCircuitCurrentsObeyKirchhoff)
+// The stand-in circuit solved here by nodal analysis, apart from the math
+// library: node 1 held at V by the source, Ib driven into the base (node 3),
+// every other line a resistor between the nodes the circuit must give it.
+struct LinearSolution {
+    Eigen::Matrix<double, 7, 1> node;  // node voltages, ground first
+    // Signed currents of the transistor's terminals (NPN places).
+    double IntoCollector() const { return (node[2] - node[4]) / solvertest::StandIn[0]; }   // line 4
+    double OutOfEmitter() const { return node[5] / solvertest::StandIn[2]; }                // line 6
+    double IntoBase() const { return (node[3] - node[6]) / solvertest::StandIn[7]; }        // line 11
+};
+
+LinearSolution SolveStandInNpn(double V, double Ib)
+{
+    // Lines 1, 2 and 4 to 11 with their resistances: the series and parallel
+    // resistances the bench sets, then the stand-in values.
+    std::vector<std::pair<int, double>> resistors = {{1, 1.0}, {2, 1e8}};
+    for (int k = 0; k < 8; ++k)
+        resistors.emplace_back(4 + k, solvertest::StandIn[k]);
+    // Unknowns: nodes 2 to 6 (ground is 0 V, node 1 is V).
+    Eigen::Matrix<double, 5, 5> G = Eigen::Matrix<double, 5, 5>::Zero();
+    Eigen::Matrix<double, 5, 1> rhs = Eigen::Matrix<double, 5, 1>::Zero();
+    auto known = [&](int n) { return n == 0 ? 0.0 : V; };
+    for (const auto& [line, ohms] : resistors) {
+        const int a = solvertest::NodesNpn[line][0];
+        const int b = solvertest::NodesNpn[line][1];
+        const double g = 1.0 / ohms;
+        for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (self < 2)
+                continue;
+            G(self - 2, self - 2) += g;
+            if (other >= 2)
+                G(self - 2, other - 2) -= g;
+            else
+                rhs[self - 2] += g * known(other);
+        }
+    }
+    // The current source (line 3) drives Ib from its pin 0 through itself to pin 1.
+    auto inject = [&](int n, double current) {
+        if (n >= 2)
+            rhs[n - 2] += current;
+    };
+    inject(solvertest::NodesNpn[3][0], -Ib);
+    inject(solvertest::NodesNpn[3][1], Ib);
+    LinearSolution s;
+    s.node << 0.0, V, Eigen::Matrix<double, 5, 1>(G.fullPivLu().solve(rhs));
+    return s;
+}
+
+TEST_F(SweepTest, LinearCircuitCurrentsAreThoseOfTheNetwork)
 {
     started.host.parameters[5] = 1e-10;  // tight: the 1 ohm resistances turn volts into amperes
     Run();
     const std::vector<PointTrace> npn = sink.points;
-    // Reading branch 6 (the emitter resistance here) gives the emitter current: Ic + Ib.
+    // Read as a PNP, the same circuit gives the current of line 6: the emitter's.
     bench.TypeTr = 2;
     sink = RecordingSink();
     Run();
     ASSERT_EQ(sink.points.size(), npn.size());
+    int collectorOutflows = 0;
     for (size_t k = 0; k < npn.size(); ++k) {
-        // The base current enters the base as the source's current less what the 100 Mohm
-        // takes back at Vbe (the base lies above the emitter throughout).
-        const double base = npn[k].ibSet - npn[k].vbe / 1e8;
-        // Magnitudes: Ic flows in (Ie = Ic + Ib) or, where the base drives the collector
-        // down, out (Ie = Ib - Ic).
-        const double ie = sink.points[k].ic;
-        const double error = std::min(std::fabs(ie - (npn[k].ic + base)), std::fabs(ie - std::fabs(base - npn[k].ic)));
-        ASSERT_LE(error, 1e-10 * (npn[k].vce + 1e-3)) << "point " << k;
+        const LinearSolution s = SolveStandInNpn(npn[k].vce, npn[k].ibSet);
+        const double tolerance = 1e-9 * (std::fabs(s.OutOfEmitter()) + 1e-6);
+        ASSERT_NEAR(npn[k].ic, std::fabs(s.IntoCollector()), tolerance) << "point " << k;
+        ASSERT_NEAR(npn[k].ib, std::fabs(s.IntoBase()), tolerance) << "point " << k;
+        ASSERT_NEAR(npn[k].vbe, std::fabs(s.node[3]), 1e-9) << "point " << k;
+        ASSERT_NEAR(sink.points[k].ic, std::fabs(s.OutOfEmitter()), tolerance) << "point " << k;
+        // The network's own Kirchhoff law, with each current's orientation kept.
+        ASSERT_NEAR(s.OutOfEmitter(), s.IntoCollector() + s.IntoBase(), 1e-15) << "point " << k;
+        if (s.IntoCollector() < 0)
+            ++collectorOutflows;
     }
+    // Low Vce with a base current drives the collector current out of the
+    // collector: both orientations occur, so both are checked above.
+    EXPECT_GT(collectorOutflows, 0);
+    EXPECT_LT(collectorOutflows, static_cast<int>(npn.size()));
     // At Vce = 0 and Ib = 0 nothing flows.
     EXPECT_NEAR(npn[0].ic, 0.0, 1e-15);
     EXPECT_GT(npn.back().ic, 0.0);
