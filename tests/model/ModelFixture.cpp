@@ -16,9 +16,9 @@ DataBlock Sample2N2222A()
                                40,     6,       0.5,   4.7e+21, 1.12, 2,      1.4e-14,  1e-14, 0.3,   0.1};
     for (int k = 0; k < 43; ++k)
         d[static_cast<size_t>(k)] = fields[k];
-    d[43] = 150;
-    d[44] = 5;
-    d[45] = 1e-14;
+    d[43] = kSampleLines.BetaF;
+    d[44] = kSampleLines.BetaR;
+    d[45] = kSampleLines.IS;
     return d;
 }
 
@@ -66,13 +66,17 @@ Circuit::~Circuit()
     PElectro(nullptr, nullptr, 9, nullptr);
 }
 
-void Circuit::PlaceSampleTransistorLines()
+void Circuit::PlaceSampleTransistorLines(const SampleLineValues& v)
 {
     Place(0, 3, Sample2N2222A());
-    Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
-    Line(3, 0, {1, 1e-14, 50, 4, 1, 75, 5, 2, 1e-14, 1});
-    Line(4, 0, {1, 1e-14, 0, 0, 1, 6, 150, 2, 1e-14, 1});
-    Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 5e44, 1});
+    for (int k : {0, 2, 7})
+        Line(k, 0, {10}).RComposant = CodeRes;
+    Line(1, 0, {3, v.BetaF, v.BetaR, 0, 0, 0, 0, 0, 0, 1});
+    Line(3, 0, {1, v.IS, v.BV, v.BVExponent, v.n, 75, v.BetaR, v.nlBc, v.ISlBc, 1});
+    Line(4, 0, {1, v.IS, 0, 0, v.n, 6, v.BetaF, v.nlBe, v.ISlBe, 1});
+    // Doping products NB NC and NB NE of the data block's fields 2, 9 and 8.
+    Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
+    Line(6, 0, {2, 0.4, 1e-20, 2.2e-11, 1e-12, 1, 1.12, 4.7e21, 1e23 * 2e25, 1});
 }
 
 AComposant& Circuit::Place(int k, uint16_t rank, const DataBlock& values)

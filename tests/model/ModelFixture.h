@@ -19,8 +19,22 @@ inline constexpr uint32_t KindTransistor = 0x51540001u;
 inline constexpr int DptSize = TailleDpt / static_cast<int>(sizeof(double));
 using DataBlock = std::array<double, DptSize>;
 
-// The 2N2222A of the sample database (fields 0..42) with the saturation
-// current IS0 = 1e-14 A in Dpt[45].
+// The values of the sample transistor's model lines as these tests enter them
+// (NPN): its derived gains and saturation current, round junction data and a
+// B-C junction that breaks down at 50 V. A test that needs other values starts
+// from these and changes the ones it is about.
+struct SampleLineValues {
+    double IS = 1e-14;               // saturation current (the core's Dpt[45], both junctions' RDonne[1])
+    double BetaF = 150, BetaR = 5;   // the core's gains; RDonne[6] of the B-E and of the B-C junction
+    double n = 1;                    // emission coefficient, RDonne[4]
+    double BV = 50, BVExponent = 4;  // the B-C junction's breakdown, RDonne[2] and RDonne[3]
+    double ISlBc = 1e-14, nlBc = 2;  // the B-C junction's leakage term, RDonne[8] and RDonne[7]
+    double ISlBe = 1e-14, nlBe = 2;  // the B-E junction's
+};
+inline constexpr SampleLineValues kSampleLines{};
+
+// The 2N2222A of the sample database (fields 0..42) with the derived BetaF,
+// BetaR and IS0 of kSampleLines in Dpt[43..45].
 DataBlock Sample2N2222A();
 
 // The quantities of the derivation at 300 K without tolerances, worked out
@@ -82,9 +96,11 @@ public:
     // Line k owned by component `owner` with branch k (or `branch`).
     RComposant& Line(int k, int32_t owner, std::initializer_list<double> rdonne, int16_t branch = -2);
     double* Dpt(int k) { return dpt.at(static_cast<size_t>(k)).data(); }
-    // Component 0, a 2N2222A of rank 3, with its core on line 1, its B-C and B-E
-    // junctions on lines 3 and 4 and its B-C capacitance on line 5.
-    void PlaceSampleTransistorLines();
+    // Component 0, a 2N2222A of rank 3, and its eight lines in the order the
+    // equivalent circuit enters them: 10 ohm resistors of kind CodeRes on lines
+    // 0, 2 and 7, the core on line 1, the B-C and B-E junctions on lines 3 and 4,
+    // the B-C and B-E capacitances on lines 5 and 6.
+    void PlaceSampleTransistorLines(const SampleLineValues& v = kSampleLines);
 
     // CalCompo on line `line` with its own branch index.
     bool Cal(uint16_t op, int32_t line, double* iq, int16_t* ok = nullptr, char16_t* ano = nullptr, int32_t n = 0,

@@ -2,6 +2,7 @@
 // access, reported with a line that says what is wrong, nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -76,7 +77,12 @@ TEST(CalCompoContract, OutOfRangeIndexesAreReportedBeforeAnyAccess)
         {"core's junction past R", 2, 6, 6, [](Lines8& c) { c.Line(6, 0, {3, 1, 1, 0, 0, 0, 0, 0, 0, 1}); },
          p + "line 9 outside the 8 calculation lines"},
         {"PNP B-C junction's neighbour before R", 2, 0, 0,
-         [](Lines8& c) { c.Line(0, 0, {1, 1e-14, 50, 4, 1, 75, 5, 2, 1e-14, 2}); },
+         [](Lines8& c) {
+             const RComposant bc = c.R[3];
+             c.Line(0, 0, {});
+             std::copy(std::begin(bc.RDonne), std::end(bc.RDonne), c.R[0].RDonne);
+             c.R[0].RDonne[9] = 2;  // the sample B-C junction as a PNP's
+         },
          p + "line -1 outside the 8 calculation lines"},
         {"neighbour's branch past Vm", 2, 1, 1, [](Lines8& c) { c.R[4].Indice = 9; },
          p + "branch 9 outside the 8 branch voltages Vm"},

@@ -15,22 +15,14 @@ using modeltest::ThermalAt;
 
 namespace {
 
-constexpr double kIS = 1e-14, kGain = 150, kISl = 1e-14, kNl = 2;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr modeltest::SampleLineValues v = modeltest::kSampleLines;
 
-// Lines 0..7 of one NPN transistor (component 0, rank 3) in the order the
-// equivalent circuit enters them; only the model lines carry values.
+// Lines 0..7 of one NPN transistor (component 0, rank 3): the sample lines.
 struct NpnLines : Circuit {
     NpnLines() : Circuit(1, 8)
     {
-        Place(0, 3, modeltest::Sample2N2222A());
-        for (int k : {0, 2, 7})
-            Line(k, 0, {10}).RComposant = CodeRes;
-        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
-        Line(3, 0, {1, kIS, 50, 4, 1, 75, kGain, 2, kISl, 1});       // B-C junction, BV 50
-        Line(4, 0, {1, kIS, 0, 0, 1, 6, kGain, kNl, kISl, 1});       // B-E junction
-        Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
-        Line(6, 0, {2, 0.4, 1e-20, 2.2e-11, 1e-12, 1, 1.12, 4.7e21, 1e23 * 2e25, 1});
+        PlaceSampleTransistorLines();
         for (int k = 0; k < 8; ++k)
             TY[k][0] = TY[k][1] = 123.0;  // untouched unless written
     }
@@ -74,7 +66,7 @@ TEST(Formulas, SmallFunctionsMatchTheirArithmetic)
     EXPECT_FALSE(NpnArrangement(kNaN));
 }
 
-// The B-E junction line (IS 1e-14, gain 150, n 1, leakage 1e-14 with n 2) at
+// The sample B-E junction line (IS, gain BetaF, n and its leakage term) at
 // a forward voltage, at 0 V where only the leakage flows, and beyond the
 // exponent's bound of 700.
 TEST(Junction, ForwardZeroAndBoundedCurrents)
@@ -89,10 +81,11 @@ TEST(Junction, ForwardZeroAndBoundedCurrents)
         bool hints;        // the hint row is checked too
     };
     const Case cases[] = {
-        {"forward", 0.6, 1e-14, 1e-14 / 150 * (std::exp(x / 1) - 1) + 1e-14 * std::exp(x / 2), 1e-13, true},
+        {"forward", 0.6, 1e-14, v.IS / v.BetaF * (std::exp(x / v.n) - 1) + 1e-14 * std::exp(x / v.nlBe), 1e-13, true},
         {"zero volts", 0.0, 3.25e-13, 3.25e-13, 0, true},
         // x would be 1166: exp(700) and exp(700 / 2) are taken.
-        {"bounded", 30.0, 1e-14, 1e-14 / 150 * (std::exp(700.0) - 1) + 1e-14 * std::exp(350.0), 1e-13, false},
+        {"bounded", 30.0, 1e-14, v.IS / v.BetaF * (std::exp(700.0 / v.n) - 1) + 1e-14 * std::exp(700.0 / v.nlBe), 1e-13,
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -105,7 +98,7 @@ TEST(Junction, ForwardZeroAndBoundedCurrents)
         else
             EXPECT_NEAR(current, k.expected, k.tolerance * k.expected);
         if (k.hints) {
-            EXPECT_EQ(c.TY[4][1], 0.8 * 1);  // 0.8 x the emission coefficient
+            EXPECT_EQ(c.TY[4][1], 0.8 * v.n);  // 0.8 x the emission coefficient
             EXPECT_EQ(c.TY[4][0], 123.0);
         }
     }
@@ -119,21 +112,22 @@ TEST(Junction, BreakdownAndAvalancheOfTheBaseCollectorJunction)
         double expected;
     };
     const double vbe = 0.65;
+    static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplications below are worked out for these");
     const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4 = 0.0625
     const double xbe = vbe / static_cast<double>(Ut);
     const Case cases[] = {
-        {-60, Diode(-60, Ut, kIS, kGain, 1, kISl, 2) + 1000 * (-60 + 50)},
-        {-50, Diode(-50, Ut, kIS, kGain, 1, kISl, 2)},
-        {-25, Diode(-25, Ut, kIS, kGain, 1, kISl, 2) -
-                  (M - 1) * (kIS * (std::exp(xbe / 1) - 1) + kIS * (kGain + 1) / kGain)},
-        {0.3, Diode(0.3, Ut, kIS, kGain, 1, kISl, 2)},
+        {-60, Diode(-60, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) + 1000 * (-60 + v.BV)},
+        {-v.BV, Diode(-v.BV, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc)},
+        {-25, Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
+                  (M - 1) * (v.IS * (std::exp(xbe / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR)},
+        {0.3, Diode(0.3, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc)},
     };
     for (const Case& k : cases) {
         NpnLines c;
         c.Vm[3] = k.V;
         c.Vm[4] = vbe;
         EXPECT_NEAR(c.Op2(3), k.expected, 1e-12 * std::fabs(k.expected)) << "V = " << k.V;
-        EXPECT_EQ(c.TY[3][0], -50.0);
+        EXPECT_EQ(c.TY[3][0], -v.BV);
         EXPECT_EQ(c.TY[3][1], 0.8);
         // Only the avalanche region reads the B-E junction and writes its hint.
         EXPECT_EQ(c.TY[4][1], k.V == -25 ? 0.8 : 123.0) << "V = " << k.V;
@@ -151,8 +145,8 @@ TEST(Junction, PnpFindsItsBaseEmitterJunctionBeforeIt)
     c.Vm[3] = 0.7;   // B-E
     c.Vm[4] = -25;   // B-C in avalanche
     const double M = 1 / (1 - 0.0625);
-    const double expected = Diode(-25, Ut, kIS, kGain, 1, kISl, 2) -
-                            (M - 1) * (kIS * (std::exp(0.7 / double(Ut)) - 1) + kIS * (kGain + 1) / kGain);
+    const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
+                            (M - 1) * (v.IS * (std::exp(0.7 / double(Ut) / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR);
     EXPECT_NEAR(c.Op2(4), expected, 1e-12 * std::fabs(expected));
     EXPECT_EQ(c.TY[3][1], 0.8);
 }
@@ -164,7 +158,7 @@ TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
     c.Vm[3] = -25;
     const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     const double M = 1 / (1 - 0.0625);
-    const double expected = Diode(-25, Ut, kIS, kGain, 1, kISl, 2) - (M - 1) * (0 + kIS * (kGain + 1) / kGain);
+    const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) - (M - 1) * (0 + v.IS * (v.BetaR + 1) / v.BetaR);
     EXPECT_NEAR(c.Op2(3), expected, 1e-12 * std::fabs(expected));
 }
 

@@ -17,6 +17,8 @@ using modeltest::ThermalAt;
 
 namespace {
 
+constexpr modeltest::SampleLineValues v = modeltest::kSampleLines;
+
 struct Lines8 : Circuit {
     Lines8() : Circuit(1, 8)
     {
@@ -58,7 +60,7 @@ void ExpectInitial(const TOpera& res, bool exceptR = false, bool exceptC = false
 
 TEST(CalOpera, EveryForwardBiasIsEvaluatedAtPointNineVolts)
 {
-    const double expected = 0.9 / Current(0.9, 1e-14, 150, 1, 1e-14, 2);
+    const double expected = 0.9 / Current(0.9, v.IS, v.BetaF, v.n, v.ISlBe, v.nlBe);
     for (double V : {0.0, 0.2, 0.7, 3.0}) {
         Lines8 c;
         c.Vm[4] = V;
@@ -107,15 +109,16 @@ TEST(CalOpera, BaseCollectorJunctionInAvalancheAndBreakdown)
     Lines8 c;
     c.Vm[3] = -25;
     c.Vm[4] = 1.2;  // bounded to 0.9 V
-    const double M = 1 / (1 - 0.0625);
-    const double I = Current(-25, 1e-14, 5, 1, 1e-14, 2) -
-                     (M - 1) * (1e-14 * (std::exp(0.9 / double(Ut)) - 1) + 1e-14 * 6 / 5);
+    static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplication below is worked out for these");
+    const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4
+    const double I = Current(-25, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
+                     (M - 1) * (v.IS * (std::exp(0.9 / double(Ut) / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR);
     TOpera res;
     ASSERT_FALSE(c.Opera(3, res));
     EXPECT_NEAR(res.ROpera, -25 / I, 1e-9 * std::fabs(25 / I));
 
     c.Vm[3] = -60;
-    const double Ib = Current(-60, 1e-14, 5, 1, 1e-14, 2) + 1000 * (-60 + 50);
+    const double Ib = Current(-60, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) + 1000 * (-60 + v.BV);
     ASSERT_FALSE(c.Opera(3, res));
     ASSERT_NEAR(-60 / Ib, 0.006, 1e-9);  // deep breakdown: below the floor
     EXPECT_EQ(res.ROpera, 0.01);

@@ -58,7 +58,8 @@ TEST(Operations, ThreeAndFourGiveZeroAndTouchNothing)
 
 TEST(Operations, OneHandsBackTheVoltageAndTwoTheCurrent)
 {
-    const double expected = Diode(0.6, ThermalAt(modeltest::ReferenceTempC).Ut, 1e-14, 150, 1, 1e-14, 2);
+    const modeltest::SampleLineValues& v = modeltest::kSampleLines;
+    const double expected = Diode(0.6, ThermalAt(modeltest::ReferenceTempC).Ut, v.IS, v.BetaF, v.n, v.ISlBe, v.nlBe);
     Lines8 c;
     double iq = 0;
     ASSERT_FALSE(c.Cal(1, 4, &iq));

@@ -19,20 +19,19 @@ using modeltest::ThermalAt;
 
 namespace {
 
-constexpr double kIS = 1e-14, kGain = 150, kISl = 3e-15;
-constexpr double kNlBc = 2, kNlBe = 1.5;  // two leakage coefficients, each its own power of F
+// The sample lines with two leakage terms of their own, each with its own
+// emission coefficient and so its own power of F.
+constexpr modeltest::SampleLineValues v = [] {
+    modeltest::SampleLineValues s = modeltest::kSampleLines;
+    s.ISlBc = s.ISlBe = 3e-15;
+    s.nlBc = 2;
+    s.nlBe = 1.5;
+    return s;
+}();
 
-// The sample 2N2222A's core, B-C and B-E junctions on lines 1, 3 and 4.
+// The sample 2N2222A's eight lines.
 struct SampleLines : modeltest::Circuit {
-    SampleLines() : Circuit(1, 8)
-    {
-        Place(0, 3, modeltest::Sample2N2222A());
-        for (int k : {0, 2, 5, 6, 7})
-            Line(k, 0, {10}).RComposant = CodeRes;
-        Line(1, 0, {3, 150, 5, 0, 0, 0, 0, 0, 0, 1});
-        Line(3, 0, {1, kIS, 50, 4, 1, 75, kGain, kNlBc, kISl, 1});
-        Line(4, 0, {1, kIS, 0, 0, 1, 6, kGain, kNlBe, kISl, 1});
-    }
+    SampleLines() : Circuit(1, 8) { PlaceSampleTransistorLines(v); }
     double Op2(int line)
     {
         double iq = -999;
@@ -82,18 +81,19 @@ TEST(TemperatureLaw, EveryLineFollowsTheLawWrittenOutHere)
 
         // B-E junction forward: IS F and ISl F^(1/nl).
         c.Vm[4] = 0.6;
-        const double be = Diode(0.6, Ut, kIS * F, kGain, 1, kISl * std::pow(F, 1 / kNlBe), kNlBe);
+        const double be = Diode(0.6, Ut, v.IS * F, v.BetaF, v.n, v.ISlBe * std::pow(F, 1 / v.nlBe), v.nlBe);
         EXPECT_NEAR(c.Op2(4), be, 1e-12 * be);
         // At 0 V the junction carries the leakage saturation current alone.
         c.Vm[4] = 0.0;
-        EXPECT_NEAR(c.Op2(4), kISl * std::pow(F, 1 / kNlBe), 1e-12 * kISl);
+        EXPECT_NEAR(c.Op2(4), v.ISlBe * std::pow(F, 1 / v.nlBe), 1e-12 * v.ISlBe);
 
         // B-C junction in avalanche: the multiplied current takes IS F too.
         c.Vm[3] = -25;
         c.Vm[4] = 0.65;
-        const double M = 1 / (1 - 0.0625);
-        const double bc = Diode(-25, Ut, kIS * F, kGain, 1, kISl * std::pow(F, 1 / kNlBc), kNlBc) -
-                          (M - 1) * (kIS * F * (std::exp(0.65 / double(Ut)) - 1) + kIS * F * (kGain + 1) / kGain);
+        static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplication below is worked out for these");
+        const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4
+        const double bc = Diode(-25, Ut, v.IS * F, v.BetaR, v.n, v.ISlBc * std::pow(F, 1 / v.nlBc), v.nlBc) -
+                          (M - 1) * (v.IS * F * (std::exp(0.65 / double(Ut) / v.n) - 1) + v.IS * F * (v.BetaR + 1) / v.BetaR);
         EXPECT_NEAR(c.Op2(3), bc, 1e-12 * std::fabs(bc));
 
         // The core: Dpt[45] F, also inside the high-injection term.
@@ -111,8 +111,8 @@ TEST(TemperatureLaw, OperatingPointFollowsTheLaw)
     c.Vm[4] = -3;  // reverse: evaluated at its own voltage
     const float Ut = ThermalAt(125).Ut;
     const double F = SaturationFactorAt(125, c.Eg());
-    const double I = kIS * F / kGain * (std::exp(-3 / double(Ut)) - 1) +
-                     kISl * std::pow(F, 1 / kNlBe) * std::exp(-3 / double(Ut) / kNlBe);
+    const double I = v.IS * F / v.BetaF * (std::exp(-3 / double(Ut) / v.n) - 1) +
+                     v.ISlBe * std::pow(F, 1 / v.nlBe) * std::exp(-3 / double(Ut) / v.nlBe);
     TOpera res{};
     ASSERT_FALSE(CalOpera(&c.A, &c.R, &c.Vm, 0, 9, 0, 4, 0, &res, 4, 0, 0, 0, 0, 0, 0, 0, &c.Par2));
     EXPECT_NEAR(res.ROpera, -3 / I, 1e-9 * std::fabs(3 / I));
@@ -158,7 +158,6 @@ TEST(TemperatureLaw, ATemperatureAtOrBelowZeroKelvinIsReportedOnce)
     };
     for (const Case& k : cases) {
         SampleLines c;
-        c.Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
         c.Par2[0] = k.tempC;
         c.Vm[3] = -5;
         c.Vm[4] = 0.7;
@@ -185,7 +184,6 @@ TEST(TemperatureLaw, ATemperatureAtOrBelowZeroKelvinIsReportedOnce)
 TEST(TemperatureLaw, CapacitanceTermsComputedOncePerTemperature)
 {
     SampleLines c;
-    c.Line(5, 0, {2, 0.4, 1e-20, 7.3e-12, 5e-13, 1, 1.12, 4.7e21, 1e23 * 5e21, 1});
     c.Par2[0] = 63.25;  // a temperature no other test of this thread uses
     const TemperatureLawCounts before = TemperatureLawComputations();
     double first = 0;
