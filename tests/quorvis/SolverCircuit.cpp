@@ -95,6 +95,13 @@ bool FakeSaturating(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, T
     return Finish(op, v, LineOf(r, i).RDonne[0] * std::tanh(v), ai, iq, k, ok, 4);
 }
 
+bool FakeCubic(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq, TI* vm, int32_t k,
+               TI*, TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t* ok, PTPa*, int32_t)
+{
+    const double v = (*vm)[k];
+    return Finish(op, v, LineOf(r, i).RDonne[0] * v * v * v, ai, iq, k, ok, 4);
+}
+
 bool FakeNaNBeyond(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq, TI* vm,
                    int32_t k, TI*, TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t* ok, PTPa*,
                    int32_t)

@@ -33,6 +33,10 @@ bool FakeTransconductance(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI
 // Saturating element: I = RDonne[0] tanh(V); no current beyond RDonne[0] exists.
 bool FakeSaturating(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*,
                     TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
+// Cubic element: I = RDonne[0] V^3. At 0 V it has a triple root, where each
+// Newton step takes a third of the voltage off: convergence is linear.
+bool FakeCubic(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*, TI*,
+               double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
 // Resistor RDonne[0] that returns a NaN current once |V| > RDonne[1].
 bool FakeNaNBeyond(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*,
                    TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);

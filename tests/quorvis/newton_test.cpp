@@ -107,6 +107,32 @@ TEST_F(NewtonTest, CurrentDrivenDiodeIsLimitedNotOverflowed)
     EXPECT_GT(quorvis::ReadSolverCounters().Limited, 0u);
 }
 
+// A cubic element driven by 0 A: its solution is 0 V, a triple root that
+// Newton reaches only linearly, each step taking x/3 off. So only the absolute
+// part of the test, |d| <= P (|x + d| + 1e-6), can end the point, and the
+// value left is the error. Worked out for the two steps that can end it: a
+// Newton step ends at x = 2x/3 with x/3 <= P (2x/3 + 1e-6), leaving between
+// 4/3 and 2 P 1e-6; a chord step on the factorisation of the iterate before
+// (1.5 x, a slope 2.25 times too steep) takes x/6.75 off and leaves between
+// 3.8 and 5.75 P 1e-6 / (1 - 5.75 P). P stays well above the finite-difference
+// step's own floor (1.5e-11 V) here.
+TEST_F(NewtonTest, AnUnknownNearZeroEndsOnTheAbsoluteFloor)
+{
+    for (double P : {1e-2, 1e-3}) {
+        SCOPED_TRACE(P);
+        SolverCircuit circuit(1, {{0, 1, quorvis_test::FakeCurrentSource, 0.0},
+                                  {1, 0, quorvis_test::FakeCubic, 1e-3}});
+        circuit.Block().VPci = P;
+        circuit.Unknown(0) = -1.0;  // the loop of the two branches: V0 = -V1
+        circuit.Unknown(1) = 1.0;
+        ASSERT_GT(circuit.Solve(500), 0);
+        const double floor = P * 1e-6;
+        EXPECT_GE(circuit.Unknown(1), 4.0 / 3.0 * floor * 0.99);
+        EXPECT_LE(circuit.Unknown(1), 5.75 * floor / (1 - 5.75 * P) * 1.01);
+        EXPECT_EQ(circuit.Unknown(0), -circuit.Unknown(1));
+    }
+}
+
 TEST_F(NewtonTest, TransconductanceCouplingIsInTheSparseJacobian)
 {
     // Node 1: 1 mA into R1 = 1k. Node 2: a VCCS of gm = 2 mS controlled by R1's
