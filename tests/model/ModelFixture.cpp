@@ -1,5 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "contract/PluginExports.h"
@@ -119,6 +121,19 @@ bool Circuit::CalAt(uint16_t op, int32_t line, int32_t branch, double* iq, int16
 {
     return CalCompo(op, &A, &R, language, nullptr, line, &Ai, &Vi, iq, &Vm, branch, &Par, &Par2, 0.0, Ta, T, false,
                     ano, n, &TY, ok, nullptr, 0);
+}
+
+void SampleTransistor::MarkHints()
+{
+    for (int64_t k = 0; k < SharedArray<TI>::Count(TY); ++k)
+        TY[k][0] = TY[k][1] = 123.0;
+}
+
+double SampleTransistor::Op2(int line)
+{
+    double iq = -999;
+    EXPECT_FALSE(Cal(2, line, &iq)) << ::testing::PrintToString(Lines());
+    return iq;
 }
 
 }  // namespace modeltest

@@ -114,6 +114,19 @@ private:
     qimtest::RecordingWindow owner_;
 };
 
+// The sample transistor placed alone with its eight lines: the circuit most
+// tests of one line start from.
+struct SampleTransistor : Circuit {
+    explicit SampleTransistor(const SampleLineValues& v = kSampleLines) : Circuit(1, 8)
+    {
+        PlaceSampleTransistorLines(v);
+    }
+    // Every hint row set to 123, so that a test sees which ones a call writes.
+    void MarkHints();
+    // Operation 2 on `line`, expected to succeed: the current it hands back.
+    double Op2(int line);
+};
+
 // Independent expressions of the formulas the tests check against.
 inline double Diode(double V, float Ut, double IS, double gain, double n, double ISl, double nl)
 {

@@ -11,17 +11,14 @@
 #include "contract/PluginExports.h"
 #include "tests/model/ModelFixture.h"
 
-using modeltest::Circuit;
 
 namespace {
 
-struct Lines8 : Circuit {
-    Lines8() : Circuit(1, 8)
+struct Lines8 : modeltest::SampleTransistor {
+    Lines8()
     {
-        PlaceSampleTransistorLines();
         Vm[1] = 5, Vm[3] = -4.3, Vm[4] = 0.6, Vm[5] = -4.3;
-        for (int k = 0; k < 8; ++k)
-            TY[k][0] = TY[k][1] = 123.0;
+        MarkHints();
     }
     // Replaces an array variable with a shorter array, kept alive by the fixture.
     void Shorten(TI& array, int64_t count)

@@ -9,7 +9,6 @@
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;
-using modeltest::Circuit;
 using modeltest::Diode;
 using modeltest::ThermalAt;
 
@@ -18,20 +17,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr modeltest::SampleLineValues v = modeltest::kSampleLines;
 
-// Lines 0..7 of one NPN transistor (component 0, rank 3): the sample lines.
-struct NpnLines : Circuit {
-    NpnLines() : Circuit(1, 8)
-    {
-        PlaceSampleTransistorLines();
-        for (int k = 0; k < 8; ++k)
-            TY[k][0] = TY[k][1] = 123.0;  // untouched unless written
-    }
-    double Op2(int line)
-    {
-        double iq = -999;
-        EXPECT_FALSE(Cal(2, line, &iq)) << ::testing::PrintToString(Lines());
-        return iq;
-    }
+// Lines 0..7 of one NPN transistor (component 0, rank 3): the sample lines,
+// every hint row marked.
+struct NpnLines : modeltest::SampleTransistor {
+    NpnLines() { MarkHints(); }
 };
 
 }  // namespace

@@ -8,20 +8,17 @@
 
 #include "tests/model/ModelFixture.h"
 
-using modeltest::Circuit;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Lines8 : Circuit {
-    Lines8() : Circuit(1, 8)
+struct Lines8 : modeltest::SampleTransistor {
+    Lines8()
     {
-        PlaceSampleTransistorLines();
         Vm[1] = 5, Vm[3] = -4, Vm[4] = 0.7, Vm[5] = -4;
-        for (int k = 0; k < 8; ++k)
-            TY[k][0] = TY[k][1] = 123.0;
+        MarkHints();
     }
 };
 

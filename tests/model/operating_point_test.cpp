@@ -12,19 +12,14 @@
 #include "plugin/ModuleState.h"
 #include "tests/model/ModelFixture.h"
 
-using modeltest::Circuit;
 using modeltest::ThermalAt;
 
 namespace {
 
 constexpr modeltest::SampleLineValues v = modeltest::kSampleLines;
 
-struct Lines8 : Circuit {
-    Lines8() : Circuit(1, 8)
-    {
-        PlaceSampleTransistorLines();
-        Line(6, 0, {5});
-    }
+struct Lines8 : modeltest::SampleTransistor {
+    Lines8() { Line(6, 0, {5}); }
     bool Opera(int32_t line, TOpera& res, uint16_t language = 9)
     {
         std::memset(&res, 0x5A, sizeof res);

@@ -17,17 +17,15 @@
 #include "tests/support/HostHarness.h"
 #include "tests/support/LocaleText.h"
 
-using modeltest::Circuit;
 using modeltest::Diode;
 using modeltest::ThermalAt;
 using qimtest::Utf8;
 
 namespace {
 
-struct Lines8 : Circuit {
-    Lines8() : Circuit(1, 8)
+struct Lines8 : modeltest::SampleTransistor {
+    Lines8()
     {
-        PlaceSampleTransistorLines();
         Line(6, 0, {4});  // no kind of this component
         Vm[1] = 5, Vm[3] = -4.3, Vm[4] = 0.6, Vm[5] = -4.3;
         for (int k : {23, 24, 31, 33, 35})

@@ -30,14 +30,8 @@ constexpr modeltest::SampleLineValues v = [] {
 }();
 
 // The sample 2N2222A's eight lines.
-struct SampleLines : modeltest::Circuit {
-    SampleLines() : Circuit(1, 8) { PlaceSampleTransistorLines(v); }
-    double Op2(int line)
-    {
-        double iq = -999;
-        EXPECT_FALSE(Cal(2, line, &iq)) << ::testing::PrintToString(Lines());
-        return iq;
-    }
+struct SampleLines : modeltest::SampleTransistor {
+    SampleLines() : SampleTransistor(v) {}
     double Eg() { return Dpt(0)[37]; }
 };
 
