@@ -6,11 +6,10 @@
 
 #include <QImage>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Text.h"
 #include "figure/FigureFile.h"
+#include "tests/support/FileText.h"
 #include "tests/figure/FigureFixture.h"
 
 namespace {
@@ -28,13 +27,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Read(const fs::path& path) { return qimtest::ReadFile(path.string()); }
 
     fs::path folder_;
 };

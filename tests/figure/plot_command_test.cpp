@@ -203,9 +203,9 @@ TEST_F(PlotCommand, TheSpreadIsTheSameForTheSameSeedAndWidensWithTheTolerance)
     ASSERT_EQ(Plot("c.svg", {"--spread", "12", "--tol-bf", "5", "--seed", "4"}).status, 0);
     ASSERT_EQ(Plot("w.svg", {"--spread", "12", "--tol-bf", "25", "--seed", "3"}).status, 0);
 
-    const std::string a = hosttest::ReadAll((out_ / "a.svg").string());
-    EXPECT_EQ(a, hosttest::ReadAll((out_ / "b.svg").string()));  // whatever the threads
-    EXPECT_NE(a, hosttest::ReadAll((out_ / "c.svg").string()));  // another seed, other parts
+    const std::string a = hosttest::ReadFile((out_ / "a.svg").string());
+    EXPECT_EQ(a, hosttest::ReadFile((out_ / "b.svg").string()));  // whatever the threads
+    EXPECT_NE(a, hosttest::ReadFile((out_ / "c.svg").string()));  // another seed, other parts
 
     const SvgFigure narrowSvg = figuretest::ReadSvg((out_ / "a.svg").string());
     const SvgFigure wideSvg = figuretest::ReadSvg((out_ / "w.svg").string());
@@ -239,7 +239,7 @@ TEST_F(PlotCommand, BadInputIsRefusedWithCodeTwoAndNoFile)
         const Outcome run = Qimhost(args);
         EXPECT_EQ(run.status, 2) << c.args[0] << ": " << run.err;
         EXPECT_TRUE(hosttest::Contains(run.err, c.message)) << run.err;
-        EXPECT_EQ(hosttest::ReadAll(kept.string()), "before") << c.args[0];
+        EXPECT_EQ(hosttest::ReadFile(kept.string()), "before") << c.args[0];
     }
     for (const std::string& file : {(out_ / "f.jpg").string(), (out_ / "f").string(), missing}) {
         const Outcome run = Qimhost({"plot", "1", "--out", file});
@@ -266,7 +266,7 @@ TEST_F(PlotCommand, CurvesDrawsTheSameFigureBesideItsTable)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(hosttest::Contains(run.out, "figure: ")) << run.out;
     EXPECT_TRUE(hosttest::Contains(run.out, "At Vce = 1 V")) << run.out;
-    const std::string pdf = hosttest::ReadAll((out_ / "c.pdf").string());
+    const std::string pdf = hosttest::ReadFile((out_ / "c.pdf").string());
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("/MediaBox [0 0 800.000000 600.000000]"), std::string::npos);
 }

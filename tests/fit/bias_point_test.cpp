@@ -35,7 +35,7 @@ std::vector<BenchPoint> BenchCurves(int record, const std::vector<std::string>& 
     args.insert(args.end(), options.begin(), options.end());
     const hosttest::Outcome run = hosttest::RunQimhost(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::istringstream in(hosttest::ReadAll(csv));
+    std::istringstream in(hosttest::ReadFile(csv));
     std::filesystem::remove(csv);
     std::vector<BenchPoint> points;
     std::string line;

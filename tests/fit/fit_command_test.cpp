@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         folder_ = qimtest::TemporaryDatabaseFolder();
-        before_ = hosttest::ReadAll(Database());
+        before_ = hosttest::ReadFile(Database());
         ASSERT_FALSE(before_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -69,7 +69,7 @@ protected:
         args.insert(args.begin(), {"--db", folder_, "fit"});
         return hosttest::RunQimhost(args);
     }
-    bool Untouched() const { return hosttest::ReadAll(Database()) == before_; }
+    bool Untouched() const { return hosttest::ReadFile(Database()) == before_; }
 
     std::string folder_;
     std::string before_;

@@ -5,35 +5,22 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "plugin/DatabaseLibrary.h"
 #include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
+#include "tests/support/FileText.h"
 #include "tests/support/HostHarness.h"
 #include "platform/Program.h"
 
 using namespace qimtra;
 using qimtest::HostHarness;
+using qimtest::ReadFile;
+using qimtest::WriteFile;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -98,13 +85,13 @@ protected:
     // Replaces the first record's name in the file text.
     void RenameFirst(const std::string& utf8Name)
     {
-        std::string text = ReadAll(file);
+        std::string text = ReadFile(file);
         const size_t open = text.find("<name>");
         const size_t close = text.find("</name>", open);
         ASSERT_NE(open, std::string::npos);
         ASSERT_NE(close, std::string::npos);
         text.replace(open + 6, close - open - 6, utf8Name);
-        WriteAll(file, text);
+        WriteFile(file, text);
     }
 
     HostHarness host;
@@ -200,13 +187,13 @@ TEST_F(DatabaseSessionTest, AMissingFileGivesNoRecordsAndSaysWhy)
 
 TEST_F(DatabaseSessionTest, AnEmptyDatabaseIsNoError)
 {
-    std::string text = ReadAll(file);
+    std::string text = ReadFile(file);
     const size_t first = text.find("<record");
     const size_t last = text.rfind("</record>");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(last, std::string::npos);
     text.erase(first, last + std::strlen("</record>") - first);
-    WriteAll(file, text);
+    WriteFile(file, text);
     DatabaseSession session;
     ASSERT_TRUE(session.Load(Erreur::MakeLoadDB));
     EXPECT_EQ(session.Records(), 0);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileText.h"
+#include "tests/support/RunProgram.h"
+
 namespace hosttest {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = qimtest::ProgramRun;
+using qimtest::ReadFile;
 
 // `environment` entries (NAME=VALUE) are added, `unset` names removed.
 Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
@@ -20,6 +20,5 @@ Outcome RunQimhost(const std::vector<std::string>& args, const std::vector<std::
 [[noreturn]] void ExecQimhost(const std::vector<std::string>& args);
 
 bool Contains(const std::string& text, const std::string& part);
-std::string ReadAll(const std::string& path);
 
 }  // namespace hosttest

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileText.h"
+#include "tests/support/RunProgram.h"
+
 namespace spicetest {
 
-struct Outcome {
-    int status = -1;  // exit code; 128 + signal when killed; -1 when it could not run
-    std::string out;
-    std::string err;
-};
+using Outcome = qimtest::ProgramRun;
+using qimtest::ReadFile;
+using qimtest::WriteFile;
 
 // Runs `program` (a path, or a name looked up on PATH) with `args`.
 Outcome Run(const std::string& program, const std::vector<std::string>& args);
@@ -21,8 +22,6 @@ Outcome RunQimhost(const std::vector<std::string>& args);
 Outcome RunQimhostOn(const std::string& folder, const std::vector<std::string>& args);
 
 std::string SampleFolder();
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
 // A fresh folder under the temporary folder, removed with the process's other ones at exit.
 std::string ScratchFolder(const std::string& name);
 bool HaveNgspice();

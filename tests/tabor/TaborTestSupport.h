@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "family/tabor/Database.h"
+#include "tests/support/FileText.h"
 
 namespace tabortest {
 
@@ -30,8 +31,8 @@ private:
     std::string path_;
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+using qimtest::ReadFile;
+using qimtest::WriteFile;
 
 std::u16string U16(const std::string& utf8);
 std::string U8(const std::u16string& text);

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <QThreadPool>
 #include <QTimer>
@@ -75,14 +73,6 @@ std::vector<StoredRecord> ReadDatabase(const HostHarness& host, const std::strin
     }
     close();
     return records;
-}
-
-std::string FileBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 bool MakeFolderUnwritable(const std::string& folder)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "tests/support/FileText.h"
 #include "tests/support/HostHarness.h"
 
 namespace qimtest {
@@ -64,7 +65,6 @@ struct StoredRecord {
     std::vector<double> numbers;
 };
 std::vector<StoredRecord> ReadDatabase(const HostHarness& host, const std::string& file);
-std::string FileBytes(const std::string& file);
 
 // Makes a folder refuse new files (and so a save into it); false when the
 // system will not.

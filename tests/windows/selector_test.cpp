@@ -218,7 +218,7 @@ TEST_F(Selector, AnUnreadableFileIsReportedAndTheWindowStaysUsable)
 {
     const std::string bad = folder + "/DBTransBad.xml";
     std::ofstream(bad) << "<database version=\"1\"><record><name>x</name>";  // cut short
-    const std::string bytes = qimtest::FileBytes(bad);
+    const std::string bytes = qimtest::ReadFile(bad);
     State().ParEd.fill(3.0);
     State().Abandon = true;
     auto selector = Show(bad);
@@ -236,14 +236,14 @@ TEST_F(Selector, AnUnreadableFileIsReportedAndTheWindowStaysUsable)
         EXPECT_FALSE(host.window.Lines().empty());
         host.window.Clear();
     }
-    EXPECT_EQ(qimtest::FileBytes(bad), bytes);
+    EXPECT_EQ(qimtest::ReadFile(bad), bytes);
     QTest::mouseClick(Button(*selector, "Quitter"), Qt::LeftButton);
     EXPECT_FALSE(selector->isVisible());
 }
 
 TEST_F(Selector, AFileThatCannotBeSavedIsReportedAndLeftWhole)
 {
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     if (!qimtest::MakeFolderUnwritable(folder))
         GTEST_SKIP() << "this system cannot make a folder refuse new files";
     State().ParEd = ByHand(before[0].numbers);
@@ -261,20 +261,20 @@ TEST_F(Selector, AFileThatCannotBeSavedIsReportedAndLeftWhole)
     const auto lines = host.window.LinesUtf8();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("not saved"), std::string::npos) << lines[0];
-    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+    EXPECT_EQ(qimtest::ReadFile(file), bytes);
 }
 
 TEST_F(Selector, ARecordTooShortIsRefusedInBothModes)
 {
     // Record 2 keeps only its first 30 numeric fields.
-    std::string xml = qimtest::FileBytes(file);
+    std::string xml = qimtest::ReadFile(file);
     const size_t second = xml.find("<numbers>", xml.find("<numbers>") + 1);
     const size_t end = xml.find("</numbers>", second);
     std::string block = xml.substr(second, end - second);
     block = std::regex_replace(block, std::regex("\\n *(3[0-9]|4[0-2]): [^\\n]*"), "");
     xml.replace(second, end - second, block);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << xml;
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     ASSERT_EQ(qimtest::ReadDatabase(host, file).size(), 10u);
 
     State().ParEd.fill(3.0);
@@ -292,7 +292,7 @@ TEST_F(Selector, ARecordTooShortIsRefusedInBothModes)
         EXPECT_NE(lines[0].find("record 2 has 30 numeric fields"), std::string::npos) << lines[0];
     }
     EXPECT_EQ(State().ParEd[0], 3.0);
-    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+    EXPECT_EQ(qimtest::ReadFile(file), bytes);
 }
 
 TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
@@ -306,7 +306,7 @@ TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
         {"libfake_tabor_no_WriteNumDB.so", true, "0101;QimTra.dll; WriteNumDB=nil, error = 76"},
         {"libfake_tabor_no_SaveDB.so", true, "0101;QimTra.dll; SaveDB=nil, error = 77"},
     };
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     for (const Case& c : cases) {
         auto libraries = qimtest::DefaultLibraries();
         for (auto& library : libraries)
@@ -324,7 +324,7 @@ TEST_F(Selector, MissingDatabaseEntriesGiveTheirNumbers)
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.fake;
         EXPECT_TRUE(fake.window.AllBuffersReturned());
     }
-    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+    EXPECT_EQ(qimtest::ReadFile(file), bytes);
 }
 
 TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
@@ -396,7 +396,7 @@ TEST_F(Selector, ExportNamesTheRecordItReplacesAndCancelWritesNothing)
     State().ParEd = ByHand(before[0].numbers);
     State().ModeExport = true;
     State().Abandon = true;
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     auto selector = Show(file);
     Grid(*selector)->setCurrentCell(3, 0);
     int asked = 0;
@@ -408,7 +408,7 @@ TEST_F(Selector, ExportNamesTheRecordItReplacesAndCancelWritesNothing)
     EXPECT_TRUE(warning.contains(QStringLiteral("an NPN; record 4 is a PNP"))) << warning.toStdString();
     EXPECT_TRUE(selector->isVisible());
     EXPECT_TRUE(State().Abandon);
-    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+    EXPECT_EQ(qimtest::ReadFile(file), bytes);
 
     // Replace: the record gets the values, and its type stays.
     AnswerReplace(true, &asked);
@@ -451,7 +451,7 @@ TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
     ASSERT_EQ(load(platform::FromUtf8(file).c_str(), nullptr), 10);
     ASSERT_TRUE(save(platform::FromUtf8(file).c_str()));
     close();
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     State().ModeExport = true;
     State().Abandon = true;
     auto selector = Show(file);
@@ -485,7 +485,7 @@ TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
         EXPECT_EQ(added.numbers[field], before[2].numbers[field]) << "field " << field;
     ExpectValues(ByHand(added.numbers), edited, 1e-12);
     // The other records stand in the file as they stood; the new one comes after them.
-    const std::string now = qimtest::FileBytes(file);
+    const std::string now = qimtest::ReadFile(file);
     const size_t end = bytes.rfind("</record>") + std::string("</record>").size();
     ASSERT_GT(now.size(), bytes.size());
     EXPECT_EQ(now.substr(0, end), bytes.substr(0, end));
@@ -501,7 +501,7 @@ TEST_F(Selector, ANewRecordNeedsAFreshNameAndCancelAddsNothing)
     State().NomTr = before[0].name;
     State().ModeExport = true;
     State().Abandon = true;
-    const std::string bytes = qimtest::FileBytes(file);
+    const std::string bytes = qimtest::ReadFile(file);
     auto selector = Show(file);
     // A taken name and an empty one are refused with the reason; then the user gives up.
     std::vector<QString> reasons;
@@ -532,7 +532,7 @@ TEST_F(Selector, ANewRecordNeedsAFreshNameAndCancelAddsNothing)
     EXPECT_EQ(reasons[1], QStringLiteral("The new record needs a name."));
     EXPECT_TRUE(selector->isVisible());
     EXPECT_TRUE(State().Abandon);
-    EXPECT_EQ(qimtest::FileBytes(file), bytes);
+    EXPECT_EQ(qimtest::ReadFile(file), bytes);
 }
 
 TEST_F(Selector, TheEditorsFileDialogOpensInTheFolderOfTheDatabaseInUse)

@@ -1,0 +1,14 @@
+// Whole files read and written as bytes, for tests that compare what a program
+// wrote or give it a file of their own.
+#pragma once
+
+#include <string>
+
+namespace qimtest {
+
+// The file's bytes; throws std::runtime_error naming the path when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Replaces the file with `bytes`; throws std::runtime_error naming the path on failure.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace qimtest
