@@ -11,7 +11,9 @@
 #endif
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,12 @@
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "plugin/ToolObject.h"
+#include "platform/Module.h"
+#include "platform/Program.h"
 #include "tests/support/HostHarness.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace qimtra;
 using qimtest::RecordingWindow;
@@ -308,16 +313,58 @@ TEST(DoClick, AGrantedLeaveIsFollowedByTheClosingMessage)
 }
 #endif
 
-// The build without windows: one line says so, no leave is asked (no modal
-// window will open), and the host's addresses are recorded as always.
+// The plug-in without its windows' library. Where this build has windows, the
+// shipped library (with the platform library it needs) is copied alone into a
+// folder of its own, as a user who installs it without the windows has it;
+// where it has none, this program's own entries are that plug-in.
+class PluginWithoutWindows {
+public:
+    PluginWithoutWindows()
+    {
+        if (!WindowsInBuild())
+            return;
+        folder_ = qimtest::MakeTemporaryFolder("qimtra-no-windows");
+        for (const char* name : {"QimTra", "qimplatform"}) {
+            const std::string file = platform::SharedLibraryFile(name);
+            std::filesystem::copy_file(qimtest::BinaryPath(file), folder_ + "/" + file);
+        }
+        std::string error;
+        module_ = platform::LoadModule(folder_ + "/" + platform::SharedLibraryFile("QimTra"), &error);
+        if (module_ == 0)
+            throw std::runtime_error("cannot load the copied plug-in: " + error);
+        electro = platform::FindEntryAs<PElectroFn>(module_, "PElectro");
+        create = platform::FindEntryAs<CreatePluginFn>(module_, "CreatePlugin");
+    }
+    ~PluginWithoutWindows()
+    {
+        if (module_ != 0)
+            platform::UnloadModule(module_);
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    // Whether the plug-in is this program's own, whose module state the test can read.
+    bool InProcess() const { return module_ == 0; }
+
+    PElectroFn* electro = &PElectro;
+    CreatePluginFn* create = &CreatePlugin;
+
+private:
+    std::string folder_;
+    platform::ModuleHandle module_ = 0;
+};
+
+// Without the windows: one line says so, no leave is asked (no modal window
+// will open), and the host's addresses are recorded as always.
 TEST(DoClick, WithoutTheWindowsOneLineSaysSo)
 {
-    if (WindowsInBuild())
-        GTEST_SKIP() << "this build has its windows";
+    PluginWithoutWindows plugin;
+    ASSERT_NE(plugin.electro, nullptr);
+    ASSERT_NE(plugin.create, nullptr);
     qimtest::HostHarness host;
-    PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
+    plugin.electro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
     IUtilTr* tool = nullptr;
-    CreatePlugin(&tool);
+    plugin.create(&tool);
+    ASSERT_NE(tool, nullptr);
     RecordingWindow newOwner;
     tool->DoClick(newOwner.Handle(), 0, &host.components, &host.table, &host.parameters, nullptr);
     EXPECT_EQ(host.window.LinesUtf8(),
@@ -326,10 +373,13 @@ TEST(DoClick, WithoutTheWindowsOneLineSaysSo)
     for (const auto& m : host.window.messages)
         EXPECT_NE(m.msg, WM_USER) << "a leave was asked or a close announced";
     EXPECT_TRUE(host.window.AllBuffersReturned());
-    EXPECT_EQ(State().ownerWindow, newOwner.Handle());
-    EXPECT_EQ(State().libraryTable, &host.table);
-    EXPECT_EQ(State().parameterBlock, &host.parameters);
+    if (plugin.InProcess()) {
+        EXPECT_EQ(State().ownerWindow, newOwner.Handle());
+        EXPECT_EQ(State().libraryTable, &host.table);
+        EXPECT_EQ(State().parameterBlock, &host.parameters);
+    }
     tool->Release();
+    plugin.electro(nullptr, nullptr, 9, nullptr);
 }
 
 TEST_F(Registration, AideHoteNamesTheLibrarysOwnEntryFromIndex1)
