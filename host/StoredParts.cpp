@@ -14,18 +14,6 @@ namespace {
 
 using GetCompoFn = decltype(GetCompo);
 
-// Items of a ";"-terminated list; text after the last ";" is no item.
-std::vector<std::u16string> Items(std::u16string_view text)
-{
-    std::vector<std::u16string> items;
-    size_t start = 0;
-    for (size_t end = text.find(u';'); end != std::u16string_view::npos; end = text.find(u';', start)) {
-        items.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
@@ -66,7 +54,7 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
     }
     host.Messages().onLine = nullptr;
 
-    const std::vector<std::u16string> items = Items(text);
+    const std::vector<std::u16string> items = platform::TerminatedItems(text);
     std::u16string caption = items.empty() ? u"" : items.front();
     if (!caption.empty() && caption.front() == u'P')
         caption.erase(0, 1);

@@ -81,6 +81,19 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
+std::vector<std::u16string> TerminatedItems(std::u16string_view list, std::u16string_view* tail)
+{
+    std::vector<std::u16string> items;
+    size_t start = 0;
+    for (size_t end = list.find(u';'); end != std::u16string_view::npos; end = list.find(u';', start)) {
+        items.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    if (tail != nullptr)
+        *tail = list.substr(start);
+    return items;
+}
+
 size_t BoundedLength(const char16_t* text, size_t limit)
 {
     if (text == nullptr)

@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 std::u16string FromUtf8(std::string_view text);
 std::string ToUtf8(std::u16string_view text);
+
+// The items of a ";"-terminated list (the plug-in's listings and value
+// texts), each without its terminator. Text after the last ";" is no item;
+// `tail`, when given, receives it.
+std::vector<std::u16string> TerminatedItems(std::u16string_view list, std::u16string_view* tail = nullptr);
 
 // Length of a zero-terminated text, reading at most `limit` units.
 size_t BoundedLength(const char16_t* text, size_t limit);

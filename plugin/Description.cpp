@@ -153,17 +153,13 @@ int32_t ListingLength(uint16_t NumLg)
 
 std::vector<std::u16string> CorrectValues(std::u16string_view typed)
 {
-    std::vector<std::u16string> values;
-    size_t start = 0;
-    for (size_t end = typed.find(u';'); end != std::u16string_view::npos; end = typed.find(u';', start)) {
-        values.emplace_back(typed.substr(start, end - start));
-        start = end + 1;
-    }
+    std::u16string_view tail;
+    std::vector<std::u16string> values = platform::TerminatedItems(typed, &tail);
     // A list cut short: the unterminated text is the value the user meant, and
     // the values still missing take their defaults, so that the host always
     // gets the six.
-    if (values.size() < kValueCount && start < typed.size())
-        values.emplace_back(typed.substr(start));
+    if (values.size() < kValueCount && !tail.empty())
+        values.emplace_back(tail);
     while (values.size() < kValueCount)
         values.emplace_back(values.empty() ? kDefaultPins : kDefaultTolerance);
 

@@ -37,16 +37,14 @@ constexpr double kWithinPage = 1.0e37;
 std::vector<std::u16string> PrintLines(std::u16string_view listing)
 {
     std::vector<std::u16string> lines;
-    size_t start = 0;
-    for (size_t end = listing.find(u';'); end != std::u16string_view::npos; end = listing.find(u';', start)) {
-        std::u16string_view item = listing.substr(start, end - start);
+    for (const std::u16string& entry : platform::TerminatedItems(listing)) {
+        std::u16string_view item = entry;
         if (!item.empty())
             item.remove_prefix(1);  // the code letter
         if (lines.empty())
             lines.push_back(u"Components QimTra: " + std::u16string(item) + u":");
         else
             lines.emplace_back(item);
-        start = end + 1;
     }
     if (lines.empty())
         lines.push_back(u"Components QimTra: :");

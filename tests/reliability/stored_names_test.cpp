@@ -13,22 +13,7 @@
 #include "tests/reliability/PluginHost.h"
 
 using namespace reltest;
-
-namespace {
-
-// The items of a ";"-terminated list, without their terminators.
-std::vector<std::u16string> Items(std::u16string_view list)
-{
-    std::vector<std::u16string> items;
-    size_t start = 0;
-    for (size_t end = list.find(u';'); end != std::u16string_view::npos; end = list.find(u';', start)) {
-        items.emplace_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
-}  // namespace
+using platform::TerminatedItems;
 
 TEST(StoredNames, ASemicolonInANameShiftsNoItemOfTheListOrThePrint)
 {
@@ -41,7 +26,7 @@ TEST(StoredNames, ASemicolonInANameShiftsNoItemOfTheListOrThePrint)
     database.records.push_back(Stored(";"));
     host.WriteDatabase(database);
 
-    const std::vector<std::u16string> items = Items(host.List());
+    const std::vector<std::u16string> items = TerminatedItems(host.List());
     ASSERT_EQ(items.size(), 4u) << Utf8(host.List());
     EXPECT_EQ(items[1], u"I2N2222,A,B");
     EXPECT_EQ(items[2], u"IBC557");
@@ -62,7 +47,7 @@ TEST(StoredNames, ASemicolonInANameShiftsNoItemOfTheListOrThePrint)
     const std::u16string info = host.Info(0, &written);
     ASSERT_TRUE(written);
     EXPECT_EQ(info.substr(0, info.find(u';')), u"NPN 2N2222,A,B");
-    EXPECT_EQ(Items(info).size(), 4u) << Utf8(info);
+    EXPECT_EQ(TerminatedItems(info).size(), 4u) << Utf8(info);
     EXPECT_EQ(host.TakeLines(), std::vector<std::string>{});
 }
 
@@ -75,7 +60,7 @@ TEST(StoredNames, NoMoreRecordsAreListedThanAPlacedComponentCanName)
         database.records.push_back(tabor::Record{platform::FromUtf8("T" + std::to_string(r)), u"", {}});
     host.WriteDatabase(database);
 
-    const std::vector<std::u16string> items = Items(host.List(4 << 20));
+    const std::vector<std::u16string> items = TerminatedItems(host.List(4 << 20));
     ASSERT_EQ(items.size(), 1u + 65536u);
     EXPECT_EQ(items.back(), u"IT65536");  // RNumCompo 65535, the largest
     const std::vector<std::string> lines = host.TakeLines();
