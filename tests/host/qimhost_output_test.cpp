@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,15 +41,6 @@ protected:
     }
     std::string folder;
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Runs qimhost with its stderr on a terminal (a pseudo-terminal) and returns what the terminal received.
 std::string StderrOnATerminal(const std::vector<std::string>& args, int* status)
@@ -101,7 +91,7 @@ TEST_F(QimhostOutput, CsvGoesToStandardOutputAlone)
     std::filesystem::current_path(here);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder + "/-"));
-    const std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> lines = qimtest::TextLines(run.out);
     ASSERT_GT(lines.size(), 3u * 330u);
     EXPECT_EQ(lines.front(), "ib,vce,ic,vbe");
     for (size_t k = 1; k < lines.size(); ++k) {
@@ -151,7 +141,7 @@ TEST_F(QimhostOutput, ProgressOnALogIsPlainLinesAndOnlyWhenAsked)
     const Outcome forced = Curves({"--progress", "1", "--vce-max", "2", "--ib-step", "1m"});
     ASSERT_EQ(forced.status, 0);
     EXPECT_FALSE(Contains(forced.err, "\r"));
-    const std::vector<std::string> lines = Lines(forced.err);
+    const std::vector<std::string> lines = qimtest::TextLines(forced.err);
     ASSERT_GE(lines.size(), 11u) << forced.err;
     EXPECT_EQ(lines.front(), "progress   0% curve 1/3");
     EXPECT_TRUE(Contains(forced.err, "progress 100% curve 3/3\n")) << forced.err;
@@ -181,7 +171,7 @@ TEST_F(QimhostOutput, SaturatedPointsShowNoGain)
     // At 0.2 V the base-collector junction of every conducting curve is forward biased.
     const Outcome run = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--vce-typ", "0.2"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> lines = qimtest::TextLines(run.out);
     std::vector<std::string> rows;
     for (size_t k = 0; k < lines.size(); ++k)
         if (lines[k].starts_with("At Vce = 0.2 V:"))
@@ -200,7 +190,7 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
 {
     const Outcome run = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "-40,25,125", "--csv", "-"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> rows = Lines(run.out);
+    const std::vector<std::string> rows = qimtest::TextLines(run.out);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), "ib,vce,ic,vbe,temp");
     // Every row ends with its sweep's temperature, the sweeps in the order given.
@@ -221,7 +211,7 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
     // One temperature, or none, keeps the four columns.
     const Outcome one = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "125", "--csv", "-"});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(Lines(one.out).front(), "ib,vce,ic,vbe");
+    EXPECT_EQ(qimtest::TextLines(one.out).front(), "ib,vce,ic,vbe");
     EXPECT_TRUE(Contains(one.err, "At Vce = 1 V:")) << one.err;
 }
 

@@ -21,15 +21,6 @@ constexpr int kGridIntervals = 329;
 // behavioural sources has no junction limiting and needs the shorter way.
 constexpr int kSubsteps = 4;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Num(double v)
 {
     char text[40];
@@ -45,7 +36,7 @@ std::vector<std::string> StoredNames()
     EXPECT_EQ(list.status, 0) << list.err;
     std::vector<std::string> names;
     const std::regex row(R"(^\s*(\d+)\s+(.*\S)\s*$)");
-    for (const std::string& line : Lines(list.out)) {
+    for (const std::string& line : qimtest::TextLines(list.out)) {
         std::smatch m;
         if (std::regex_match(line, m, row) && std::stoi(m[1]) == static_cast<int>(names.size()) + 1)
             names.push_back(m[2]);
@@ -59,7 +50,7 @@ BenchSweep RunBenchSweep(int record, double tempC)
     const std::string csv = ScratchFolder("sweep") + "/sweep.csv";
     const Outcome run = RunQimhost({"curves", std::to_string(record), "--temp", Num(tempC), "--csv", csv});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> rows = Lines(ReadFile(csv));
+    const std::vector<std::string> rows = qimtest::TextLines(ReadFile(csv));
     for (size_t k = 1; k < rows.size(); ++k) {
         BenchPoint p{};
         if (std::sscanf(rows[k].c_str(), "%lf,%lf,%lf,%lf", &p.ib, &p.vce, &p.ic, &p.vbe) != 4)
@@ -142,7 +133,7 @@ SpiceCurves SimulateWithNgspice(const std::string& modelText, const BenchSweep& 
         if (outputs[k].empty())
             continue;
         int row = 0;
-        for (const std::string& line : Lines(ReadFile(outputs[k]))) {
+        for (const std::string& line : qimtest::TextLines(ReadFile(outputs[k]))) {
             std::istringstream in(line);
             BenchPoint p{sweep.baseCurrents[k], 0, 0, 0};
             if (!(in >> p.vce >> p.ic >> p.vbe) || row++ % kSubsteps != 0)
