@@ -234,7 +234,7 @@ TEST_F(ComponentTest, MakeCompoRefusesARecordThatCannotBeSimulated)
         EXPECT_TRUE(Untouched(Dpt()));
         EXPECT_EQ(Leads(c), (std::array<int, 3>{0, 0, 0}));
     }
-    // Negative values of other fields are the Parts' business: a negative
+    // Negative values of other fields are not refused here: a negative
     // Early voltage or leakage current is placed as before.
     for (int index : {26, 39, 21}) {
         SCOPED_TRACE(index);
