@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include <pugixml.hpp>
 
@@ -283,6 +284,29 @@ SvgFigure ReadSvg(const std::string& path)
     int groups = 0;
     Walk(svg, Style{}, figure, groups);
     return figure;
+}
+
+std::vector<Rect> Frames(const SvgFigure& figure)
+{
+    std::vector<Rect> frames;
+    for (const SvgShape& s : figure.Stroked(kFrameColour))
+        if (s.outlines.size() == 1 && s.outlines[0].size() == 5) {
+            const auto& o = s.outlines[0];
+            frames.push_back({o[0].x, o[0].y, o[2].x, o[2].y});
+        }
+    EXPECT_EQ(frames.size(), 4u);
+    std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) {
+        return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+    });
+    return frames;
+}
+
+double PolygonArea(const std::vector<Pt>& outline)
+{
+    double twice = 0;
+    for (size_t k = 1; k < outline.size(); ++k)
+        twice += outline[k - 1].x * outline[k].y - outline[k].x * outline[k - 1].y;
+    return std::fabs(twice) / 2;
 }
 
 std::vector<Pt> Vertices(const std::vector<SvgShape>& shapes)

@@ -14,6 +14,21 @@ struct Pt {
     double y = 0.0;
 };
 
+// The figure's own colours: the plot frames, and the first series' curves and bands.
+inline const std::string kFrameColour = "#606060";
+inline const std::string kFirstColour = "#1f4ea8";
+
+// A plot frame in the figure's coordinates (y grows downwards).
+struct Rect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double Width() const { return right - left; }
+    double Height() const { return bottom - top; }
+    bool Contains(Pt p, double slack = 0.0) const
+    {
+        return p.x >= left - slack && p.x <= right + slack && p.y >= top - slack && p.y <= bottom + slack;
+    }
+};
+
 struct SvgText {
     std::string text;
     double x = 0.0;         // start of the baseline
@@ -57,6 +72,14 @@ struct SvgFigure {
 // Parses `path`; fails the calling test (and returns an empty figure) when it
 // cannot be read.
 SvgFigure ReadSvg(const std::string& path);
+
+// The four plot frames (closed outlines of five points in the frame colour) in
+// reading order: transfer, output, input, feedback. Fails the calling test
+// unless there are four.
+std::vector<Rect> Frames(const SvgFigure& figure);
+
+// The area a closed outline encloses.
+double PolygonArea(const std::vector<Pt>& outline);
 
 // Every point of every outline of `shapes`.
 std::vector<Pt> Vertices(const std::vector<SvgShape>& shapes);

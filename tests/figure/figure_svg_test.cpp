@@ -24,26 +24,17 @@
 namespace {
 
 using namespace qimtra;
+using figuretest::kFirstColour;
 using figuretest::Pt;
+using figuretest::PolygonArea;
+using figuretest::Rect;
 using figuretest::SvgFigure;
 using figuretest::SvgShape;
 using figuretest::SvgText;
 
 constexpr int kWidth = 1280, kHeight = 960;
-const std::string kFrameColour = "#606060";
 const std::string kGridColour = "#d8d8d8";
 const std::string kLimitColour = "#a00000";
-const std::string kFirstColour = "#1f4ea8";
-
-struct Rect {
-    double left = 0, top = 0, right = 0, bottom = 0;
-    double Width() const { return right - left; }
-    double Height() const { return bottom - top; }
-    bool Contains(Pt p, double slack = 0.0) const
-    {
-        return p.x >= left - slack && p.x <= right + slack && p.y >= top - slack && p.y <= bottom + slack;
-    }
-};
 
 // A quadrant's pixel mapping, read off its frame: x and y in display units.
 struct Axes {
@@ -75,14 +66,6 @@ bool IsNumber(const std::string& text)
     return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-double PolygonArea(const std::vector<Pt>& outline)
-{
-    double twice = 0;
-    for (size_t k = 1; k < outline.size(); ++k)
-        twice += outline[k - 1].x * outline[k].y - outline[k].x * outline[k - 1].y;
-    return std::fabs(twice) / 2;
-}
-
 bool InsidePolygon(const std::vector<Pt>& outline, Pt p)
 {
     bool inside = false;
@@ -108,17 +91,7 @@ protected:
         EXPECT_TRUE(WriteFigure(content, platform::FromUtf8(path), kWidth, kHeight, &why)) << why;
         SvgFigure figure = figuretest::ReadSvg(path);
         std::filesystem::remove(path);
-        // The four plot frames, in reading order: transfer, output, input, feedback.
-        std::vector<Rect> frames;
-        for (const SvgShape& s : figure.Stroked(kFrameColour))
-            if (s.outlines.size() == 1 && s.outlines[0].size() == 5) {
-                const auto& o = s.outlines[0];
-                frames.push_back({o[0].x, o[0].y, o[2].x, o[2].y});
-            }
-        EXPECT_EQ(frames.size(), 4u);
-        std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) {
-            return std::tie(a.top, a.left) < std::tie(b.top, b.left);
-        });
+        const std::vector<Rect> frames = figuretest::Frames(figure);
         if (frames.size() == 4) {
             transfer_ = frames[0];
             output_ = frames[1];

@@ -18,18 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using figuretest::kFirstColour;
 using figuretest::Pt;
+using figuretest::Rect;
 using figuretest::SvgFigure;
 using figuretest::SvgShape;
 using hosttest::Outcome;
 using hosttest::RunQimhost;
-
-const std::string kFrameColour = "#606060";
-const std::string kFirstColour = "#1f4ea8";
-
-struct Rect {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // The scales given to every run below: 0 to 40 V, 0 to 500 mA, Ib 0 to 2 mA in steps of 0.2 mA.
 const std::vector<std::string> kScales = {"--vce-max", "40", "--ic-max", "0.5", "--ib-max", "2e-3",
@@ -63,16 +58,8 @@ protected:
     // The output quadrant's frame: the upper right of the four.
     static Rect OutputFrame(const SvgFigure& svg)
     {
-        std::vector<Rect> frames;
-        for (const SvgShape& s : svg.Stroked(kFrameColour))
-            if (s.outlines.size() == 1 && s.outlines[0].size() == 5)
-                frames.push_back({s.outlines[0][0].x, s.outlines[0][0].y, s.outlines[0][2].x, s.outlines[0][2].y});
-        EXPECT_EQ(frames.size(), 4u);
-        // The upper row's right one.
-        std::sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) {
-            return a.top != b.top ? a.top < b.top : a.left > b.left;
-        });
-        return frames.empty() ? Rect{} : frames.front();
+        const std::vector<Rect> frames = figuretest::Frames(svg);
+        return frames.size() == 4 ? frames[1] : Rect{};
     }
 
     static Pt Map(const Rect& r, double vce, double ic)
@@ -86,14 +73,9 @@ protected:
         double area = 0;
         for (const SvgShape& s : svg.Filled(kFirstColour))
             if (s.fillOpacity < 0.5)
-                for (const auto& o : s.outlines) {
-                    if (o.empty() || o.front().x < r.left - 1 || o.front().x > r.right + 1)
-                        continue;
-                    double twice = 0;
-                    for (size_t k = 1; k < o.size(); ++k)
-                        twice += o[k - 1].x * o[k].y - o[k].x * o[k - 1].y;
-                    area += std::fabs(twice) / 2;
-                }
+                for (const auto& o : s.outlines)
+                    if (!o.empty() && o.front().x >= r.left - 1 && o.front().x <= r.right + 1)
+                        area += figuretest::PolygonArea(o);
         return area;
     }
 
