@@ -44,6 +44,15 @@ PluginHost::~PluginHost()
     std::filesystem::remove_all(folder_, ignored);
 }
 
+std::vector<std::string> PluginHost::FolderEntries() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void PluginHost::WriteBytes(const std::string& bytes) const
 {
     std::ofstream(DatabaseFile(), std::ios::binary | std::ios::trunc) << bytes;

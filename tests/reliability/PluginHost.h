@@ -32,6 +32,8 @@ public:
 
     const std::string& folder() const { return folder_; }
     std::string DatabaseFile() const { return folder_ + "/DBTrans.xml"; }
+    // The names in the folder, sorted: what a save or a refusal left behind.
+    std::vector<std::string> FolderEntries() const;
     void WriteBytes(const std::string& bytes) const;
     void WriteDatabase(const tabor::Database& database) const;
     std::string ReadBytes() const;

@@ -46,15 +46,6 @@ std::string LastError()
     return platform::ToUtf8(text);
 }
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Bytes this process has read through read() and its kin so far.
 long long BytesRead()
 {
@@ -147,7 +138,7 @@ TEST(FileSafety, TwoProcessesEditingOneFileLoseNoEdit)
     for (const tabor::Record& record : final.records)
         EXPECT_EQ(std::count(record.numbers.begin(), record.numbers.end(), 1.0), kRounds)
             << platform::ToUtf8(record.name) << " lost edits";
-    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
     std::printf("2 processes x %d edits: %d saves refused and done again\n", kRounds, refused);
 }
 
@@ -181,7 +172,7 @@ TEST(FileSafety, SavesKilledAtRandomLeaveNoFileBehind)
         ::kill(saver, SIGKILL);
         int status = 0;
         ::waitpid(saver, &status, 0);
-        for (const std::string& name : Entries(host.folder()))
+        for (const std::string& name : host.FolderEntries())
             if (name != "DBTrans.xml")
                 ++namedLeftovers;
         if (kill % 30 == 0) {
@@ -195,7 +186,7 @@ TEST(FileSafety, SavesKilledAtRandomLeaveNoFileBehind)
     tabor::PosixSaveSteps steps;
     std::string error;
     ASSERT_TRUE(tabor::SaveDatabase(path, first, steps, &error)) << error;
-    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
     std::printf("%d kills during saves of a %.1f MB database: %d temporary names seen between kills, "
                 "none after the next save\n",
                 kKills, static_cast<double>(fileBytes) / 1e6, namedLeftovers);
@@ -218,7 +209,7 @@ TEST(FileSafety, AReadOnlyFileIsNotReplaced)
         << child.text;
     EXPECT_EQ(host.ReadBytes(), oldBytes);
     EXPECT_EQ(StatOf(host.DatabaseFile()).st_mode & 07777, 0444u);
-    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
 }
 
 TEST(FileSafety, ASaveThatCannotKeepTheOwnerIsRefused)
@@ -239,7 +230,7 @@ TEST(FileSafety, ASaveThatCannotKeepTheOwnerIsRefused)
         << child.text;
     EXPECT_EQ(host.ReadBytes(), oldBytes);
     EXPECT_EQ(StatOf(host.DatabaseFile()).st_uid, 0u);
-    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
 }
 
 TEST(FileSafety, ASaveKeepsOwnerPermissionsAndLinks)
@@ -443,5 +434,5 @@ TEST(FileSafety, AFolderThatCannotBeListedStillTakesASave)
     EXPECT_EQ(child.text, "saved");
     ASSERT_EQ(chmod(host.folder().c_str(), 0700), 0);
     EXPECT_NE(host.ReadBytes().find("<name>NEW</name>"), std::string::npos);
-    EXPECT_EQ(Entries(host.folder()), std::vector<std::string>{"DBTrans.xml"});
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
 }

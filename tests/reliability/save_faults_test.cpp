@@ -5,11 +5,9 @@
 // Real permission checks need an ordinary user: those cases run in a child
 // process that, run as root, drops to the user "nobody", since root reads and
 // writes anything.
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,15 +42,6 @@ tabor::Database TwoRecords(double area)
     database.records.push_back(Stored("OLD1", numbers));
     database.records.push_back(Stored("OLD2", numbers));
     return database;
-}
-
-std::vector<std::string> FolderEntries(const PluginHost& host)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(host.folder()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The plug-in's own export path (the selector's): load, replace record 1's
@@ -197,7 +186,7 @@ TEST(SaveFaults, AProcessKilledAtAnyStepOfASaveLeavesAWholeFile)
         EXPECT_EQ(ExportThroughThePlugin(host, 3e-9), "saved");
         EXPECT_TRUE(host.Make(0));
         EXPECT_EQ(host.Block()[29], 3e-9);
-        EXPECT_EQ(FolderEntries(host), std::vector<std::string>{"DBTrans.xml"});
+        EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
     }
 }
 
@@ -220,7 +209,7 @@ TEST(SaveFaults, AFolderTheUserMayNotWriteRefusesTheSaveAndKeepsTheFile)
         << child.text;
     EXPECT_NE(child.text.find("Permission denied"), std::string::npos) << child.text;
     EXPECT_EQ(host.ReadBytes(), oldBytes);
-    EXPECT_EQ(std::filesystem::directory_iterator(host.folder())->path().filename(), "DBTrans.xml");
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
 }
 
 TEST(SaveFaults, AFileTheUserMayNotReadListsNothingAndSaysWhy)
@@ -265,8 +254,5 @@ TEST(SaveFaults, ADiskThatTakesNoMoreBytesRefusesTheSaveAndKeepsTheFile)
     EXPECT_EQ(child.text.substr(0, child.text.find('\n')), "refused") << child.text;
     EXPECT_NE(child.text.find("File too large"), std::string::npos) << child.text;
     EXPECT_EQ(host.ReadBytes(), oldBytes);
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(host.folder()))
-        entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(entries, std::vector<std::string>{"DBTrans.xml"}) << "the temporary file was left behind";
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"}) << "the temporary file was left behind";
 }
