@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace reltest {
@@ -53,21 +52,14 @@ std::vector<std::string> PluginHost::FolderEntries() const
     return names;
 }
 
-void PluginHost::WriteBytes(const std::string& bytes) const
-{
-    std::ofstream(DatabaseFile(), std::ios::binary | std::ios::trunc) << bytes;
-}
+void PluginHost::WriteBytes(const std::string& bytes) const { qimtest::WriteFile(DatabaseFile(), bytes); }
 
 void PluginHost::WriteDatabase(const tabor::Database& database) const
 {
     WriteBytes(tabor::SerializeDatabase(database));
 }
 
-std::string PluginHost::ReadBytes() const
-{
-    std::ifstream file(DatabaseFile(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+std::string PluginHost::ReadBytes() const { return qimtest::ReadFile(DatabaseFile()); }
 
 std::vector<std::string> PluginHost::TakeLines()
 {

@@ -28,6 +28,7 @@
 #include "platform/Text.h"
 #include "tests/reliability/PluginHost.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 
 using namespace reltest;
 using qimtest::BecomeUnprivileged;
@@ -266,8 +267,7 @@ TEST(FileSafety, ASaveKeepsOwnerPermissionsAndLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_NE(host.ReadBytes().find("<name>NEW</name>"), std::string::npos);
     // Another hard link keeps the content it had: the save wrote a new file.
-    std::ifstream hard(folder + "/hard.xml");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(hard), {}), before);
+    EXPECT_EQ(qimtest::ReadFile(folder + "/hard.xml"), before);
 
     // A link to a file that does not exist yet: the file is made where it leads.
     std::filesystem::remove(host.DatabaseFile());

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "model/WorkingValues.h"
 #include "editor/UtilTrU2.h"
@@ -23,6 +21,7 @@
 #include "testbench/Sweep.h"
 #include "benchwindow/TImage.h"
 #include "testbench/TestBench.h"
+#include "tests/support/FileText.h"
 #include "tests/support/LocaleText.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -438,8 +437,7 @@ TEST_F(TestBench, ExportChartWritesTheFigureOfTheTypedSettingsAndLeavesTheCharts
     Edit("Tempera")->setText("75");
     const std::string file = folder + "/export.svg";
     ASSERT_TRUE(window->ExportChart(QString::fromStdString(file)));
-    std::ifstream in(file, std::ios::binary);
-    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string svg = qimtest::ReadFile(file);
     EXPECT_NE(svg.find("2N2222A NPN"), std::string::npos);
     EXPECT_NE(svg.find("Temperature 75 °C"), std::string::npos);
     EXPECT_NE(svg.find(">30</text>"), std::string::npos);  // the last Vce number
