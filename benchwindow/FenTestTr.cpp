@@ -18,6 +18,7 @@
 #include "platform/LocaleFormat.h"
 #include "platform/Mutex.h"
 #include "testbench/BenchText.h"
+#include "testbench/HostSettings.h"
 #include "benchwindow/CalMesure.h"
 #include "figure/PlotTool.h"
 #include "testbench/Sweep.h"
@@ -262,8 +263,7 @@ bool TFenTestTr::ExportChart(const QString& file)
         const ModuleState& state = State();
         const std::u16string path = file.toStdU16String();
         QimPlotRequest request{};
-        request.settings = {state.NumTr, typed.VceMaxi, typed.IcMaxi, typed.IbMaxi, typed.PasIb, typed.VceTyp,
-                            typed.Tempe};
+        request.settings = AsHostSettings(state.NumTr, typed);
         request.width = QimPlotDefaultWidth;
         request.height = QimPlotDefaultHeight;
         request.file = path.c_str();
