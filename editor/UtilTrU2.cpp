@@ -71,14 +71,12 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
     }
     // Each row shows the unit of its value, and explains the value on its label, bar and box.
-    static constexpr const char* kRowNames[WorkingValueCount] = {"DN", "NB0", "LE", "DP", "PE0", "WB",
-                                                           "WE", "LC",  "PC0", "LB", "Wc", "S"};
     const std::array<QLabel*, WorkingValueCount> rowLabels{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label5,
                                                      ui_->Label8, ui_->Label4, ui_->Label7, ui_->Label6,
                                                      ui_->Label9, ui_->Label10, ui_->Label11, ui_->Label12};
     for (int k = 0; k < WorkingValueCount; ++k) {
         const QString tip = Q(InfobulleParEd(k));
-        if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + QLatin1String(kRowNames[k]))) {
+        if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + Q(NomParEd(k)))) {
             unit->setText(Q(UniteParEd(k)));
             unit->setToolTip(tip);
         }

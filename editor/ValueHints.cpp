@@ -30,6 +30,8 @@ const TransistorField& FieldOfParEd(int k) { return TransistorFieldTable[static_
 
 }  // namespace
 
+std::u16string_view NomParEd(int k) { return kNames[static_cast<size_t>(k)]; }
+
 bool EstConcentration(int k) { return k == iNB0 || k == iPE0 || k == iPC0; }
 
 std::u16string UniteParEd(int k) { return Raised(FieldOfParEd(k).unit); }
@@ -38,7 +40,7 @@ std::u16string InfobulleParEd(int k)
 {
     const TransistorField& field = FieldOfParEd(k);
     const std::u16string number = platform::FromUtf8(std::to_string(field.index));
-    const std::u16string name(kNames[static_cast<size_t>(k)]);
+    const std::u16string name(NomParEd(k));
     if (EstConcentration(k))
         return name + u": equilibrium minority-carrier concentration, ni\u00B2 / " +
                platform::FromUtf8(std::string(field.name)) + u" (" + platform::FromUtf8(std::string(field.meaning)) +

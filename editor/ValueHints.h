@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "editor/EditorLogic.h"
 #include "model/TransistorFields.h"
@@ -17,6 +18,8 @@ inline constexpr std::array<int, WorkingValueCount> ChampDeParEd{Field::DN, Fiel
                                                           Field::NC, Field::LB, Field::Wc, Field::S};
 bool EstConcentration(int k);
 
+// "DN", "NB0", ... "S": the name of each working value, by ParEd index.
+std::u16string_view NomParEd(int k);
 // "m²/s", "1/m³", "m", "m²"
 std::u16string UniteParEd(int k);
 // "DN: diffusion constant of the minority carriers in the base, in m²/s (field 1 of the record)"
