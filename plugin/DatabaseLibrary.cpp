@@ -23,6 +23,15 @@ std::u16string Decimal(int64_t value)
     return platform::FromUtf8(std::to_string(value));
 }
 
+// The library's text for its last failure; empty when it has none or cannot tell.
+std::u16string LastLibraryError()
+{
+    std::array<char16_t, 512> text{};
+    if (auto* error = Entry<ErrorDBFn>("ErrorDB"))
+        error(text.data(), static_cast<int32_t>(text.size()));
+    return std::u16string(text.data());
+}
+
 }  // namespace
 
 std::u16string_view DatabaseSession::NomFichierDefaut() { return DatabaseFileName; }
@@ -36,6 +45,12 @@ void DatabaseSession::ReportDatabaseError(std::u16string_view what)
     line += u": ";
     line += what;
     EnvoiErreur(line);
+}
+
+void DatabaseSession::ReportRefusal(std::u16string_view refused)
+{
+    const std::u16string why = LastLibraryError();
+    ReportDatabaseError(why.empty() ? std::u16string(refused) : std::u16string(refused) + u": " + why);
 }
 
 bool DatabaseSession::Load(Erreur missing)
@@ -53,11 +68,8 @@ bool DatabaseSession::Load(Erreur missing)
     State().NombresTr.assign(static_cast<size_t>(fields_), 0.0);
     if (records_ == 0) {
         // An empty list is a valid outcome, but a file that could not be read says why.
-        if (auto* error = Entry<ErrorDBFn>("ErrorDB")) {
-            std::array<char16_t, 512> text{};
-            if (error(text.data(), static_cast<int32_t>(text.size())) > 0)
-                ReportDatabaseError(text.data());
-        }
+        if (const std::u16string why = LastLibraryError(); !why.empty())
+            ReportDatabaseError(why);
     }
     return true;
 }
@@ -150,10 +162,7 @@ int32_t DatabaseSession::Append(std::u16string_view name, std::u16string_view te
     const int32_t record = append(nameText.c_str(), descriptionText.c_str(), numbers.data(),
                                   static_cast<int64_t>(numbers.size()) - 1);
     if (record <= 0) {
-        std::array<char16_t, 512> why{};
-        if (auto* error = Entry<ErrorDBFn>("ErrorDB"))
-            error(why.data(), static_cast<int32_t>(why.size()));
-        ReportDatabaseError(why[0] != 0 ? std::u16string(u"not added: ") + why.data() : std::u16string(u"not added"));
+        ReportRefusal(u"not added");
         return 0;
     }
     records_ = record;
@@ -180,11 +189,7 @@ bool DatabaseSession::Save(Erreur missing)
         return false;
     }
     if (!save(fileName_.c_str())) {
-        std::array<char16_t, 512> text{};
-        if (auto* error = Entry<ErrorDBFn>("ErrorDB"))
-            error(text.data(), static_cast<int32_t>(text.size()));
-        ReportDatabaseError(text[0] != 0 ? std::u16string(u"not saved: ") + text.data()
-                                         : std::u16string(u"not saved"));
+        ReportRefusal(u"not saved");
         return false;
     }
     return true;

@@ -56,6 +56,8 @@ public:
 
 private:
     void ReportTooFewFields(int32_t record, int32_t fields, int32_t required);
+    // "<file>: <refused>: <the library's reason>", or without the reason when it gives none.
+    void ReportRefusal(std::u16string_view refused);
     std::u16string fileName_;
     int32_t records_ = 0;
     int32_t fields_ = 0;
