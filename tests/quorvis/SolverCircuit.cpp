@@ -242,12 +242,12 @@ SolverCircuit::~SolverCircuit()
     SharedArray<AComposant>::Release(components_);
 }
 
-int SolverCircuit::Solve(int limit, bool* finiteAlways)
+int SolverCircuit::Solve(int limit, bool* finiteAlways, uint64_t* structure)
 {
     for (int i = 1; i <= limit; ++i) {
         block_.Ni = i;
         block_.Err = false;
-        const bool notConverged = quorvis::Newton(&block_);
+        const bool notConverged = quorvis::NewtonKept(&block_, structure);
         if (finiteAlways != nullptr)
             for (int k = 0; k < Branches(); ++k)
                 if (!std::isfinite(vm_[k]))

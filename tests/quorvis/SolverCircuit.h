@@ -100,7 +100,9 @@ public:
     // Newton with Ni = 1, 2, ... until it reports convergence or `limit`
     // iterations; the number of iterations, or -1 when it never converged.
     // `finiteAlways` (optional) turns false if Vm ever held a non-finite entry.
-    int Solve(int limit, bool* finiteAlways = nullptr);
+    // `structure` is the caller's stamp for NewtonKept; without one every point
+    // is checked, as Newton does.
+    int Solve(int limit, bool* finiteAlways = nullptr, uint64_t* structure = nullptr);
 
 private:
     int nodes_;

@@ -372,47 +372,35 @@ TEST_F(NewtonTest, BadBlocksAreRefused)
     EXPECT_TRUE(std::isnan(circuit.Unknown(2))) << "the caller's values are not rewritten";
 }
 
-// SolverCircuit::Solve through NewtonKept with the caller's stamp.
-int SolveKept(SolverCircuit& circuit, uint64_t* structure, int limit)
-{
-    for (int i = 1; i <= limit; ++i) {
-        circuit.Block().Ni = i;
-        circuit.Block().Err = false;
-        if (!quorvis::NewtonKept(circuit.BlockPtr(), structure))
-            return i;
-    }
-    return -1;
-}
-
 TEST_F(NewtonTest, AStampedStructureIsCheckedAgainOnlyWhenTheCallerClearsTheStamp)
 {
     SolverCircuit circuit(2, Divider(10.0, 1000.0, 2000.0));
     uint64_t structure = 0;
-    ASSERT_GT(SolveKept(circuit, &structure, 10), 0);
+    ASSERT_GT(circuit.Solve(10, nullptr, &structure), 0);
     const uint64_t first = structure;
     EXPECT_NE(first, 0u) << "the check hands out a stamp";
     const double v2 = circuit.Unknown(2);
     EXPECT_NEAR(v2, 10.0 * 2000.0 / 3000.0, 1e-12);
-    ASSERT_GT(SolveKept(circuit, &structure, 10), 0);
+    ASSERT_GT(circuit.Solve(10, nullptr, &structure), 0);
     EXPECT_EQ(structure, first) << "a stamp that holds is kept";
 
     // A change the caller does not announce: the solver goes on with the
     // circuit as it checked it (branch 2 still the resistor).
     circuit.Block().TAdr[2] = quorvis_test::FakeFailsBeyond;  // fails at any voltage
-    ASSERT_GT(SolveKept(circuit, &structure, 10), 0);
+    ASSERT_GT(circuit.Solve(10, nullptr, &structure), 0);
     EXPECT_NEAR(circuit.Unknown(2), v2, 1e-12);
     EXPECT_EQ(structure, first);
 
     // Announced by clearing the stamp: checked, and the new entry is the branch's.
     structure = 0;
-    EXPECT_EQ(SolveKept(circuit, &structure, 10), -1);
+    EXPECT_EQ(circuit.Solve(10, nullptr, &structure), -1);
     EXPECT_TRUE(circuit.Block().Err);
     EXPECT_NE(structure, 0u);
     EXPECT_NE(structure, first) << "a new check, a new stamp";
 
     // Without a stamp every point is checked, as Newton does.
     circuit.Block().TAdr[2] = quorvis_test::FakeResistor;
-    EXPECT_GT(SolveKept(circuit, nullptr, 10), 0);
+    EXPECT_GT(circuit.Solve(10, nullptr, nullptr), 0);
     EXPECT_NEAR(circuit.Unknown(2), v2, 1e-12);
     circuit.Block().TAdr[2] = quorvis_test::FakeFailsBeyond;
     EXPECT_EQ(circuit.Solve(10), -1);
@@ -420,13 +408,13 @@ TEST_F(NewtonTest, AStampedStructureIsCheckedAgainOnlyWhenTheCallerClearsTheStam
     // A stamp handed out for another circuit does not hold for this one.
     circuit.Block().TAdr[2] = quorvis_test::FakeResistor;
     structure = 0;
-    ASSERT_GT(SolveKept(circuit, &structure, 10), 0);
+    ASSERT_GT(circuit.Solve(10, nullptr, &structure), 0);
     SolverCircuit other(2, Divider(5.0, 1000.0, 1000.0));
     uint64_t otherStructure = 0;
-    ASSERT_GT(SolveKept(other, &otherStructure, 10), 0);
+    ASSERT_GT(other.Solve(10, nullptr, &otherStructure), 0);
     EXPECT_NE(otherStructure, structure);
     circuit.Block().TAdr[2] = quorvis_test::FakeFailsBeyond;
-    EXPECT_EQ(SolveKept(circuit, &otherStructure, 10), -1);
+    EXPECT_EQ(circuit.Solve(10, nullptr, &otherStructure), -1);
 }
 
 TEST_F(NewtonTest, FuncCompoEvaluatesOneBranch)
