@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,40 @@ long long BytesRead()
         if (key == "rchar:")
             return value;
     return -1;
+}
+
+// LoadDB of the host's file in a child of its own, with the bytes the load read.
+struct CountedLoad {
+    ChildResult child;     // its text: "records bytes error", or why nothing was counted
+    int32_t records = -1;  // -1 when the child sent no count
+    long long bytesRead = -1;
+    std::string error;     // ErrorDB after the load
+};
+
+CountedLoad LoadCountingReads(const PluginHost& host, unsigned secondsAllowed = 0)
+{
+    CountedLoad load;
+    load.child = InChild(
+        [&] {
+            const long long before = BytesRead();
+            if (before < 0)
+                return std::string("no /proc/self/io to count the bytes read");
+            const int32_t records = tabor::LoadDB(platform::FromUtf8(host.DatabaseFile()).c_str(), nullptr);
+            const long long read = BytesRead() - before;
+            return std::to_string(records) + " " + std::to_string(read) + " " + LastError();
+        },
+        secondsAllowed);
+    // Read into locals: a failed extraction leaves 0, which would pass for "no records".
+    std::istringstream reply(load.child.text);
+    int32_t records = -1;
+    long long bytesRead = -1;
+    if (reply >> records >> bytesRead) {
+        load.records = records;
+        load.bytesRead = bytesRead;
+        reply.get();  // the blank before the error
+        std::getline(reply, load.error, '\0');
+    }
+    return load;
 }
 
 struct stat StatOf(const std::string& path)
@@ -377,20 +412,11 @@ TEST(FileSafety, AHugeFileThatIsNoDatabaseIsRefusedUnread)
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, c.size), 0);
         ::close(fd);
-        const ChildResult child = InChild([&] {
-            const long long before = BytesRead();
-            if (before < 0)
-                return std::string("no /proc/self/io to count the bytes read");
-            const std::u16string file = platform::FromUtf8(host.DatabaseFile());
-            const int32_t records = tabor::LoadDB(file.c_str(), nullptr);
-            const long long read = BytesRead() - before;
-            return std::to_string(records) + " " + std::to_string(read) + " " + LastError();
-        }, 60);
-        ASSERT_TRUE(child.exited);
-        EXPECT_EQ(child.text.substr(0, 2), "0 ") << child.text;
-        const long long read = std::stoll(child.text.substr(2));
-        EXPECT_LE(read, 1 << 20) << "bytes read to refuse it: " << read;
-        EXPECT_NE(child.text.find(c.fragment), std::string::npos) << child.text;
+        const CountedLoad load = LoadCountingReads(host, 60);
+        ASSERT_TRUE(load.child.exited);
+        EXPECT_EQ(load.records, 0) << load.child.text;
+        EXPECT_LE(load.bytesRead, 1 << 20) << "bytes read to refuse it: " << load.bytesRead;
+        EXPECT_NE(load.error.find(c.fragment), std::string::npos) << load.child.text;
     }
 }
 
@@ -404,20 +430,13 @@ TEST(FileSafety, AFaultAtTheEndOfALargeFileIsPlacedWithoutReadingItTwice)
     bytes.insert(bytes.rfind("</database>"), "  <record><numbers>0: x</numbers></record>\n");
     host.WriteBytes(bytes);
     const size_t line = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) - 1;
-    const ChildResult child = InChild([&] {
-        const long long before = BytesRead();
-        if (before < 0)
-            return std::string("no /proc/self/io to count the bytes read");
-        const int32_t records = tabor::LoadDB(platform::FromUtf8(host.DatabaseFile()).c_str(), nullptr);
-        const long long read = BytesRead() - before;
-        return std::to_string(records) + " " + std::to_string(read) + " " + LastError();
-    });
-    ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.text.substr(0, 2), "0 ") << child.text;
-    EXPECT_LT(std::stoll(child.text.substr(2)), static_cast<long long>(bytes.size() * 3 / 2)) << child.text;
-    EXPECT_NE(child.text.find("line " + std::to_string(line) + ", column 20: record 5001: field 0: \"x\" is not a number"),
+    const CountedLoad load = LoadCountingReads(host);
+    ASSERT_TRUE(load.child.exited);
+    EXPECT_EQ(load.records, 0) << load.child.text;
+    EXPECT_LT(load.bytesRead, static_cast<long long>(bytes.size() * 3 / 2)) << load.child.text;
+    EXPECT_NE(load.error.find("line " + std::to_string(line) + ", column 20: record 5001: field 0: \"x\" is not a number"),
               std::string::npos)
-        << child.text;
+        << load.child.text;
 }
 
 TEST(FileSafety, AFolderThatCannotBeListedStillTakesASave)
