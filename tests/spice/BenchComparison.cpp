@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/spice/Programs.h"
+#include "tests/support/RunProgram.h"
 
 namespace spicetest {
 
@@ -125,7 +126,7 @@ SpiceCurves SimulateWithNgspice(const std::string& modelText, const BenchSweep& 
         s += "dc Vce 0 " + Num(sweep.vceMax) + " " + Num(sweep.vceStep / kSubsteps) + "\n";
         s += "wrdata " + outputs.back() + (npn ? " i(Vce) v(b)" : " i(Vce) v(e,b)") + "\n.endc\n.end\n";
         WriteFile(folder + "/bench.cir", s);
-        runs.push_back(std::async(std::launch::async, [folder] { return Run("ngspice", {"-b", folder + "/bench.cir"}); }));
+        runs.push_back(std::async(std::launch::async, [folder] { return qimtest::RunProgram("ngspice", {"-b", folder + "/bench.cir"}); }));
     }
     result.curves.resize(sweep.baseCurrents.size());
     for (size_t k = 0; k < runs.size(); ++k) {

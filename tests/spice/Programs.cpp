@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "tests/support/HostHarness.h"
+#include "tests/support/RunProgram.h"
 
 namespace spicetest {
 
@@ -47,22 +47,17 @@ std::string ScratchFolder(const std::string& name)
     return folder.string();
 }
 
-Outcome Run(const std::string& program, const std::vector<std::string>& args)
-{
-    return qimtest::RunProgram(program, args);
-}
-
 std::string SampleFolder() { return std::string(QIM_SOURCE_DIR) + "/examples"; }
 
 Outcome RunQimhostOn(const std::string& folder, const std::vector<std::string>& args)
 {
     std::vector<std::string> all{"--db", folder};
     all.insert(all.end(), args.begin(), args.end());
-    return Run(qimtest::BinaryPath("qimhost"), all);
+    return hosttest::RunQimhost(all);
 }
 
 Outcome RunQimhost(const std::vector<std::string>& args) { return RunQimhostOn(SampleFolder(), args); }
 
-bool HaveNgspice() { return Run("ngspice", {"--version"}).status == 0; }
+bool HaveNgspice() { return qimtest::RunProgram("ngspice", {"--version"}).status == 0; }
 
 }  // namespace spicetest

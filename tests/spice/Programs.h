@@ -4,17 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/RunQimhost.h"
 #include "tests/support/FileText.h"
-#include "tests/support/RunProgram.h"
 
 namespace spicetest {
 
-using Outcome = qimtest::ProgramRun;
+using hosttest::Outcome;
 using qimtest::ReadFile;
 using qimtest::WriteFile;
-
-// Runs `program` (a path, or a name looked up on PATH) with `args`.
-Outcome Run(const std::string& program, const std::vector<std::string>& args);
 
 // qimhost of this build on the sample database, with `args` after the options.
 Outcome RunQimhost(const std::vector<std::string>& args);

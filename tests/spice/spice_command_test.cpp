@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using hosttest::Contains;
 
 int Count(const std::string& text, const std::string& pattern)
 {

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "spice/Subcircuit.h"
+#include "tests/host/RunQimhost.h"
 #include "tests/spice/SmallSignalDevice.h"
 
 namespace qimspice {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using hosttest::Contains;
 
 SpiceDevice Device(bool npn, double R)
 {
