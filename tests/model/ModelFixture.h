@@ -2,6 +2,7 @@
 // a host's solver hands them to CalCompo and CalOpera. No database is needed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -134,6 +135,20 @@ inline double Diode(double V, float Ut, double IS, double gain, double n, double
     if (x > 700.0)
         x = 700.0;
     return IS / gain * (std::exp(x / n) - 1.0) + ISl * std::exp(x / nl);
+}
+
+// The core's transport current with base charge modulation from the data
+// block: IS Dpt[45] F, n Dpt[30], the Early voltages Dpt[26] (Vbc) and Dpt[27]
+// (Vbe), the knee currents Dpt[41] and Dpt[42]; exponents bounded at 700.
+inline double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double F = 1.0)
+{
+    const double IS = Dpt[45] * F, n = Dpt[30];
+    const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
+    const double xbe = std::min(Vbe / double(Ut), 700.0), xbc = std::min(Vbc / double(Ut), 700.0);
+    const double eF = std::exp(xbe / n), eR = std::exp(xbc / n);
+    const double q2 = IS * eF / Dpt[41] + IS * eR / Dpt[42];
+    const double qb = q1 + std::sqrt(q1 * q1 + q2);
+    return IS / qb * (eF - eR);
 }
 
 }  // namespace modeltest

@@ -9,6 +9,7 @@
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;
+using modeltest::CoreExpected;
 using modeltest::Diode;
 using modeltest::ThermalAt;
 
@@ -150,21 +151,6 @@ TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
     const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) - (M - 1) * (0 + v.IS * (v.BetaR + 1) / v.BetaR);
     EXPECT_NEAR(c.Op2(3), expected, 1e-12 * std::fabs(expected));
 }
-
-namespace {
-
-double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double F = 1.0)
-{
-    const double IS = Dpt[45] * F, n = Dpt[30];
-    const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
-    const double xbe = std::min(Vbe / double(Ut), 700.0), xbc = std::min(Vbc / double(Ut), 700.0);
-    const double eF = std::exp(xbe / n), eR = std::exp(xbc / n);
-    const double q2 = IS * eF / Dpt[41] + IS * eR / Dpt[42];
-    const double qb = q1 + std::sqrt(q1 * q1 + q2);
-    return IS / qb * (eF - eR);
-}
-
-}  // namespace
 
 // The transport current from the two junction branches' voltages (the core's
 // own voltage is not used): normal bias at 60 degC, where the saturation

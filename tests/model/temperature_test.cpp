@@ -13,6 +13,7 @@
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;
+using modeltest::CoreExpected;
 using modeltest::Diode;
 using modeltest::SaturationFactorAt;
 using modeltest::ThermalAt;
@@ -34,15 +35,6 @@ struct SampleLines : modeltest::SampleTransistor {
     SampleLines() : SampleTransistor(v) {}
     double Eg() { return Dpt(0)[37]; }
 };
-
-double CoreExpected(double Vbe, double Vbc, const double* Dpt, float Ut, double F)
-{
-    const double IS = Dpt[45] * F, n = Dpt[30];
-    const double q1 = (Vbc / Dpt[26] + Vbe / Dpt[27] + 1) / 2;
-    const double eF = std::exp(Vbe / double(Ut) / n), eR = std::exp(Vbc / double(Ut) / n);
-    const double q2 = IS * eF / Dpt[41] + IS * eR / Dpt[42];
-    return IS / (q1 + std::sqrt(q1 * q1 + q2)) * (eF - eR);
-}
 
 }  // namespace
 
