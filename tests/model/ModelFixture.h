@@ -137,6 +137,17 @@ inline double Diode(double V, float Ut, double IS, double gain, double n, double
     return IS / gain * (std::exp(x / n) - 1.0) + ISl * std::exp(x / nl);
 }
 
+// What avalanche multiplication adds to the B-C junction's reverse current at
+// Vbc = -25 V on the sample lines' breakdown: (M - 1) (IS (exp(xbe / n) - 1) +
+// IS (BetaR + 1) / BetaR), with xbe the B-E voltage over Ut; the junction
+// carries Diode(...) less this.
+inline double AvalancheExcess(double xbe, double IS, double BetaR, double n)
+{
+    static_assert(kSampleLines.BV == 50 && kSampleLines.BVExponent == 4, "M below is worked out for these");
+    const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4 = 0.0625
+    return (M - 1) * (IS * (std::exp(xbe / n) - 1) + IS * (BetaR + 1) / BetaR);
+}
+
 // The core's transport current with base charge modulation from the data
 // block: IS Dpt[45] F, n Dpt[30], the Early voltages Dpt[26] (Vbc) and Dpt[27]
 // (Vbe), the knee currents Dpt[41] and Dpt[42]; exponents bounded at 700.

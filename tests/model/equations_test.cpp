@@ -9,6 +9,7 @@
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;
+using modeltest::AvalancheExcess;
 using modeltest::CoreExpected;
 using modeltest::Diode;
 using modeltest::ThermalAt;
@@ -102,14 +103,11 @@ TEST(Junction, BreakdownAndAvalancheOfTheBaseCollectorJunction)
         double expected;
     };
     const double vbe = 0.65;
-    static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplications below are worked out for these");
-    const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4 = 0.0625
     const double xbe = vbe / static_cast<double>(Ut);
     const Case cases[] = {
         {-60, Diode(-60, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) + 1000 * (-60 + v.BV)},
         {-v.BV, Diode(-v.BV, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc)},
-        {-25, Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
-                  (M - 1) * (v.IS * (std::exp(xbe / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR)},
+        {-25, Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) - AvalancheExcess(xbe, v.IS, v.BetaR, v.n)},
         {0.3, Diode(0.3, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc)},
     };
     for (const Case& k : cases) {
@@ -134,9 +132,8 @@ TEST(Junction, PnpFindsItsBaseEmitterJunctionBeforeIt)
     const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
     c.Vm[3] = 0.7;   // B-E
     c.Vm[4] = -25;   // B-C in avalanche
-    const double M = 1 / (1 - 0.0625);
     const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
-                            (M - 1) * (v.IS * (std::exp(0.7 / double(Ut) / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR);
+                            AvalancheExcess(0.7 / double(Ut), v.IS, v.BetaR, v.n);
     EXPECT_NEAR(c.Op2(4), expected, 1e-12 * std::fabs(expected));
     EXPECT_EQ(c.TY[3][1], 0.8);
 }
@@ -147,8 +144,7 @@ TEST(Junction, AvalancheWithoutABaseEmitterBranchTakesXbeAsZero)
     c.R[4].Indice = -1;
     c.Vm[3] = -25;
     const float Ut = ThermalAt(modeltest::ReferenceTempC).Ut;
-    const double M = 1 / (1 - 0.0625);
-    const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) - (M - 1) * (0 + v.IS * (v.BetaR + 1) / v.BetaR);
+    const double expected = Diode(-25, Ut, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) - AvalancheExcess(0, v.IS, v.BetaR, v.n);
     EXPECT_NEAR(c.Op2(3), expected, 1e-12 * std::fabs(expected));
 }
 

@@ -104,10 +104,8 @@ TEST(CalOpera, BaseCollectorJunctionInAvalancheAndBreakdown)
     Lines8 c;
     c.Vm[3] = -25;
     c.Vm[4] = 1.2;  // bounded to 0.9 V
-    static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplication below is worked out for these");
-    const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4
     const double I = Current(-25, v.IS, v.BetaR, v.n, v.ISlBc, v.nlBc) -
-                     (M - 1) * (v.IS * (std::exp(0.9 / double(Ut) / v.n) - 1) + v.IS * (v.BetaR + 1) / v.BetaR);
+                     modeltest::AvalancheExcess(0.9 / double(Ut), v.IS, v.BetaR, v.n);
     TOpera res;
     ASSERT_FALSE(c.Opera(3, res));
     EXPECT_NEAR(res.ROpera, -25 / I, 1e-9 * std::fabs(25 / I));

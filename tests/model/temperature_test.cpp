@@ -13,6 +13,7 @@
 #include "tests/model/ModelFixture.h"
 
 using namespace qimtra;
+using modeltest::AvalancheExcess;
 using modeltest::CoreExpected;
 using modeltest::Diode;
 using modeltest::SaturationFactorAt;
@@ -76,10 +77,8 @@ TEST(TemperatureLaw, EveryLineFollowsTheLawWrittenOutHere)
         // B-C junction in avalanche: the multiplied current takes IS F too.
         c.Vm[3] = -25;
         c.Vm[4] = 0.65;
-        static_assert(v.BV == 50 && v.BVExponent == 4, "the multiplication below is worked out for these");
-        const double M = 1 / (1 - 0.0625);  // |-25 / 50|^4
         const double bc = Diode(-25, Ut, v.IS * F, v.BetaR, v.n, v.ISlBc * std::pow(F, 1 / v.nlBc), v.nlBc) -
-                          (M - 1) * (v.IS * F * (std::exp(0.65 / double(Ut) / v.n) - 1) + v.IS * F * (v.BetaR + 1) / v.BetaR);
+                          AvalancheExcess(0.65 / double(Ut), v.IS * F, v.BetaR, v.n);
         EXPECT_NEAR(c.Op2(3), bc, 1e-12 * std::fabs(bc));
 
         // The core: Dpt[45] F, also inside the high-injection term.
