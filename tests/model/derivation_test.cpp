@@ -40,10 +40,6 @@ struct Placed : Circuit {
     }
 };
 
-using Expected = modeltest::WorkedDerivation;
-
-Expected Worked(const double* D) { return modeltest::WorkDerivation(D); }
-
 void ExpectClose(double actual, double expected, const char* what)
 {
     EXPECT_NEAR(actual, expected, 1e-12 * std::fabs(expected)) << what;
@@ -57,7 +53,7 @@ TEST(CalParTr, DerivesTheModelFromTheDataBlock)
     const std::optional<ParTr> p = CalParTr(c.C(), nullptr);
     ASSERT_TRUE(p);
     const double* D = c.Dpt(0);
-    const Expected e = Worked(D);
+    const modeltest::WorkedDerivation e = modeltest::WorkDerivation(D);
     ExpectClose(p->ni, e.ni, "ni");
     ExpectClose(p->NB0, e.NB0, "NB0");
     ExpectClose(p->PE0, e.PE0, "PE0");
@@ -82,7 +78,7 @@ TEST(CalParTr, DerivesTheModelFromTheDataBlock)
 TEST(CalParTr, AllTolerancesZeroDrawNothingAndGiveTheWorkedValues)
 {
     Placed c;
-    const Expected e = Worked(c.Dpt(0));
+    const modeltest::WorkedDerivation e = modeltest::WorkDerivation(c.Dpt(0));
     int draws = 0;
     const std::optional<ParTr> scripted = CalParTr(c.C(), nullptr, [&draws] { return ++draws, 0.99; });
     ASSERT_TRUE(scripted);
@@ -187,7 +183,7 @@ TEST(CalParTr, EditorModeTakesTheWorkingValues)
     double* D = c.Dpt(0);
     D[37] = 0;
     D[36] = 1e10 / std::pow(300.0, 1.5);  // ni = 1e10
-    const Expected stored = Worked(modeltest::Sample2N2222A().data());
+    const modeltest::WorkedDerivation stored = modeltest::WorkDerivation(modeltest::Sample2N2222A().data());
     // DN, NB0, LE, DP, PE0, WB, WE, LC, PC0, LB, Wc, S
     State().ParEd = {3e-3, 1e4, 2e-6, 3e-4, 2e2, 5e-7, 6e-7, 2e-5, 5e5, 9e-6, 2e-5, 5e-8};
     const std::optional<ParTr> p = CalParTr(c.C(), &State().ParEd);
