@@ -43,9 +43,7 @@ int EditorCommand(Host& host, const CommandArgs&)
 
 int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile, std::FILE* report)
 {
-    // The charts are drawn without a screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QtApplication application(host);
+    QtApplication application(host, /*offscreen=*/true);  // the charts are drawn without a screen
     auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
     if (draw == nullptr) {
         std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
