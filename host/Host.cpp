@@ -207,7 +207,8 @@ bool Host::ReadNumber(const std::string& text, double* value, std::string* error
 {
     auto* read = platform::FindEntryAs<StrQimToFloatFn>(Library(u"quorvis.dll"), "StrQimToFloat");
     if (read == nullptr) {
-        *error = "the math library libquorvis.so is not loaded or has no StrQimToFloat: numbers cannot be read";
+        *error = "the math library " + platform::SharedLibraryFile("quorvis") +
+                 " is not loaded or has no StrQimToFloat: numbers cannot be read";
         return false;
     }
     *value = read(platform::FromUtf8(text).c_str());
