@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/Commands.h"
+#include "host/ErrorCount.h"
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
 
@@ -22,35 +23,6 @@ int Missing(Host& host, const char* entry)
     std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry(entry).c_str());
     return ExitFailure;
 }
-
-// Counts the plug-in's error lines while a command runs.
-class ErrorCount {
-public:
-    explicit ErrorCount(Host& host) : host_(host)
-    {
-        host_.Messages().onLine = [this](std::u16string_view line) {
-            if (line.substr(0, 5) == u"0101;") {
-                ++count_;
-                last_ = line;
-            }
-        };
-    }
-    ~ErrorCount() { host_.Messages().onLine = nullptr; }
-    size_t Count() const { return count_; }
-    // The last error line without its "0101;QimTra.dll;" prefix.
-    std::string LastReason() const
-    {
-        std::u16string_view reason = last_;
-        for (int field = 0; field < 2 && reason.find(u';') != std::u16string_view::npos; ++field)
-            reason.remove_prefix(reason.find(u';') + 1);
-        return platform::ToUtf8(std::u16string(reason));
-    }
-
-private:
-    Host& host_;
-    size_t count_ = 0;
-    std::u16string last_;
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/ErrorCount.h"
 #include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
@@ -30,29 +31,28 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
         *error = host.MissingEntry("GetCompo");
         return false;
     }
-    size_t errors = 0;
-    host.Messages().onLine = [&errors](std::u16string_view line) {
-        if (line.substr(0, 5) == u"0101;")
-            ++errors;
-    };
     // A first buffer holds most lists. When the list fills it, the plug-in tells
     // the length the whole list needs (from the list it just made, without
     // loading the file again); one that cannot gets a buffer that doubles.
     std::u16string text;
-    auto* listLength = host.PluginEntry<QimTraListLengthFn>("QimTraListLength");
-    for (int32_t size = 1 << 16;;) {
-        std::vector<char16_t> buffer(static_cast<size_t>(size), u'\0');
-        errors = 0;
-        getCompo(buffer.data(), size, host.Language(), 0);
-        const size_t length = platform::BoundedLength(buffer.data(), buffer.size());
-        if (length + 1 < buffer.size() || size >= (1 << 26)) {
-            text.assign(buffer.data(), length);
-            break;
+    size_t errorLines = 0;
+    {
+        ErrorCount errors(host);
+        auto* listLength = host.PluginEntry<QimTraListLengthFn>("QimTraListLength");
+        for (int32_t size = 1 << 16;;) {
+            std::vector<char16_t> buffer(static_cast<size_t>(size), u'\0');
+            const size_t errorsBefore = errors.Count();  // only the listing kept counts
+            getCompo(buffer.data(), size, host.Language(), 0);
+            errorLines = errors.Count() - errorsBefore;
+            const size_t length = platform::BoundedLength(buffer.data(), buffer.size());
+            if (length + 1 < buffer.size() || size >= (1 << 26)) {
+                text.assign(buffer.data(), length);
+                break;
+            }
+            const int32_t needed = listLength != nullptr ? listLength(host.Language()) : 0;
+            size = needed >= size ? std::min(needed, (1 << 26) - 1) + 1 : size * 2;
         }
-        const int32_t needed = listLength != nullptr ? listLength(host.Language()) : 0;
-        size = needed >= size ? std::min(needed, (1 << 26) - 1) + 1 : size * 2;
     }
-    host.Messages().onLine = nullptr;
 
     const std::vector<std::u16string> items = platform::TerminatedItems(text);
     std::u16string caption = items.empty() ? u"" : items.front();
@@ -63,7 +63,7 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
     for (size_t k = 1; k < items.size(); ++k)
         list->names.push_back(
             platform::ToUtf8(!items[k].empty() && items[k].front() == u'I' ? items[k].substr(1) : items[k]));
-    list->errorLines = errors;
+    list->errorLines = errorLines;
     return true;
 }
 
