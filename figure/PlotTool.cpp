@@ -47,9 +47,7 @@ struct PlannedSweep {
 
 void SetReason(QimPlotResult& r, std::u16string_view reason)
 {
-    const size_t n = std::min(reason.size(), std::size(r.reason) - 1);
-    std::copy_n(reason.begin(), n, r.reason);
-    r.reason[n] = u'\0';
+    platform::CopyBounded(r.reason, std::ssize(r.reason), reason);
 }
 
 // A text of the string table without the blanks some entries carry at their ends.

@@ -14,13 +14,6 @@
 
 namespace {
 
-void CopyText(char16_t (&to)[QimFitTextUnits], const std::u16string& text)
-{
-    const size_t n = std::min(text.size(), static_cast<size_t>(QimFitTextUnits - 1));
-    std::copy_n(text.begin(), n, to);
-    to[n] = u'\0';
-}
-
 int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitRecord& result)
 {
     auto report = [&](const std::string& line) { output.report(output.context, line.c_str()); };
@@ -49,8 +42,8 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
     if (text.empty())
         text = platform::FromUtf8((d.polarity == qimfit::Polarity::Npn ? "NPN" : "PNP") +
                                   std::string(" fitted to its datasheet"));
-    CopyText(result.name, platform::FromUtf8(d.name));
-    CopyText(result.text, text);
+    platform::CopyBounded(result.name, QimFitTextUnits, platform::FromUtf8(d.name));
+    platform::CopyBounded(result.text, QimFitTextUnits, text);
     result.seconds = fit.seconds;
     result.evaluations = fit.evaluations;
     if (!fit.met)
