@@ -62,6 +62,9 @@ struct Run {
     bool withTemperature = false;  // several temperatures: the CSV's last column
     double temperature = 0.0;      // of the sweep under way, degrees Celsius, as in force
     std::string refusal;  // why the settings in force were refused
+    // The progress bar's "curve a/b", made anew only when the curve changes.
+    std::string curveLabel;
+    int32_t labelCurve = -1, labelCurves = 0;
 
     // The checks that need the bench's defaults for the part.
     bool Accept(const QimCurvesSettings& used)
@@ -112,7 +115,12 @@ struct Run {
         if (p.typical)
             typical.push_back(p);
         ++done;
-        progress->Update(done, expected, "curve " + std::to_string(p.curve + 1) + "/" + std::to_string(curves));
+        if (p.curve != labelCurve || curves != labelCurves) {
+            labelCurve = p.curve;
+            labelCurves = curves;
+            curveLabel = "curve " + std::to_string(p.curve + 1) + "/" + std::to_string(curves);
+        }
+        progress->Update(done, expected, curveLabel);
     }
 
     void Finished() { progress->Finish(std::to_string(done) + " points"); }
