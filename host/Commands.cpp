@@ -171,4 +171,16 @@ int UsageError(const Command* command, std::string_view message)
     return ExitUsage;
 }
 
+QimCurvesSettings SweepSettings(const CommandArgs& args, double temperature)
+{
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    return {args.Part(),
+            args.Number("vce-max").value_or(none),
+            args.Number("ic-max").value_or(none),
+            args.Number("ib-max").value_or(none),
+            args.Number("ib-step").value_or(none),
+            args.Number("vce-typ").value_or(none),
+            temperature};
+}
+
 }  // namespace qimhost

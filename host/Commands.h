@@ -82,6 +82,10 @@ const Option* FindOption(const Command* command, std::string_view name);
 // "qimhost: MESSAGE" and the hint to the command's help on stderr; returns ExitUsage.
 int UsageError(const Command* command, std::string_view message);
 
+// The bench settings of a command with the sweep options: the part, the values
+// given, NaN (the bench's default for the part) for the others, and `temperature`.
+QimCurvesSettings SweepSettings(const CommandArgs& args, double temperature);
+
 int ListCommand(Host& host, const CommandArgs& args);
 int AboutCommand(Host& host, const CommandArgs& args);
 int InfoCommand(Host& host, const CommandArgs& args);

@@ -157,13 +157,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     if (several && args.Has("png"))
         return UsageError(args.Which(), "--png draws the charts of one temperature, not of " +
                                             std::to_string(temperatures.size()));
-    QimCurvesSettings settings{args.Part(),
-                               args.Number("vce-max").value_or(kNoValue),
-                               args.Number("ic-max").value_or(kNoValue),
-                               args.Number("ib-max").value_or(kNoValue),
-                               args.Number("ib-step").value_or(kNoValue),
-                               args.Number("vce-typ").value_or(kNoValue),
-                               temperatures.front()};
+    QimCurvesSettings settings = SweepSettings(args, temperatures.front());
     const std::string csvPath = args.Text("csv").value_or("");
     if (args.Has("size") && !args.Has("out"))
         return UsageError(args.Which(), "--size is the size of the figure of --out FILE");

@@ -18,8 +18,6 @@ namespace qimhost {
 
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-
 // "1280x960": two whole numbers.
 bool ParseSize(std::string_view text, int32_t* width, int32_t* height)
 {
@@ -74,13 +72,7 @@ int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, cons
 int PlotCommand(Host& host, const CommandArgs& args)
 {
     QimPlotRequest request{};
-    request.settings = {args.Part(),
-                        args.Number("vce-max").value_or(kNoValue),
-                        args.Number("ic-max").value_or(kNoValue),
-                        args.Number("ib-max").value_or(kNoValue),
-                        args.Number("ib-step").value_or(kNoValue),
-                        args.Number("vce-typ").value_or(kNoValue),
-                        kNoValue};
+    request.settings = SweepSettings(args, std::numeric_limits<double>::quiet_NaN());
     const std::vector<double> temperatures = args.Numbers("temp");
     if (temperatures.size() > static_cast<size_t>(QimPlotMaxTemperatures))
         return UsageError(args.Which(), "--temp overlays at most " + std::to_string(QimPlotMaxTemperatures) +
