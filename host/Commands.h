@@ -104,7 +104,8 @@ int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::stri
 // The plug-in's curve-tracer figure of `settings` at `temperatures` (none: the
 // setting's own) into the file of --out at the size of --size, as plot and
 // curves --out draw it; `request` carries what else plot asks (the spread).
-// Prints what ran and was written; exit code 2 when the plug-in refused it.
-int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, const std::vector<double>& temperatures);
+// Prints what ran and was written to `report`; exit code 2 when the plug-in refused it.
+int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, const std::vector<double>& temperatures,
+               std::FILE* report = stdout);
 
 }  // namespace qimhost

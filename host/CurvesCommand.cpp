@@ -159,6 +159,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
                                             std::to_string(temperatures.size()));
     QimCurvesSettings settings = SweepSettings(args, temperatures.front());
     const std::string csvPath = args.Text("csv").value_or("");
+    std::FILE* const report = csvPath == "-" ? stderr : stdout;  // beside a CSV on standard output: stderr
     if (args.Has("size") && !args.Has("out"))
         return UsageError(args.Which(), "--size is the size of the figure of --out FILE");
     // The figure first: what it refuses (its file, its size, the settings)
@@ -166,7 +167,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     if (args.Has("out")) {
         QimPlotRequest request{};
         request.settings = settings;
-        if (const int code = DrawFigure(host, args, request, args.Numbers("temp")); code != ExitOk)
+        if (const int code = DrawFigure(host, args, request, args.Numbers("temp"), report); code != ExitOk)
             return code;
     }
     auto* curves = host.PluginEntry<QimTraCurvesFn>("QimTraCurves");
@@ -182,12 +183,12 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     run.progress = &progress;
     run.withTemperature = several;
     run.sweeps = static_cast<int>(temperatures.size());
+    run.report = report;
     if (csvPath == "-") {
 #ifdef _WIN32
         _setmode(_fileno(stdout), _O_BINARY);  // the bytes of a CSV file, without CR before LF
 #endif
         run.csv = stdout;
-        run.report = stderr;
     } else if (!csvPath.empty()) {
         run.csv = std::fopen(csvPath.c_str(), "wb");
         if (run.csv == nullptr) {

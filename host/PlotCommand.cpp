@@ -31,7 +31,8 @@ bool ParseSize(std::string_view text, int32_t* width, int32_t* height)
 
 }  // namespace
 
-int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, const std::vector<double>& temperatures)
+int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, const std::vector<double>& temperatures,
+               std::FILE* report)
 {
     request.width = QimPlotDefaultWidth;
     request.height = QimPlotDefaultHeight;
@@ -55,9 +56,6 @@ int DrawFigure(Host& host, const CommandArgs& args, QimPlotRequest request, cons
     const std::string reason = platform::ToUtf8(result.reason);
     if (result.outcome == QimPlotRefused)
         return UsageError(args.Which(), reason.empty() ? "the figure was refused" : reason);
-    // Beside a CSV on standard output, the report goes to stderr.
-    const bool csvOnStdout = FindOption(args.Which(), "csv") != nullptr && args.Text("csv") == std::optional<std::string>("-");
-    std::FILE* report = csvOnStdout ? stderr : stdout;
     if (result.sweeps > 1)
         std::fprintf(report, "%d sweeps (%d completed) in %.3f s, %d at once\n", result.sweeps, result.completed,
                      result.sweepSeconds, result.threads);
