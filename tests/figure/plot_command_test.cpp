@@ -8,11 +8,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/LocaleText.h"
 #include "tests/figure/SvgReader.h"
 #include "tests/host/RunQimhost.h"
+#include "tests/support/CurvesCsv.h"
 #include "tests/support/HostHarness.h"
 
 namespace {
@@ -99,22 +99,17 @@ TEST_F(PlotCommand, TheCurvesRunWhereTheCsvOfTheSameSweepPutsThem)
         if (s.strokeWidth > 1.0 && s.outlines.at(0).at(0).x >= frame.left - 1 && s.outlines[0][0].y >= frame.top - 1 &&
             s.outlines[0][0].y <= frame.bottom + 1 && s.outlines[0][0].x <= frame.right + 1)
             lines.push_back(s);
-    std::ifstream in(csv);
-    std::string row;
-    std::getline(in, row);  // ib,vce,ic,vbe
     int checked = 0;
     double lastIb = -1;
     bool leftScale = false;
-    while (std::getline(in, row)) {
-        double ib, vce, ic, vbe;
-        ASSERT_TRUE(qimtest::ReadCsvNumbers(row, {&ib, &vce, &ic, &vbe})) << row;
-        if (ib != lastIb)
-            leftScale = false, lastIb = ib;
-        leftScale = leftScale || ic > 0.5;
+    for (const qimtest::CurvesRow& p : qimtest::ReadCurvesCsv(hosttest::ReadFile(csv))) {
+        if (p.ib != lastIb)
+            leftScale = false, lastIb = p.ib;
+        leftScale = leftScale || p.ic > 0.5;
         if (leftScale)
             continue;  // past the marker at the top edge
-        const double distance = figuretest::DistanceToStrokes(lines, Map(frame, vce, ic));
-        ASSERT_LE(distance, 1.0) << "Ib " << ib << " A at " << vce << " V, " << ic << " A";
+        const double distance = figuretest::DistanceToStrokes(lines, Map(frame, p.vce, p.ic));
+        ASSERT_LE(distance, 1.0) << "Ib " << p.ib << " A at " << p.vce << " V, " << p.ic << " A";
         ++checked;
     }
     EXPECT_GT(checked, 3000);

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "fit/Measures.h"
 #include "tests/fit/SampleRecords.h"
 #include "tests/host/RunQimhost.h"
+#include "tests/support/CurvesCsv.h"
 
 using namespace qimfit;
 namespace Field = qimtra::Field;
@@ -23,9 +23,7 @@ namespace {
 // The bench's voltage generator has this series resistance in front of the collector.
 constexpr double BenchSeries_Ohm = 1.0;
 
-struct BenchPoint {
-    double ib, vce, ic, vbe;  // vce: the generator's source voltage
-};
+using BenchPoint = qimtest::CurvesRow;  // vce: the generator's source voltage
 
 std::vector<BenchPoint> BenchCurves(int record, const std::vector<std::string>& options)
 {
@@ -35,17 +33,9 @@ std::vector<BenchPoint> BenchCurves(int record, const std::vector<std::string>& 
     args.insert(args.end(), options.begin(), options.end());
     const hosttest::Outcome run = hosttest::RunQimhost(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::istringstream in(hosttest::ReadFile(csv));
+    const std::string text = hosttest::ReadFile(csv);
     std::filesystem::remove(csv);
-    std::vector<BenchPoint> points;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        BenchPoint p{};
-        if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &p.ib, &p.vce, &p.ic, &p.vbe) == 4)
-            points.push_back(p);
-    }
-    return points;
+    return qimtest::ReadCurvesCsv(text);
 }
 
 class AgainstTheBench : public ::testing::TestWithParam<int> {};

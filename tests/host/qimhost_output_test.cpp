@@ -18,6 +18,7 @@
 
 #include "host/CsvRow.h"
 #include "tests/host/RunQimhost.h"
+#include "tests/support/CurvesCsv.h"
 #include "tests/support/HostHarness.h"
 
 using hosttest::Contains;
@@ -94,10 +95,7 @@ TEST_F(QimhostOutput, CsvGoesToStandardOutputAlone)
     const std::vector<std::string> lines = qimtest::TextLines(run.out);
     ASSERT_GT(lines.size(), 3u * 330u);
     EXPECT_EQ(lines.front(), "ib,vce,ic,vbe");
-    for (size_t k = 1; k < lines.size(); ++k) {
-        double ib = 0, vce = 0, ic = 0, vbe = 0;
-        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%lf,%lf,%lf,%lf", &ib, &vce, &ic, &vbe), 4) << lines[k];
-    }
+    EXPECT_EQ(qimtest::ReadCurvesCsv(run.out).size(), lines.size() - 1);  // every row four numbers
     // The report a user reads goes to stderr instead.
     EXPECT_TRUE(Contains(run.err, "3 curves, ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "At Vce = 1 V:")) << run.err;

@@ -51,11 +51,7 @@ BenchSweep RunBenchSweep(int record, double tempC)
     const std::string csv = ScratchFolder("sweep") + "/sweep.csv";
     const Outcome run = RunQimhost({"curves", std::to_string(record), "--temp", Num(tempC), "--csv", csv});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> rows = qimtest::TextLines(ReadFile(csv));
-    for (size_t k = 1; k < rows.size(); ++k) {
-        BenchPoint p{};
-        if (std::sscanf(rows[k].c_str(), "%lf,%lf,%lf,%lf", &p.ib, &p.vce, &p.ic, &p.vbe) != 4)
-            continue;
+    for (const BenchPoint& p : qimtest::ReadCurvesCsv(ReadFile(csv))) {
         if (sweep.baseCurrents.empty() || p.ib != sweep.baseCurrents.back()) {
             sweep.baseCurrents.push_back(p.ib);
             sweep.curves.emplace_back();

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CurvesCsv.h"
+
 namespace spicetest {
 
-struct BenchPoint {
-    double ib, vce, ic, vbe;
-};
+using BenchPoint = qimtest::CurvesRow;
 
 struct BenchSweep {
     std::vector<double> baseCurrents;  // one per curve, in order
