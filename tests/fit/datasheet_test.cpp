@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fit/Datasheet.h"
+#include "tests/fit/SampleRecords.h"
 
 using namespace qimfit;
 
@@ -65,7 +66,7 @@ TEST(Datasheet, EveryExampleOfTheSamplePartsReads)
 {
     for (const char* part : {"2N2222A", "BC547B", "2N3904", "2N2907A", "BC557B", "2N3906", "2N3055", "MJE13005",
                              "BD139", "BD140"}) {
-        const DatasheetRead read = ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part + ".toml");
+        const DatasheetRead read = ReadDatasheet(fittest::SampleDatasheetPath(part));
         ASSERT_TRUE(read.datasheet) << read.error;
         EXPECT_EQ(read.datasheet->name, part);
     }

@@ -8,39 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "family/tabor/TaborApi.h"
-#include "platform/Text.h"
-#include "tests/support/HostHarness.h"
+#include "tests/fit/SampleRecords.h"
 #include "tests/host/RunQimhost.h"
+#include "tests/support/HostHarness.h"
 
 namespace {
 
-struct StoredRecord {
-    std::string name, text;
-    std::vector<double> numbers;
-    bool operator==(const StoredRecord&) const = default;
-};
-
-std::vector<StoredRecord> ReadAllRecords(const std::string& folder)
-{
-    tabor::SetFolderDB(platform::FromUtf8(folder).c_str());
-    int32_t fields = 0;
-    const int32_t count = tabor::LoadDB(u"DBTrans.xml", &fields);
-    std::vector<StoredRecord> out;
-    for (int32_t k = 1; k <= count; ++k) {
-        StoredRecord r;
-        char16_t text[tabor::kTextFieldUnits + 1] = {};
-        tabor::ReadPCharDB(k, 1, text);
-        r.name = platform::ToUtf8(text);
-        tabor::ReadPCharDB(k, 2, text);
-        r.text = platform::ToUtf8(text);
-        r.numbers.assign(static_cast<size_t>(tabor::NumCountDB(k)), 0.0);
-        tabor::ReadNumDB(k, r.numbers.data(), static_cast<int64_t>(r.numbers.size()) - 1);
-        out.push_back(r);
-    }
-    tabor::CloseDB();
-    return out;
-}
+using fittest::ReadAllRecords;
+using fittest::StoredRecord;
 
 class FitCommand : public ::testing::Test {
 protected:
@@ -53,10 +28,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string Database() const { return folder_ + "/DBTrans.xml"; }
-    static std::string Datasheet(const std::string& part)
-    {
-        return std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part + ".toml";
-    }
+    static std::string Datasheet(const std::string& part) { return fittest::SampleDatasheetPath(part); }
     // A datasheet of our own in the test's folder.
     std::string Write(const std::string& name, const std::string& text) const
     {

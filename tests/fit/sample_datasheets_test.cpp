@@ -30,7 +30,7 @@ TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
     const Part part = GetParam();
     ASSERT_EQ(fittest::SampleName(part.record), part.name);  // names and order kept
     const DatasheetRead read =
-        ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part.name + ".toml");
+        ReadDatasheet(fittest::SampleDatasheetPath(part.name));
     ASSERT_TRUE(read.datasheet) << read.error;
     const Record record = fittest::SampleRecord(part.record);
     EXPECT_EQ(record[Field::Type], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
@@ -46,7 +46,7 @@ TEST_P(SampleDatasheet, FittedFieldsLieWithinTheirRanges)
 {
     const Part part = GetParam();
     const DatasheetRead read =
-        ReadDatasheet(std::string(QIM_SOURCE_DIR) + "/examples/datasheets/" + part.name + ".toml");
+        ReadDatasheet(fittest::SampleDatasheetPath(part.name));
     ASSERT_TRUE(read.datasheet) << read.error;
     const Record record = fittest::SampleRecord(part.record);
     for (const FitField& f : FieldsToFit(*read.datasheet)) {
