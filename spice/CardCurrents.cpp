@@ -25,20 +25,25 @@ Diodes DiodesAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double
             d.bc.ISleak_A * t.leakFactorBc * (std::exp(xbc / d.bc.nLeak) - 1.0)};
 }
 
-}  // namespace
-
-CardTerms CardTermsAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
+CardTerms TermsOf(const SpiceDevice& d, const Diodes& k)
 {
-    const Diodes k = DiodesAt(d, t, Vbe_V, Vbc_V);
     const double q2 = k.cbe / d.IKneeBe_A + k.cbc / d.IKneeBc_A;
     const double highInjection = (1.0 + std::sqrt(std::fmax(0.0, 1.0 + 4.0 * q2))) / 2.0;
     return {(k.cbe - k.cbc) / highInjection, k.cbc / d.bc.gain + k.leakBc};
 }
 
+}  // namespace
+
+CardTerms CardTermsAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
+{
+    return TermsOf(d, DiodesAt(d, t, Vbe_V, Vbc_V));
+}
+
 TerminalCurrents CardCurrentsWithoutEarly(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
 {
+    // The diodes once, for the base current and the terms alike.
     const Diodes k = DiodesAt(d, t, Vbe_V, Vbc_V);
-    const CardTerms terms = CardTermsAt(d, t, Vbe_V, Vbc_V);
+    const CardTerms terms = TermsOf(d, k);
     return {k.cbe / d.be.gain + k.leakBe + k.cbc / d.bc.gain + k.leakBc, terms.A_A - terms.B_A};
 }
 
