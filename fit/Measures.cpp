@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <utility>
 
 #include "fit/BiasPoint.h"
 
@@ -32,29 +33,52 @@ std::optional<double> TransitionFrequency(const DcDevice& device, const BiasPoin
     return PositiveOrNothing(gm / (2 * std::numbers::pi * (*cbe + *cbc)));
 }
 
-}  // namespace
+// One device at one temperature with the operating points solved on it so
+// far. A datasheet gives hFE, Vbe(on) and fT at the same Ic and Vce, and
+// Vce(sat) and Vbe(sat) at the same Ic and Ib: each condition is solved once.
+struct SolvedDevice {
+    std::optional<DcDevice> device;
+    std::map<std::pair<double, double>, std::optional<BiasPoint>> atIcVce, atIcIb;
 
-std::optional<double> ModelValue(const DcDevice& device, const DatasheetPoint& point)
+    const std::optional<BiasPoint>& AtIcVce(double ic, double vce)
+    {
+        auto found = atIcVce.find({ic, vce});
+        if (found == atIcVce.end())
+            found = atIcVce.emplace(std::pair{ic, vce}, qimfit::AtIcVce(*device, ic, vce)).first;
+        return found->second;
+    }
+    const std::optional<BiasPoint>& AtIcIb(double ic, double ib)
+    {
+        auto found = atIcIb.find({ic, ib});
+        if (found == atIcIb.end())
+            found = atIcIb.emplace(std::pair{ic, ib}, qimfit::AtIcIb(*device, ic, ib)).first;
+        return found->second;
+    }
+};
+
+// One point on a device made at the point's temperature.
+std::optional<double> ModelValue(SolvedDevice& solved, const DatasheetPoint& point)
 {
+    const DcDevice& device = *solved.device;
     switch (point.kind) {
     case PointKind::Hfe:
-        if (const auto p = AtIcVce(device, point.ic, point.vce))
+        if (const auto& p = solved.AtIcVce(point.ic, point.vce))
             return PositiveOrNothing(p->currents.Ic() / p->currents.Ib());
         break;
     case PointKind::VbeOn:
-        if (const auto p = AtIcVce(device, point.ic, point.vce))
+        if (const auto& p = solved.AtIcVce(point.ic, point.vce))
             return PositiveOrNothing(p->Vbe);
         break;
     case PointKind::Ft:
-        if (const auto p = AtIcVce(device, point.ic, point.vce))
+        if (const auto& p = solved.AtIcVce(point.ic, point.vce))
             return TransitionFrequency(device, *p);
         break;
     case PointKind::VceSat:
-        if (const auto p = AtIcIb(device, point.ic, point.ib))
+        if (const auto& p = solved.AtIcIb(point.ic, point.ib))
             return PositiveOrNothing(p->Vce);
         break;
     case PointKind::VbeSat:
-        if (const auto p = AtIcIb(device, point.ic, point.ib))
+        if (const auto& p = solved.AtIcIb(point.ic, point.ib))
             return PositiveOrNothing(p->Vbe);
         break;
     case PointKind::BVceo:
@@ -82,16 +106,20 @@ std::optional<double> ModelValue(const DcDevice& device, const DatasheetPoint& p
     return std::nullopt;
 }
 
+}  // namespace
+
 std::vector<std::optional<double>> ModelValues(const Record& record, const std::vector<DatasheetPoint>& points)
 {
-    std::map<double, std::optional<DcDevice>> devices;  // one per temperature
+    std::map<double, SolvedDevice> devices;  // one per temperature
     std::vector<std::optional<double>> values;
     values.reserve(points.size());
     for (const DatasheetPoint& point : points) {
         auto found = devices.find(point.temperature_degC);
         if (found == devices.end())
-            found = devices.emplace(point.temperature_degC, DcDevice::Make(record, point.temperature_degC)).first;
-        values.push_back(found->second ? ModelValue(*found->second, point) : std::nullopt);
+            found = devices.emplace(point.temperature_degC,
+                                    SolvedDevice{DcDevice::Make(record, point.temperature_degC), {}, {}})
+                        .first;
+        values.push_back(found->second.device ? ModelValue(found->second, point) : std::nullopt);
     }
     return values;
 }

@@ -17,7 +17,4 @@ inline constexpr double DatasheetTemperature_degC = 25.0;
 // measurement has no solution (or a record that cannot be evaluated).
 std::vector<std::optional<double>> ModelValues(const Record& record, const std::vector<DatasheetPoint>& points);
 
-// One point on a device already made at the point's temperature.
-std::optional<double> ModelValue(const DcDevice& device, const DatasheetPoint& point);
-
 }  // namespace qimfit
