@@ -28,7 +28,6 @@ namespace qimtra {
 namespace {
 
 constexpr char16_t kEntry[] = u"QimTraSpice";
-constexpr int32_t kDataBlockBytes = 536;
 
 struct Stored {
     int32_t records = 0;
@@ -66,7 +65,7 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
     struct Arrays {
         PTAc A = SharedArray<AComposant>::Create(1);
         PTRc R = SharedArray<RComposant>::Create(qimtra::LinesPerTransistor);
-        double* Dpt = static_cast<double*>(std::calloc(1, kDataBlockBytes));
+        double* Dpt = static_cast<double*>(std::calloc(1, TailleDpt));
         ~Arrays()
         {
             SharedArray<AComposant>::Release(A);
@@ -82,7 +81,7 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
     for (int k = 1; k <= 5; ++k)
         platform::SetFieldText(c.ADonne[k], 16, u"0");
     c.RPtr = arrays.Dpt;
-    c.RLgPtr = kDataBlockBytes;
+    c.RLgPtr = TailleDpt;
     const uint16_t language = CurrentLanguage();
     HostWindow* H = State().ownerWindow;
     if (!MakeCompoTr(H, 0, &arrays.A, PD, Parms, arrays.Dpt, language)) {
