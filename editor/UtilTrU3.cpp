@@ -34,6 +34,43 @@ void LibereBase()
         close();
 }
 
+// Text field `field` and the numbers of `record`; the database is released
+// when either cannot be read.
+std::optional<std::u16string> LitEnregistrement(DatabaseSession& session, int32_t record, int32_t field)
+{
+    const std::optional<std::u16string> text = session.ReadText(record, field, Erreur::ValiderReadPChar);
+    if (!text || !session.ReadNumbers(record, Erreur::ValiderReadNum)) {
+        LibereBase();
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The working values into the stored fields `numbers`; a value that cannot be
+// stored is reported against `file` and the database released.
+bool RangeValeurs(const EditorValues& values, double* numbers, const std::u16string& file)
+{
+    if (WorkingValuesToRecord(values, numbers))
+        return true;
+    EnvoiErreur(std::u16string(ErrorPrefix) + file + u": the working values cannot be stored (a concentration is 0)");
+    LibereBase();
+    return false;
+}
+
+// The chosen transistor becomes the editor's, and the file that was picked the
+// one the editor and the test bench now work on; the session ends.
+bool Retient(DatabaseSession& session, const std::u16string& name, int32_t type, const std::u16string& file)
+{
+    ModuleState& state = State();
+    state.NomTr = name;
+    state.TypeTr = type;
+    state.databaseFile = file;
+    if (!session.Close(Erreur::ValiderCloseDB))
+        return false;
+    state.Abandon = false;
+    return true;
+}
+
 // Field 0 rounded half to even; 0 for a value no type can have.
 int32_t TypeDuChamp(double value)
 {
@@ -129,26 +166,16 @@ bool TFenPTrU3::Valide()
     if (!session.Load(Erreur::ValiderLoadDB))
         return false;
     const int32_t record = state.NumTr;
-    const std::optional<std::u16string> name = session.ReadText(record, 1, Erreur::ValiderReadPChar);
-    if (!name) {
-        LibereBase();
+    const std::optional<std::u16string> name = LitEnregistrement(session, record, 1);
+    if (!name)
         return false;
-    }
-    if (!session.ReadNumbers(record, Erreur::ValiderReadNum)) {
-        LibereBase();
-        return false;
-    }
     // Work on a copy: a step that fails leaves the selection and the file as they were.
     std::vector<double> numbers = state.NombresTr;
     const int32_t type = TypeDuChamp(numbers[0]);
     std::array<double, 12> values = state.ParEd;
     if (state.ModeExport) {
-        if (!WorkingValuesToRecord(values, numbers.data())) {
-            EnvoiErreur(std::u16string(ErrorPrefix) + fichier_ +
-                        u": the working values cannot be stored (a concentration is 0)");
-            LibereBase();
+        if (!RangeValeurs(values, numbers.data(), fichier_))
             return false;
-        }
         state.NombresTr = numbers;
         if (!session.WriteNumbers(record, Erreur::ExportWriteNum) || !session.Save(Erreur::ExportSaveDB)) {
             LibereBase();
@@ -160,14 +187,7 @@ bool TFenPTrU3::Valide()
         const std::optional<std::u16string> text = session.ReadText(record, 2, Erreur::ValiderReadPChar);
         Editeur().Source = SourceEd{*name, text.value_or(u""), type, numbers};
     }
-    state.NomTr = *name;
-    state.TypeTr = type;
-    // The file that was picked is the one the editor and the test bench now work on.
-    state.databaseFile = fichier_;
-    if (!session.Close(Erreur::ValiderCloseDB))
-        return false;
-    state.Abandon = false;
-    return true;
+    return Retient(session, *name, type, fichier_);
 }
 
 bool TFenPTrU3::ConfirmeExport()
@@ -180,11 +200,9 @@ bool TFenPTrU3::ConfirmeExport()
         DatabaseSession session(fichier_);
         if (!session.Load(Erreur::ValiderLoadDB))
             return false;
-        const std::optional<std::u16string> read = session.ReadText(state.NumTr, 1, Erreur::ValiderReadPChar);
-        if (!read || !session.ReadNumbers(state.NumTr, Erreur::ValiderReadNum)) {
-            LibereBase();
+        const std::optional<std::u16string> read = LitEnregistrement(session, state.NumTr, 1);
+        if (!read)
             return false;
-        }
         name = *read;
         type = TypeDuChamp(state.NombresTr[0]);
         if (!session.Close(Erreur::ValiderCloseDB))
@@ -231,20 +249,14 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         numbers = source->numbers;
         text = source->text;
     } else {
-        const std::optional<std::u16string> read = session.ReadText(state.NumTr, 2, Erreur::ValiderReadPChar);
-        if (!read || !session.ReadNumbers(state.NumTr, Erreur::ValiderReadNum)) {
-            LibereBase();
+        const std::optional<std::u16string> read = LitEnregistrement(session, state.NumTr, 2);
+        if (!read)
             return false;
-        }
         numbers = state.NombresTr;
         text = *read;
     }
-    if (!WorkingValuesToRecord(state.ParEd, numbers.data())) {
-        EnvoiErreur(std::u16string(ErrorPrefix) + fichier_ +
-                    u": the working values cannot be stored (a concentration is 0)");
-        LibereBase();
+    if (!RangeValeurs(state.ParEd, numbers.data(), fichier_))
         return false;
-    }
     state.NombresTr = numbers;
     const int32_t record = session.Append(name, text);
     if (record == 0 || !session.Save(Erreur::ExportSaveDB)) {
@@ -252,13 +264,7 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         return false;
     }
     state.NumTr = record;
-    state.NomTr = name;
-    state.TypeTr = TypeDuChamp(numbers[0]);
-    state.databaseFile = fichier_;
-    if (!session.Close(Erreur::ValiderCloseDB))
-        return false;
-    state.Abandon = false;
-    return true;
+    return Retient(session, name, TypeDuChamp(numbers[0]), fichier_);
 }
 
 void TFenPTrU3::AjouterNouveauClick()
