@@ -90,15 +90,22 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
     platform::LockGuard lock(LibraryLock());
     SetCurrentLanguage(NumLg);
     platform::BoundedText out(Buffer, Size);
+    ListedRecords counts;
+    // The items of `made` that the buffer holds whole; a missing buffer holds none.
+    const auto counted = [&](const KeptListing& made) {
+        counts.listed = made.ListedWithin(out.Writable() ? Size : 0);
+        return counts;
+    };
 
     // The list made before, while the file is the same: what the steps below
     // would write again, cut to this buffer as they would cut it.
     if (const KeptListing* kept = ValidListing(CurrentLanguage())) {
         out.Append(kept->text);
+        counts.stored = kept->stored;
         DatabaseSession session;
         if (reportLimit && kept->stored > MaxListedRecords)
             ReportListLimit(session, kept->stored);
-        return {kept->ListedWithin(Size), kept->stored};
+        return counted(*kept);
     }
 
     const ListingStart identity = StartListing();
@@ -107,31 +114,26 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
     listing.itemEnds.push_back(static_cast<int64_t>(listing.text.size()));
     out.Append(listing.text);
 
-    ListedRecords counts;
     DatabaseSession session;
     if (!session.Load(Erreur::GetCompoLoadDB))
-        return counts;
+        return counted(listing);
     counts.stored = session.Records();
     if (platform::FindEntry(State().databaseLibrary, "ReadPCharDB") == nullptr) {
         ReportError(Erreur::GetCompoReadPChar);
-        return counts;  // a missing reader ends the operation before CloseDB
+        return counted(listing);  // a missing reader ends the operation before CloseDB
     }
     const int32_t listable = std::min(counts.stored, MaxListedRecords);
-    bool fits = true;
     for (int32_t r = 1; r <= listable; ++r) {
         const std::optional<std::u16string> name = session.ReadText(r, 1, Erreur::GetCompoReadPChar);
         if (!name)
-            return counts;
-        const std::u16string shown = ListedName(std::u16string_view(*name).substr(0, 255));
-        listing.text += u"I";
-        listing.text += shown;
-        listing.text += u";";
+            return counted(listing);
+        const std::u16string item = u"I" + ListedName(std::u16string_view(*name).substr(0, 255)) + u";";
+        listing.text += item;
         listing.itemEnds.push_back(static_cast<int64_t>(listing.text.size()));
         // Once the buffer is full, later items are dropped from it (and kept for the next caller).
-        fits = fits && out.Append(u"I") && out.Append(shown) && out.Append(u";");
-        if (fits)
-            counts.listed = r;
+        out.Append(item);
     }
+    counted(listing);
     // Closed while the lock is still held: released first, another thread's
     // load could be closed under it and its list come out with empty names.
     if (session.Close(Erreur::GetCompoCloseDB)) {
