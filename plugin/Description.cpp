@@ -102,6 +102,8 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
     if (const KeptListing* kept = ValidListing(CurrentLanguage())) {
         out.Append(kept->text);
         counts.stored = kept->stored;
+        counts.generation = kept->generation;
+        counts.length = static_cast<int64_t>(kept->text.size());
         DatabaseSession session;
         if (reportLimit && kept->stored > MaxListedRecords)
             ReportListLimit(session, kept->stored);
@@ -138,7 +140,10 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
     // load could be closed under it and its list come out with empty names.
     if (session.Close(Erreur::GetCompoCloseDB)) {
         listing.stored = counts.stored;
-        KeepListing(identity, CurrentLanguage(), std::move(listing));
+        const auto length = static_cast<int64_t>(listing.text.size());
+        counts.generation = KeepListing(identity, CurrentLanguage(), std::move(listing));
+        if (counts.generation != 0)
+            counts.length = length;
     }
     if (reportLimit && counts.stored > MaxListedRecords)
         ReportListLimit(session, counts.stored);
@@ -147,10 +152,8 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
 
 int32_t ListingLength(uint16_t NumLg)
 {
-    ListStoredTransistors(nullptr, 0, NumLg, false);
-    platform::LockGuard lock(LibraryLock());
-    const KeptListing* kept = ValidListing(CurrentLanguage());
-    return kept != nullptr ? static_cast<int32_t>(std::min<size_t>(kept->text.size() + 1, std::numeric_limits<int32_t>::max())) : 0;
+    const ListedRecords made = ListStoredTransistors(nullptr, 0, NumLg, false);
+    return made.generation != 0 ? static_cast<int32_t>(std::min<int64_t>(made.length + 1, std::numeric_limits<int32_t>::max())) : 0;
 }
 
 std::vector<std::u16string> CorrectValues(std::u16string_view typed)

@@ -15,6 +15,10 @@ inline constexpr int32_t MaxListedRecords = 65536;
 struct ListedRecords {
     int32_t listed = 0;  // names the list holds whole
     int32_t stored = 0;  // records in the file
+    // The kept listing the list comes from, and its characters uncut (without
+    // the terminator); 0 and 0 when the list could not be kept.
+    uint64_t generation = 0;
+    int64_t length = 0;
 };
 
 // The list of stored transistors (GetCompo), taking the lock. A file of more records

@@ -92,17 +92,18 @@ const KeptListing* ValidListing(uint16_t language)
     return now.known && now == kept.identity ? &kept.listing : nullptr;
 }
 
-void KeepListing(const ListingStart& start, uint16_t language, KeptListing listing)
+uint64_t KeepListing(const ListingStart& start, uint16_t language, KeptListing listing)
 {
     Kept& kept = TheKept();
     kept.valid = false;
     if (!start.known || !(StartListing() == start))
-        return;
+        return 0;
     listing.generation = nextGeneration++;
     kept.listing = std::move(listing);
     kept.identity = start;
     kept.language = language;
     kept.valid = true;
+    return kept.listing.generation;
 }
 
 }  // namespace qimtra

@@ -28,12 +28,13 @@ struct KeptListing {
 // otherwise. Takes no lock: the caller holds the library's lock.
 const KeptListing* ValidListing(uint16_t language);
 
-// Keeps `listing` as the list of the file as it is now. `identityBefore`, taken
-// by StartListing before the load, must still be the file's: a file that
-// changed while it was read is not kept.
+// Keeps `listing` as the list of the file as it is now, and returns the
+// generation it was given (0: not kept). `start`, taken by StartListing before
+// the load, must still be the file's: a file that changed while it was read is
+// not kept.
 struct ListingStart;
 ListingStart StartListing();
-void KeepListing(const ListingStart& start, uint16_t language, KeptListing listing);
+uint64_t KeepListing(const ListingStart& start, uint16_t language, KeptListing listing);
 
 struct ListingStart {
     bool known = false;  // the file's identity could be taken

@@ -89,8 +89,7 @@ PrintLineOf LineToPrint(int32_t line)
         std::vector<char16_t> listing(kListingCapacity, u'\0');
         printed.listed = ListStoredTransistors(listing.data(), kListingCapacity, CurrentLanguage(), false);
         printed.lines = PrintLines(platform::FieldText(listing.data(), listing.size()));
-        kept = ValidListing(CurrentLanguage());
-        printed.generation = kept != nullptr ? kept->generation : 0;
+        printed.generation = printed.listed.generation;
     }
     PrintLineOf out{printed.listed, static_cast<int64_t>(printed.lines.size()), {}};
     if (line >= 0 && line < out.count)
