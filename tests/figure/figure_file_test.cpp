@@ -2,14 +2,13 @@
 // either the whole file or none.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <QImage>
 #include <filesystem>
 
 #include "platform/Text.h"
 #include "figure/FigureFile.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/figure/FigureFixture.h"
 
 namespace {
@@ -22,8 +21,7 @@ protected:
     void SetUp() override
     {
         figuretest::EnsureApplication();
-        folder_ = fs::temp_directory_path() / ("figure-file-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
+        folder_ = qimtest::MakeTemporaryFolder("figure-file");
     }
     void TearDown() override { fs::remove_all(folder_); }
 

@@ -1,12 +1,11 @@
 #include "tests/spice/Programs.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace spicetest {
 
@@ -37,14 +36,10 @@ Scratch& Folders()
 std::string ScratchFolder(const std::string& name)
 {
     static std::mutex guard;
-    const std::lock_guard<std::mutex> lock(guard);
-    static int count = 0;
-    const fs::path folder =
-        fs::temp_directory_path() / ("qim-spice-" + std::to_string(getpid()) + "-" + std::to_string(++count) + "-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const std::lock_guard<std::mutex> lock(guard);  // the name generator and the list alike
+    const std::string folder = qimtest::MakeTemporaryFolder("qim-spice-" + name);
     Folders().folders.push_back(folder);
-    return folder.string();
+    return folder;
 }
 
 std::string SampleFolder() { return std::string(QIM_SOURCE_DIR) + "/examples"; }
