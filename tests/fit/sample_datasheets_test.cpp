@@ -4,6 +4,7 @@
 // point met. A change to the model that breaks a part's datasheet fails here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "fit/EngineeringText.h"
@@ -36,9 +37,36 @@ TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
     EXPECT_EQ(record[Field::Type], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
     for (const PointResult& p : Assess(*read.datasheet, record)) {
         const char* unit = PointKindUnit(p.point.kind);
-        EXPECT_TRUE(p.met) << PointKindName(p.point.kind) << " at " << PointConditions(p.point) << ": model "
-                           << (p.model ? EngineeringText(*p.model, unit) : "none") << ", reference "
-                           << EngineeringText(p.reference, unit);
+        const std::string where = std::string(PointKindName(p.point.kind)) + " at " + PointConditions(p.point);
+        EXPECT_TRUE(p.met) << where << ": model " << (p.model ? EngineeringText(*p.model, unit) : "none")
+                           << ", reference " << EngineeringText(p.reference, unit);
+        // The model's value against the datasheet's own limits, apart from the judgement above.
+        ASSERT_TRUE(p.model) << where;
+        const double v = *p.model;
+        const Limits& l = p.point.limits;
+        switch (p.point.kind) {
+        case PointKind::Hfe:
+            if (l.min) {
+                EXPECT_GE(v, *l.min) << where;
+            }
+            if (l.max) {
+                EXPECT_LE(v, *l.max) << where;
+            }
+            break;
+        case PointKind::VceSat:
+        case PointKind::VbeSat:
+            if (l.max) {
+                EXPECT_LE(v, *l.max) << where;
+            }
+            break;
+        case PointKind::BVceo: {
+            const double given = l.typ ? *l.typ : l.min ? *l.min : *l.max;
+            EXPECT_LE(std::fabs(v - given), 0.10 * given) << where;
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 
