@@ -2,7 +2,8 @@
 // test bench's circuit over the bench's default grid, against the bench's own
 // sweep, at 25, -40 and 125 degC. The subcircuit must reproduce the model
 // (0.1 % in Ic, 0.5 mV in Vbe, from Vce = 0.3 V up to the full scale, avalanche
-// included); the card must stay within what its header says of it.
+// included); the card must stay within what its header says of it, and the
+// header may say no more than a fixed ceiling.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +24,10 @@ constexpr double kCardVceShare = 0.7;
 // The card's fit evaluates the bench circuit without the card's own voltage
 // drops; ngspice may find it this much further off than the header says.
 constexpr double kCardFitSlack = 0.005;
+// The header's own prediction is held to a fixed ceiling, so that a worse fit
+// cannot pass by predicting more: the sample cards predict 3.4 to 15.9 % at
+// the three temperatures, and 25 % leaves room above the worst of them.
+constexpr double kCardMostPredicted = 0.25;
 
 std::string Where(const Deviation& d)
 {
@@ -93,6 +98,7 @@ TEST_P(NgspiceBench, CardStaysWithinWhatItsHeaderSays)
         std::printf("card   %-9s %6.1f degC: Ic %.4f (header %.4f) at %s (%d points)\n", names_[r - 1].c_str(), tempC,
                     c.ic.worst, predicted, Where(c.ic).c_str(), c.ic.compared);
         EXPECT_GT(predicted, 0.0) << card;
+        EXPECT_LE(predicted, kCardMostPredicted) << card;
         EXPECT_GT(c.ic.compared, 0) << spice.log;
         EXPECT_EQ(c.missing, 0) << spice.log;
         EXPECT_LE(c.ic.worst, predicted + kCardFitSlack) << Where(c.ic);
