@@ -43,14 +43,21 @@ std::optional<DcDevice> DcDevice::Make(const Record& r, double temperature_degC)
     p.DN = v.DN;
     p.DP = v.DP;
     p.S = v.S;
+    p.BetaF = derived->BetaF;
+    p.BetaR = derived->BetaR;
+    p.IS0 = derived->IS0;
+    p.VCB = r[Field::VCB];
+    p.CjC0 = r[Field::CjC0];
+    p.CCx = r[Field::CCx];
+    p.CjE0 = r[Field::CjE0];
+    p.CEx = r[Field::CEx];
     const bool npn = r[Field::Type] == 1.0;
     const StoredChargeFactors q = StoredCharge(p, r.data(), npn);
-    const double type = r[Field::Type];
-    d.core_ = {KindCore, derived->BetaF, derived->BetaR, 0, 0, 0, 0, 0, 0, type};
-    d.junctionBc_ = {KindJunction, derived->IS0, r[Field::VCB], r[Field::NBV], r[Field::N], r[Field::VbcMax], derived->BetaR, r[Field::NCL], r[Field::ISC], type};
-    d.junctionBe_ = {KindJunction, derived->IS0, 0, 0, r[Field::N], r[Field::VbeMax], derived->BetaF, r[Field::NEL], r[Field::ISE], type};
-    d.capacitanceBc_ = {KindCapacitance, r[Field::M], q.QC, r[Field::CjC0], r[Field::CCx], r[Field::N], r[Field::Eg], r[Field::NiC], p.NB * p.NC, type};
-    d.capacitanceBe_ = {KindCapacitance, r[Field::M], q.QE, r[Field::CjE0], r[Field::CEx], r[Field::N], r[Field::Eg], r[Field::NiC], p.NB * p.NE, type};
+    d.core_ = ElementValues(Element::Core, p, r.data(), q);
+    d.junctionBc_ = ElementValues(Element::JunctionBC, p, r.data(), q);
+    d.junctionBe_ = ElementValues(Element::JunctionBE, p, r.data(), q);
+    d.capacitanceBc_ = ElementValues(Element::CapacitanceBC, p, r.data(), q);
+    d.capacitanceBe_ = ElementValues(Element::CapacitanceBE, p, r.data(), q);
     return d;
 }
 

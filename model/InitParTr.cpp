@@ -15,17 +15,6 @@ namespace qimtra {
 
 namespace {
 
-enum class Element : uint8_t {
-    CollectorResistance,
-    EmitterResistance,
-    BaseResistance,
-    Core,
-    JunctionBC,
-    JunctionBE,
-    CapacitanceBC,
-    CapacitanceBE,
-};
-
 const char* ElementName(Element e)
 {
     switch (e) {
@@ -101,35 +90,6 @@ constexpr Lines kPnp{{
 
 using Values = std::array<double, 10>;
 
-// RDonne of an element; RDonne[9] carries the type on the five model lines.
-Values ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q)
-{
-    const double type = Dpt[Field::Type];
-    switch (e) {
-    case Element::CollectorResistance:
-        return {Dpt[Field::RC]};
-    case Element::EmitterResistance:
-        return {Dpt[Field::RE]};
-    case Element::BaseResistance:
-        return {Dpt[Field::RB]};
-    case Element::Core:
-        return {KindCore, p.BetaF, p.BetaR, 0, 0, 0, 0, 0, 0, type};
-    case Element::JunctionBC:
-        return {KindJunction,       p.IS0,   p.VCB,           Dpt[Field::NBV], Dpt[Field::N],
-                Dpt[Field::VbcMax], p.BetaR, Dpt[Field::NCL], Dpt[Field::ISC], type};
-    case Element::JunctionBE:
-        return {KindJunction,       p.IS0,   0,               0,               Dpt[Field::N],
-                Dpt[Field::VbeMax], p.BetaF, Dpt[Field::NEL], Dpt[Field::ISE], type};
-    case Element::CapacitanceBC:
-        return {KindCapacitance, Dpt[Field::M],  q.QC,            p.CjC0,      p.CCx,
-                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NC, type};
-    case Element::CapacitanceBE:
-        return {KindCapacitance, Dpt[Field::M],  q.QE,            p.CjE0,      p.CEx,
-                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NE, type};
-    }
-    return {};
-}
-
 void FillLine(RComposant& line, const LineDescription& d, const AComposant& owner, uint16_t i, uint16_t rank,
               uint16_t firstRank, const Values& values)
 {
@@ -189,6 +149,34 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
 }
 
 }  // namespace
+
+Values ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q)
+{
+    const double type = Dpt[Field::Type];
+    switch (e) {
+    case Element::CollectorResistance:
+        return {Dpt[Field::RC]};
+    case Element::EmitterResistance:
+        return {Dpt[Field::RE]};
+    case Element::BaseResistance:
+        return {Dpt[Field::RB]};
+    case Element::Core:
+        return {KindCore, p.BetaF, p.BetaR, 0, 0, 0, 0, 0, 0, type};
+    case Element::JunctionBC:
+        return {KindJunction,       p.IS0,   p.VCB,           Dpt[Field::NBV], Dpt[Field::N],
+                Dpt[Field::VbcMax], p.BetaR, Dpt[Field::NCL], Dpt[Field::ISC], type};
+    case Element::JunctionBE:
+        return {KindJunction,       p.IS0,   0,               0,               Dpt[Field::N],
+                Dpt[Field::VbeMax], p.BetaF, Dpt[Field::NEL], Dpt[Field::ISE], type};
+    case Element::CapacitanceBC:
+        return {KindCapacitance, Dpt[Field::M],  q.QC,            p.CjC0,      p.CCx,
+                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NC, type};
+    case Element::CapacitanceBE:
+        return {KindCapacitance, Dpt[Field::M],  q.QE,            p.CjE0,      p.CEx,
+                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NE, type};
+    }
+    return {};
+}
 
 StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
 {

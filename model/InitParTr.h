@@ -2,6 +2,7 @@
 // host's calculation array before every simulation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/CalParTr.h"
@@ -34,5 +35,22 @@ struct StoredChargeFactors {
     double QC, QE;
 };
 StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn);
+
+// The elements of the equivalent circuit, one line each.
+enum class Element : uint8_t {
+    CollectorResistance,
+    EmitterResistance,
+    BaseResistance,
+    Core,
+    JunctionBC,
+    JunctionBE,
+    CapacitanceBC,
+    CapacitanceBE,
+};
+
+// RDonne of an element's line from the model quantities `p`, the data block
+// (or a stored record, which shares its first fields) and the stored-charge
+// factors; RDonne[9] carries the type on the five model lines.
+std::array<double, 10> ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q);
 
 }  // namespace qimtra
