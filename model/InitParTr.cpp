@@ -150,6 +150,15 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
 
 }  // namespace
 
+int LineOf(Element e, bool npn)
+{
+    const Lines& table = npn ? kNpn : kPnp;
+    for (int k = 0; k < LinesPerTransistor; ++k)
+        if (table[k].element == e)
+            return k;
+    return -1;  // not reached: each table holds every element
+}
+
 Values ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q)
 {
     const double type = Dpt[Field::Type];

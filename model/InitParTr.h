@@ -48,6 +48,11 @@ enum class Element : uint8_t {
     CapacitanceBE,
 };
 
+// The line (0 to 7, from the first one entered) that carries element `e` in an
+// NPN or a PNP: the junction and capacitance lines, and the collector and
+// emitter resistances, stand in opposite orders in the two types.
+int LineOf(Element e, bool npn);
+
 // RDonne of an element's line from the model quantities `p`, the data block
 // (or a stored record, which shares its first fields) and the stored-charge
 // factors; RDonne[9] carries the type on the five model lines.

@@ -1,15 +1,8 @@
 #include "spice/SpiceDevice.h"
 
-namespace qimspice {
+#include "model/InitParTr.h"
 
-LineOrder LineOrderOf(bool npn)
-{
-    // The two junction lines and the two capacitance lines stand in opposite
-    // orders in an NPN and a PNP; the resistances swap collector and emitter.
-    if (npn)
-        return {0, 1, 2, 3, 4, 5, 6, 7};
-    return {2, 1, 0, 4, 3, 6, 5, 7};
-}
+namespace qimspice {
 
 namespace {
 
@@ -40,20 +33,22 @@ SpiceDevice DeviceFromLines(const double* Dpt, const RComposant* lines, const Be
 {
     SpiceDevice d;
     d.npn = Dpt[0] == 1.0;
-    const LineOrder order = LineOrderOf(d.npn);
+    // The lines stand in the order InitParTr enters them, which differs between the types.
+    using qimtra::Element;
+    const auto line = [&](Element e) -> const RComposant& { return lines[qimtra::LineOf(e, d.npn)]; };
     d.IS_A = Dpt[45];
     d.n = Dpt[30];
     d.VEarlyBc_V = Dpt[26];
     d.VEarlyBe_V = Dpt[27];
     d.IKneeBe_A = Dpt[41];
     d.IKneeBc_A = Dpt[42];
-    d.be = Junction(lines[order.junctionBe], lines[order.capacitanceBe]);
-    d.bc = Junction(lines[order.junctionBc], lines[order.capacitanceBc]);
-    d.RC_Ohm = lines[order.collectorResistance].RDonne[0];
-    d.RE_Ohm = lines[order.emitterResistance].RDonne[0];
-    d.RB_Ohm = lines[order.baseResistance].RDonne[0];
-    d.Eg_eV = lines[order.capacitanceBe].RDonne[6];
-    d.NiConstant = lines[order.capacitanceBe].RDonne[7];
+    d.be = Junction(line(Element::JunctionBE), line(Element::CapacitanceBE));
+    d.bc = Junction(line(Element::JunctionBC), line(Element::CapacitanceBC));
+    d.RC_Ohm = line(Element::CollectorResistance).RDonne[0];
+    d.RE_Ohm = line(Element::EmitterResistance).RDonne[0];
+    d.RB_Ohm = line(Element::BaseResistance).RDonne[0];
+    d.Eg_eV = line(Element::CapacitanceBE).RDonne[6];
+    d.NiConstant = line(Element::CapacitanceBE).RDonne[7];
     d.RTh_K_per_W = Dpt[24];
     d.bench = bench;
     return d;

@@ -54,13 +54,6 @@ struct SpiceDevice {
     BenchRange bench{};
 };
 
-// Index of each line in the eight that InitParTr enters, by type.
-struct LineOrder {
-    int collectorResistance, core, emitterResistance, junctionBc, junctionBe, capacitanceBc, capacitanceBe,
-        baseResistance;
-};
-LineOrder LineOrderOf(bool npn);
-
 // The device of a placed transistor from its data block (46 entries) and the
 // eight lines that InitParTr entered for it, with the bench's defaults.
 SpiceDevice DeviceFromLines(const double* Dpt, const RComposant* lines, const BenchRange& bench);
