@@ -9,6 +9,15 @@
 
 namespace qimtra {
 
+namespace {
+
+enum class RecordRead {
+    Done,          // NombresTr holds the record
+    EntryMissing,  // ReadNumDB is absent: reported with `missing`; the database stays open
+    Refused,       // no such record, or too few fields: reported; the caller closes
+};
+
+// Reads record `record` (from 1) of a loaded session into NombresTr.
 RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing)
 {
     if (platform::FindEntry(State().databaseLibrary, "ReadNumDB") == nullptr) {
@@ -21,6 +30,7 @@ RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing)
     return session.ReadNumbers(number, missing) ? RecordRead::Done : RecordRead::Refused;
 }
 
+// Fields 0..42 of the record just read.
 StoredFields RecordFields()
 {
     StoredFields fields{};
@@ -28,6 +38,8 @@ StoredFields RecordFields()
     std::copy_n(numbers.begin(), std::min<size_t>(numbers.size(), fields.size()), fields.begin());
     return fields;
 }
+
+}  // namespace
 
 std::optional<StoredTransistor> ReadStoredTransistor(int64_t record, const StoredErrors& errors,
                                                      std::optional<Erreur> nameError, std::u16string_view fileName)

@@ -19,18 +19,6 @@ namespace qimtra {
 
 using StoredFields = std::array<double, TransistorFieldCount>;
 
-enum class RecordRead {
-    Done,          // NombresTr holds the record
-    EntryMissing,  // ReadNumDB is absent: reported with `missing`; the database stays open
-    Refused,       // no such record, or too few fields: reported; the caller closes
-};
-
-// Reads record `record` (from 1) of a loaded session into NombresTr.
-RecordRead ReadRecord(DatabaseSession& session, int64_t record, Erreur missing);
-
-// Fields 0..42 of the record just read.
-StoredFields RecordFields();
-
 // The numbered errors of one operation's database steps.
 struct StoredErrors {
     Erreur load;
