@@ -59,7 +59,6 @@ void TUtilTr::DoClick(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* P
         ToolWindow* show = toolWindow.load();
         if (show == nullptr) {
             // The windows live in their own library: its tool object does the click.
-            using CreatePluginFn = IUtilTr**(IUtilTr**);
             if (auto* create = WindowsEntry<CreatePluginFn>(TBDll, "CreatePlugin")) {
                 IUtilTr* tool = nullptr;
                 create(&tool);

@@ -48,7 +48,7 @@ platform::ModuleHandle WindowsLibrary(TabDll* table)
     });
     if (windows == 0)
         return 0;
-    if (auto* electro = platform::FindEntryAs<decltype(PElectro)>(windows, "PElectro")) {
+    if (auto* electro = platform::FindEntryAs<PElectroFn>(windows, "PElectro")) {
         const ModuleState& state = State();
         electro(state.ownerWindow, state.hostWindow, CurrentLanguage(), table);
     }
