@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -200,8 +199,6 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     std::vector<SweepJob> jobs;
     for (PlannedSweep& sweep : plan)
         jobs.push_back({sweep.bench.get(), &sweep.recorder});
-    const unsigned threads = q.threads > 0 ? static_cast<unsigned>(q.threads)
-                                           : std::max(1u, std::thread::hardware_concurrency());
     // A spread sweep is folded into its series' envelope as it ends, and its
     // points freed: a thousand sweeps take the memory of a few.
     std::vector<SpreadEnvelope> envelopes(temperatures.size());
@@ -216,9 +213,9 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
         run.typical = {};
     };
     const auto start = std::chrono::steady_clock::now();
-    SweepInParallel(jobs, PD, Parms, threads, fold);
+    const unsigned threads = SweepInParallel(jobs, PD, Parms, static_cast<unsigned>(q.threads), fold);
     r.sweepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.threads = static_cast<int32_t>(std::min<size_t>(threads, jobs.size()));
+    r.threads = static_cast<int32_t>(threads);
     r.sweeps = static_cast<int32_t>(plan.size());
 
     // The nominal sweeps report as a bench run does; a spread sweep only when it failed.

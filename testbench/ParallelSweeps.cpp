@@ -9,7 +9,7 @@
 
 namespace qimtra {
 
-void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
+unsigned SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
                      const std::function<void(size_t)>& done)
 {
     std::mutex doneLock;
@@ -30,13 +30,14 @@ void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms,
     };
     if (threads <= 1) {
         work();
-        return;
+        return threads;
     }
     std::vector<std::jthread> pool;
     pool.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);
     work();
+    return threads;
 }
 
 UniformDraw SpreadDraw(uint64_t seed, uint32_t index)

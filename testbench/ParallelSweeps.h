@@ -22,8 +22,9 @@ struct SweepJob {
 // Sweeps every job's bench into its recorder on up to `threads` threads (0:
 // one per core) and marks each run completed or not. `done`, if given, is
 // called with each job's index as it ends, one call at a time (it may fold the
-// run away to keep memory low). Returns once all are done.
-void SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
+// run away to keep memory low). Returns once all are done, with the number of
+// threads that swept (never more than the jobs).
+unsigned SweepInParallel(const std::vector<SweepJob>& jobs, TabDll* PD, PTPa* Parms, unsigned threads,
                      const std::function<void(size_t)>& done = {});
 
 // The uniform numbers in [0, 1) for the tolerances of sweep `index` of a
