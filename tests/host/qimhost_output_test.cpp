@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "tests/host/RunQimhost.h"
 #include "tests/support/CurvesCsv.h"
 #include "tests/support/HostHarness.h"
+#include "tests/support/LocaleText.h"
 
 using hosttest::Contains;
 using hosttest::Outcome;
@@ -65,6 +68,33 @@ std::string StderrOnATerminal(const std::vector<std::string>& args, int* status)
     waitpid(child, &raw, 0);
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return received;
+}
+
+// The Vbe column of each "At Vce = ..." block of a curves report, for the
+// curves with a base current. qimhost writes the numbers with the separator of
+// the locale it is started in.
+std::vector<std::vector<double>> VbeOfEachBlock(const std::string& report)
+{
+    const char separator = static_cast<char>(qimtest::EnvironmentSeparator());
+    auto number = [separator](std::string text, double* value) {
+        std::replace(text.begin(), text.end(), separator, '.');
+        return !text.empty() && qimtest::ReadCNumber(text, value) == text.size();
+    };
+    std::vector<std::vector<double>> blocks;
+    for (const std::string& line : qimtest::TextLines(report)) {
+        if (line.rfind("At Vce = ", 0) == 0) {
+            blocks.emplace_back();
+            continue;
+        }
+        // A row: curve, Ib, Ic, Vbe, gain; the other lines do not read as four numbers.
+        std::istringstream row(line);
+        std::string curve, ib, ic, vbe;
+        double curveNumber = 0, ibValue = 0, icValue = 0, vbeValue = 0;
+        if (!blocks.empty() && row >> curve >> ib >> ic >> vbe && number(curve, &curveNumber) &&
+            number(ib, &ibValue) && number(ic, &icValue) && number(vbe, &vbeValue) && ibValue > 0)
+            blocks.back().push_back(vbeValue);
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -205,6 +235,14 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
     // The report (on stderr beside the CSV): one block per temperature, Vbe falling as it warms.
     for (const char* heading : {"At Vce = 1 V, -40 C:", "At Vce = 1 V, 25 C:", "At Vce = 1 V, 125 C:"})
         EXPECT_TRUE(Contains(run.err, heading)) << heading << "\n" << run.err;
+    const std::vector<std::vector<double>> vbe = VbeOfEachBlock(run.err);
+    ASSERT_EQ(vbe.size(), 3u) << run.err;
+    ASSERT_EQ(vbe[0].size(), 2u) << run.err;  // the curves at 1 mA and 2 mA
+    for (size_t block = 1; block < vbe.size(); ++block) {
+        ASSERT_EQ(vbe[block].size(), vbe[0].size()) << run.err;
+        for (size_t curve = 0; curve < vbe[0].size(); ++curve)
+            EXPECT_LT(vbe[block][curve], vbe[block - 1][curve]) << "block " << block << ", curve " << curve;
+    }
 
     // One temperature, or none, keeps the four columns.
     const Outcome one = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "125", "--csv", "-"});
