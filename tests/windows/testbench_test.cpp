@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/WorkingValues.h"
 #include "editor/UtilTrU2.h"
@@ -37,6 +38,14 @@ std::u16string Fmt(double value)
 }
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// Six significant digits with the locale's separator, as the Early voltage labels write them.
+std::u16string SixDigits(double value)
+{
+    char text[32];
+    char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return qimtest::WithLocaleSeparator(platform::FromUtf8(std::string(text, end)));
+}
 
 // BetaF of a stored record at 300 K, worked out by hand.
 double BetaFByHand(const std::vector<double>& f)
@@ -126,7 +135,9 @@ protected:
 
 TEST_F(TestBench, ActivationBuildsTheCircuitAndFillsTheDefaults)
 {
-    Open(1);  // 2N2222A: IcMax 0.6 A, VCB 100 V with exponent 6, UA 100, UB 30, PMax 0.5 W
+    // 2N2222A: IcMax 0.6 A, VCB 101.688 V with exponent 6.00732, UA 104.652 V, UB 29.266 V, PMax 0.5 W;
+    // the expectations take them from the stored fields.
+    Open(1);
     const auto& f = records[0].numbers;
     const TestBenchState& bench = BenchState();
     EXPECT_EQ(bench.NbCompoTest, 3);
@@ -156,9 +167,9 @@ TEST_F(TestBench, ActivationBuildsTheCircuitAndFillsTheDefaults)
     std::snprintf(expected, sizeof expected, "%.4fe%c%d", incIb / std::pow(10.0, exponent), exponent < 0 ? '-' : '+',
                   std::abs(exponent));
     EXPECT_EQ(Edit("IncIb")->text(), QString::fromLatin1(expected));
-    EXPECT_EQ(Label("LUA")->text().toStdU16String(), qimtest::WithLocaleSeparator(u"UA=104.652"));
-    EXPECT_EQ(Label("LUB")->text().toStdU16String(), qimtest::WithLocaleSeparator(u"UB=29.266"));
-    EXPECT_EQ(Label("PMax")->text(), QStringLiteral("P=") + Q(Fmt(0.5)) + QStringLiteral("W"));
+    EXPECT_EQ(Label("LUA")->text().toStdU16String(), u"UA=" + SixDigits(f[26]));
+    EXPECT_EQ(Label("LUB")->text().toStdU16String(), u"UB=" + SixDigits(f[27]));
+    EXPECT_EQ(Label("PMax")->text(), QStringLiteral("P=") + Q(Fmt(f[35])) + QStringLiteral("W"));
     EXPECT_TRUE(host.window.Lines().empty()) << qimtest::Utf8(host.window.Lines()[0].c_str());
 }
 
