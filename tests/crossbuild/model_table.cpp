@@ -34,11 +34,8 @@ int Table(const std::string& folder)
     PElectro(h.owner.Handle(), h.window.Handle(), 9, &h.table);
     std::vector<char16_t> list(1 << 16);
     GetCompo(list.data(), static_cast<int32_t>(list.size()), 9, 0);
-    const std::u16string items(list.data());
-    int records = 0;
-    for (size_t at = items.find(u';'); at != std::u16string::npos; at = items.find(u';', at + 1))
-        ++records;
-    records -= 1;  // the caption "PTransistor;"
+    // The first item is the caption "PTransistor", one item per transistor follows.
+    const int records = static_cast<int>(platform::TerminatedItems(list.data()).size()) - 1;
     if (records <= 0) {
         std::fprintf(stderr, "model_table: no transistors in %s\n", folder.c_str());
         return 1;
