@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "plugin/ModuleState.h"
 #include "testbench/ImportValues.h"
 #include "testbench/TestBench.h"
 #include "tests/solver/BenchFixture.h"
+#include "tests/support/FileText.h"
+#include "tests/support/LocaleText.h"
+#ifndef _WIN32
+#include "tests/support/RunProgram.h"
+#endif
+#include "tests/support/TemporaryFolder.h"
 #include "platform/Program.h"
 
 namespace {
@@ -134,33 +138,30 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultsCase{"nothingStored", 0.6, 0, 0, 6, 0, 100, 0.6, 70}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// qimhost run as a user does (POSIX program runner); the Windows qimhost's
+// curves are compared with this build's by .ci/windows.sh.
 TEST(QimhostCurves, WritesEveryPointAndTheTable)
 {
     // A folder of this run's own: parallel runs and builds never share the file.
-    const std::string folder = qimtest::TemporaryDatabaseFolder();
+    const std::string folder = qimtest::MakeTemporaryFolder("qimtest");
     const std::string csv = folder + "/curves.csv";
-    const std::string command = qimtest::BinaryPath("qimhost") + " --db " + std::string(QIM_SOURCE_DIR) +
-                                "/examples curves 2 --vce-max 5 --ib-step 2e-5 --ib-max 5e-5 --csv " + csv +
-                                " 2>/dev/null";
-    std::FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out) != nullptr)
-        text += buffer;
-    EXPECT_EQ(pclose(out), 0) << text;
-    EXPECT_NE(text.find("Vce max 5 V"), std::string::npos) << text;
-    EXPECT_NE(text.find("3 curves"), std::string::npos) << text;
-    std::ifstream file(csv);
-    std::string line;
-    ASSERT_TRUE(std::getline(file, line));
-    EXPECT_EQ(line, "ib,vce,ic,vbe");
+    const qimtest::ProgramRun run =
+        qimtest::RunProgram(qimtest::BinaryPath("qimhost"),
+                            {"--db", std::string(QIM_SOURCE_DIR) + "/examples", "curves", "2", "--vce-max", "5",
+                             "--ib-step", "2e-5", "--ib-max", "5e-5", "--csv", csv});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Vce max 5 V"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("3 curves"), std::string::npos) << run.out;
+    const std::vector<std::string> lines = qimtest::TextLines(qimtest::ReadFile(csv));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ib,vce,ic,vbe");
     int rows = 0;
     double lastIb = -1;
     int curvesSeen = 0;
-    while (std::getline(file, line)) {
+    for (size_t k = 1; k < lines.size(); ++k) {
         double ib = 0, vce = 0, ic = 0, vbe = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &ib, &vce, &ic, &vbe), 4) << line;
+        ASSERT_TRUE(qimtest::ReadCsvNumbers(lines[k], {&ib, &vce, &ic, &vbe})) << lines[k];
         if (ib != lastIb)
             ++curvesSeen;
         lastIb = ib;
@@ -170,8 +171,8 @@ TEST(QimhostCurves, WritesEveryPointAndTheTable)
     EXPECT_EQ(curvesSeen, 3);
     EXPECT_GE(rows, 3 * 330);
     EXPECT_LE(rows, 3 * 331);
-    file.close();  // an open file cannot be removed on Windows
     std::filesystem::remove_all(folder);
 }
+#endif
 
 }  // namespace
