@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "plugin/Description.h"
@@ -7,6 +6,7 @@
 #include "contract/PluginExports.h"
 #include "plugin/ModuleState.h"
 #include "tests/components/ComponentFixture.h"
+#include "tests/support/FileText.h"
 
 using namespace comptest;
 
@@ -182,11 +182,8 @@ TEST_F(ComponentTest, GetCompoListsTheFileAsItIsAfterItChanges)
     // Rewritten in place with another size.
     const std::string longer = WriteDatabase({Npn("AA"), Pnp("BB"), Npn("CCC")});
     folders_.push_back(longer);
-    {
-        // Written through a stream: copy_file's overwrite fails with MinGW's library on Windows.
-        std::ifstream from(longer + "/DBTrans.xml", std::ios::binary);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << from.rdbuf();
-    }
+    // Its bytes written over it, not copy_file: copy_file's overwrite fails with MinGW's library on Windows.
+    qimtest::WriteFile(file, qimtest::ReadFile(longer + "/DBTrans.xml"));
     EXPECT_EQ(Listed(), "PTransistor;IAA;IBB;ICCC;");
 
     // Replaced by a file of the same size (another file, as a save makes it).

@@ -20,7 +20,9 @@
 #include "family/tabor/Database.h"
 #include "platform/Text.h"
 #include "tests/host/RunQimhost.h"
+#include "tests/support/FileText.h"
 #include "tests/support/HostHarness.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace {
 
@@ -120,8 +122,8 @@ std::string TenThousandRecords()
         record.name += platform::FromUtf8("-" + std::to_string(k + 1));
         large.records.push_back(std::move(record));
     }
-    const std::string folder = qimtest::TemporaryDatabaseFolder();
-    std::ofstream(folder + "/DBTrans.xml", std::ios::binary | std::ios::trunc) << tabor::SerializeDatabase(large);
+    const std::string folder = qimtest::MakeTemporaryFolder("qimtest");
+    qimtest::WriteFile(folder + "/DBTrans.xml", tabor::SerializeDatabase(large));
     return folder;
 }
 
