@@ -5,7 +5,8 @@
 // The golden file is rewritten only on purpose, after a change that is meant
 // to change the outputs (a refit of examples/DBTrans.xml, a new model law):
 //     QIM_GOLDEN_UPDATE=1 build/bin/golden_tests
-// then review and commit tests/golden/*.golden with the change.
+// (its tests report themselves skipped: such a run compares nothing), then
+// review and commit tests/golden/*.golden with the change.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,16 +58,7 @@ public:
             entries_[line.substr(0, space)] = line.substr(space + 1);
         }
     }
-    ~GoldenFile()
-    {
-        if (!Updating())
-            return;
-        std::ofstream out(path_);
-        out << "# key, length in bytes, FNV-1a 64 digest; regenerate only on purpose:\n"
-               "#     QIM_GOLDEN_UPDATE=1 build/bin/golden_tests\n";
-        for (const auto& [key, value] : entries_)
-            out << key << ' ' << value << '\n';
-    }
+    // Compares `bytes` with the golden entry `key`; an update run records them instead.
     void Check(const std::string& key, const std::string& bytes)
     {
         const std::string digest = Digest(bytes);
@@ -77,6 +69,20 @@ public:
         const auto found = entries_.find(key);
         ASSERT_NE(found, entries_.end()) << key << " has no golden entry in " << path_;
         EXPECT_EQ(digest, found->second) << key << " differs from its golden output (" << path_ << ")";
+    }
+    // The end of a test's checks. An update run rewrites the file with what it
+    // recorded and is reported skipped, never passed: it compared nothing. A run
+    // that failed before its end rewrites nothing.
+    void Finish()
+    {
+        if (!Updating())
+            return;
+        std::string text = "# key, length in bytes, FNV-1a 64 digest; regenerate only on purpose:\n"
+                           "#     QIM_GOLDEN_UPDATE=1 build/bin/golden_tests\n";
+        for (const auto& [key, value] : entries_)
+            text += key + ' ' + value + '\n';
+        qimtest::WriteFile(path_, text);
+        GTEST_SKIP() << "golden file rewritten, nothing compared: " << path_;
     }
 
 private:
@@ -105,6 +111,7 @@ TEST(Golden, TheDefaultSweepOfEverySampleRecordWritesTheSameCsv)
     golden.Check("record-01-at-minus40-and-125C", temperatures.out);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    golden.Finish();
 }
 
 namespace {
@@ -142,4 +149,5 @@ TEST(Golden, ListAndPrintOfTenThousandRecords)
     golden.Check("print-10000-messages", print.err + "exit " + std::to_string(print.status));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    golden.Finish();
 }
