@@ -19,6 +19,7 @@
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
+#include "plugin/Creation.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
@@ -169,6 +170,12 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
         const ModuleState& state = State();
         partName = state.NomTr;
         type = state.TypeTr;
+        // The record is read once for every bench below, not once for each.
+        const std::optional<StoredFields> stored = ReadStoredFields(state.NumTr, state.databaseFile);
+        const std::u16string notBuilt =
+            u"the test circuit of record " + platform::FromUtf8(std::to_string(q.settings.record)) + u" could not be built";
+        if (!stored)
+            return fail(notBuilt);
         for (size_t t = 0; t < temperatures.size(); ++t)
             for (int32_t k = -1; k < q.spread; ++k) {
                 PlannedSweep& sweep = plan.emplace_back();
@@ -178,9 +185,8 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
                     tolerances, k < 0 ? UniformDraw{} : SpreadDraw(q.seed, static_cast<uint32_t>(k))};
                 TestBenchState& bench = *sweep.bench;
                 if (!BuildTestCircuit(bench, state.ownerWindow, PD, Parms, state.NumTr, CurrentLanguage(),
-                                      k < 0 ? nullptr : &dispersion))
-                    return fail(u"the test circuit of record " +
-                                platform::FromUtf8(std::to_string(q.settings.record)) + u" could not be built");
+                                      k < 0 ? nullptr : &dispersion, &*stored))
+                    return fail(notBuilt);
                 // The defaults come from the stored part, not from a dispersed one.
                 if (k < 0) {
                     QimCurvesSettings asked = q.settings;

@@ -76,6 +76,8 @@ void ReportUnsimulatable(int64_t record, const FieldFault& fault)
                                  NumberText(fault.value) + ", " + std::string(fault.why));
 }
 
+}  // namespace
+
 // The record's fields, read under the library's lock. Creation is called from any
 // host thread, and the database library holds one loaded file and the buffer of
 // stored numbers is shared: unlocked, another thread's load could resize the
@@ -91,8 +93,6 @@ std::optional<StoredFields> ReadStoredFields(int64_t record, std::u16string_view
     return stored->fields;
 }
 
-}  // namespace
-
 void ResetGeometry(AComposant& component)
 {
     component.BX = 16;
@@ -106,7 +106,13 @@ void ResetGeometry(AComposant& component)
     }
 }
 
-bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, uint16_t,
+bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt, uint16_t NumLg,
+                 std::u16string_view fileName)
+{
+    return MakeCompoTr(H, i, A, TBDll, Parm, Dpt, NumLg, nullptr, fileName);
+}
+
+bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, uint16_t, const StoredFields* stored,
                  std::u16string_view fileName)
 {
     AComposant& component = SharedArray<AComposant>::At(A == nullptr ? nullptr : *A, i);
@@ -122,10 +128,14 @@ bool MakeCompoTr(HostWindow*, uint16_t i, PTAc* A, TabDll*, PTPa*, double* Dpt, 
     platform::SetFieldText(component.RTypCompo, 10, u"Tra");
     const PinPositions pins = FindPinLetters(component);
 
-    const std::optional<StoredFields> read = ReadStoredFields(int64_t{component.RNumCompo} + 1, fileName);
-    if (!read)
-        return false;
-    const StoredFields& fields = *read;
+    std::optional<StoredFields> read;
+    if (stored == nullptr) {
+        read = ReadStoredFields(int64_t{component.RNumCompo} + 1, fileName);
+        if (!read)
+            return false;
+        stored = &*read;
+    }
+    const StoredFields& fields = *stored;
     // Refused before the derivation, which would turn such a field into numbers
     // that look valid; the data block keeps what it held.
     if (const std::optional<FieldFault> fault = UnsimulatableField(fields.data())) {

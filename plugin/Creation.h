@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-
+#include <optional>
 #include <string_view>
 
 #include "contract/UtilTrU4.h"
 #include "plugin/ModuleState.h"
+#include "plugin/StoredRecord.h"
 
 namespace qimtra {
 
@@ -23,5 +24,15 @@ void ResetGeometry(AComposant& component);
 // the default, the test bench the file the editor works on.
 bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
                  uint16_t NumLg, std::u16string_view fileName = DatabaseFileName);
+
+// The stored fields of record `record` (from 1) of `fileName`, read as
+// MakeCompoTr reads them (its error lines when the read fails), under the
+// library's lock.
+std::optional<StoredFields> ReadStoredFields(int64_t record, std::u16string_view fileName = DatabaseFileName);
+
+// MakeCompoTr with the record's fields given (read once by ReadStoredFields
+// for a caller that places the same record many times); null: read them.
+bool MakeCompoTr(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt, uint16_t NumLg,
+                 const StoredFields* stored, std::u16string_view fileName = DatabaseFileName);
 
 }  // namespace qimtra

@@ -102,7 +102,7 @@ void WriteLinks(PTRc R)
 }
 
 bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr, uint16_t NumLg,
-           const BenchDispersion* dispersion)
+           const BenchDispersion* dispersion, const StoredFields* stored)
 {
     const TabDll table = PD != nullptr ? *PD : nullptr;
     uint16_t rang = 0;
@@ -159,7 +159,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
         throw std::bad_alloc();
     tr.RLgPtr = TailleDpt;
     tr.RPtr = bench.DptTest;
-    const bool made = MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, State().databaseFile);
+    const bool made = MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, stored, State().databaseFile);
     if (made)
         SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
     if (!made || !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr,
@@ -210,10 +210,10 @@ void ReleaseTestCircuit(TestBenchState& bench)
 }
 
 bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
-                      uint16_t NumLg, const BenchDispersion* dispersion)
+                      uint16_t NumLg, const BenchDispersion* dispersion, const StoredFields* stored)
 {
     try {
-        return Build(bench, H, PD, Parms, NumTr, NumLg, dispersion);
+        return Build(bench, H, PD, Parms, NumTr, NumLg, dispersion, stored);
     } catch (const std::exception& e) {
         ReportFault(u"BuildTestCircuit", e.what());
     } catch (...) {

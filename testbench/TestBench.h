@@ -5,10 +5,12 @@
 // has one (BenchState). Nothing here touches a widget.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "contract/UtilTrU4.h"
 #include "model/CalParTr.h"
+#include "model/TransistorFields.h"
 #include "model/WorkingValues.h"
 #include "testbench/SweepResults.h"
 
@@ -65,8 +67,12 @@ struct BenchDispersion {
     Tolerances percent;
     UniformDraw draw;
 };
+// `stored`: the record's fields (StoredFields) when the caller has read them
+// with ReadStoredFields, for benches built again and again of one record;
+// null: the build reads them.
 bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
-                      uint16_t NumLg, const BenchDispersion* dispersion = nullptr);
+                      uint16_t NumLg, const BenchDispersion* dispersion = nullptr,
+                      const std::array<double, TransistorFieldCount>* stored = nullptr);
 
 // Empties ATest and RTest and frees DptTest.
 void ReleaseTestCircuit(TestBenchState& bench);
