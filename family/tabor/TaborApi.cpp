@@ -162,6 +162,19 @@ std::u16string TextArgument(const char16_t* text, const char* what)
     return value;
 }
 
+// Text field `field` of a record as ReadPCharDB and WritePCharDB number them.
+struct TextField {
+    std::u16string& text;
+    const char* what;
+};
+
+TextField TextFieldOf(Record& record, int32_t field)
+{
+    if (field != 1 && field != 2)
+        Fail("text field " + std::to_string(field) + " does not exist (1 = name, 2 = description)");
+    return field == 1 ? TextField{record.name, "name"} : TextField{record.text, "description"};
+}
+
 }  // namespace
 
 int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
@@ -219,10 +232,8 @@ bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer)
         if (buffer == nullptr)
             Fail("no buffer given");
         buffer[0] = u'\0';
-        const Record& found = FindRecord(state, record);
-        if (field != 1 && field != 2)
-            Fail("text field " + std::to_string(field) + " does not exist (1 = name, 2 = description)");
-        platform::CopyBounded(buffer, kTextFieldUnits + 1, CutText(field == 1 ? found.name : found.text));
+        const TextField found = TextFieldOf(FindRecord(state, record), field);
+        platform::CopyBounded(buffer, kTextFieldUnits + 1, CutText(found.text));
         return true;
     });
 }
@@ -252,10 +263,8 @@ int32_t AppendDB(const char16_t* name, const char16_t* text, const double* numbe
 bool WritePCharDB(int32_t record, int32_t field, const char16_t* text)
 {
     return Guarded("WritePCharDB", false, [&](State& state) {
-        Record& target = FindRecord(state, record);
-        if (field != 1 && field != 2)
-            Fail("text field " + std::to_string(field) + " does not exist (1 = name, 2 = description)");
-        (field == 1 ? target.name : target.text) = TextArgument(text, field == 1 ? "name" : "description");
+        const TextField target = TextFieldOf(FindRecord(state, record), field);
+        target.text = TextArgument(text, target.what);
         return true;
     });
 }
