@@ -119,22 +119,28 @@ Record& FindRecord(State& state, int32_t record)
     return state.database->records[static_cast<size_t>(record) - 1];
 }
 
-// A text cut to the field limit without separating the halves of a surrogate pair.
-std::u16string_view CutText(std::u16string_view text)
+// A text cut to at most `units` units without separating the halves of a surrogate pair.
+std::u16string_view CutText(std::u16string_view text, size_t units)
 {
-    size_t n = std::min<size_t>(text.size(), kTextFieldUnits);
+    size_t n = std::min(text.size(), units);
     if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
         --n;
     return text.substr(0, n);
 }
 
-// Numbers handed to a writer: Numbers[0..HighIndex].
-std::vector<double> NumbersOf(const double* numbers, int64_t highIndex)
+// A caller's buffer of numbers, Numbers[0..HighIndex], as readers and writers take it.
+void CheckNumbers(const double* numbers, int64_t highIndex)
 {
     if (numbers == nullptr)
         Fail("no buffer given");
     if (highIndex < 0)
         Fail("highest index " + std::to_string(highIndex) + " is negative");
+}
+
+// Numbers handed to a writer: Numbers[0..HighIndex].
+std::vector<double> NumbersOf(const double* numbers, int64_t highIndex)
+{
+    CheckNumbers(numbers, highIndex);
     if (highIndex >= kMaxFields)
         Fail("highest index " + std::to_string(highIndex) + " exceeds the limit of " +
              std::to_string(kMaxFields - 1));
@@ -175,6 +181,17 @@ TextField TextFieldOf(Record& record, int32_t field)
     return field == 1 ? TextField{record.name, "name"} : TextField{record.text, "description"};
 }
 
+// Copies `text` into a caller's buffer of `size` units, cut before a surrogate
+// pair rather than through it; returns the full length.
+int32_t CopyText(std::u16string_view text, char16_t* buffer, int32_t size)
+{
+    const size_t full = text.size();
+    if (size > 0)
+        text = CutText(text, static_cast<size_t>(size) - 1);
+    platform::CopyBounded(buffer, size, text);
+    return static_cast<int32_t>(std::min<size_t>(full, INT32_MAX));
+}
+
 }  // namespace
 
 int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
@@ -205,10 +222,7 @@ int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
 bool ReadNumDB(int32_t record, double* numbers, int64_t highIndex)
 {
     return Guarded("ReadNumDB", false, [&](State& state) {
-        if (numbers == nullptr)
-            Fail("no buffer given");
-        if (highIndex < 0)
-            Fail("highest index " + std::to_string(highIndex) + " is negative");
+        CheckNumbers(numbers, highIndex);
         const std::vector<double>& source = FindRecord(state, record).numbers;
         const size_t wanted = static_cast<size_t>(highIndex) + 1;
         const size_t copied = std::min(source.size(), wanted);
@@ -233,7 +247,7 @@ bool ReadPCharDB(int32_t record, int32_t field, char16_t* buffer)
             Fail("no buffer given");
         buffer[0] = u'\0';
         const TextField found = TextFieldOf(FindRecord(state, record), field);
-        platform::CopyBounded(buffer, kTextFieldUnits + 1, CutText(found.text));
+        platform::CopyBounded(buffer, kTextFieldUnits + 1, CutText(found.text, kTextFieldUnits));
         return true;
     });
 }
@@ -290,21 +304,6 @@ void CloseDB()
         state.origin = LoadedFile();
         return true;
     });
-}
-
-// Copies `text` into a caller's buffer of `size` units, cut before a surrogate
-// pair rather than through it; returns the full length.
-int32_t CopyText(std::u16string_view text, char16_t* buffer, int32_t size)
-{
-    const size_t full = text.size();
-    if (size > 0 && text.size() >= static_cast<size_t>(size)) {
-        size_t n = static_cast<size_t>(size) - 1;
-        if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
-            --n;
-        text = text.substr(0, n);
-    }
-    platform::CopyBounded(buffer, size, text);
-    return static_cast<int32_t>(std::min<size_t>(full, INT32_MAX));
 }
 
 int32_t ErrorDB(char16_t* buffer, int32_t size)
