@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include "family/tabor/TaborApi.h"
-#include "platform/Program.h"
 #include "platform/Text.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -71,12 +70,6 @@ tabor::Database MakeDatabase(size_t records, size_t fields)
     return database;
 }
 
-std::string BinaryDir()
-{
-    const std::string self = platform::ProgramPath();
-    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
-}
-
 void SetEnvironment(const char* name, const std::string& value)
 {
 #ifdef _WIN32
@@ -93,11 +86,6 @@ void UnsetEnvironment(const char* name)
 #else
     unsetenv(name);
 #endif
-}
-
-std::string SamplePath()
-{
-    return std::string(QIM_SOURCE_DIR) + "/examples/DBTrans.xml";
 }
 
 }  // namespace tabortest

@@ -46,11 +46,8 @@ uint64_t Bits(double value);
 // holds r * 1000 + k and is named "T<r>".
 tabor::Database MakeDatabase(size_t records, size_t fields);
 
-// The folder of the running test program, where the build puts the libraries.
-std::string BinaryDir();
 // Sets or removes a variable of this process's environment.
 void SetEnvironment(const char* name, const std::string& value);
 void UnsetEnvironment(const char* name);
-std::string SamplePath();
 
 }  // namespace tabortest

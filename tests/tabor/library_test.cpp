@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/Module.h"
-#include "tests/tabor/TaborTestSupport.h"
 #include "platform/Program.h"
+#include "tests/support/HostHarness.h"
+#include "tests/tabor/TaborTestSupport.h"
 
 using namespace tabortest;
 
@@ -30,7 +31,7 @@ public:
     explicit Module(const std::string& file)
     {
         std::string error;
-        handle = platform::LoadModule(BinaryDir() + "/" + file, &error);
+        handle = platform::LoadModule(qimtest::BinaryPath(file), &error);
         EXPECT_NE(handle, 0u) << file << ": " << error;
     }
     ~Module() { platform::UnloadModule(handle); }
@@ -61,7 +62,7 @@ std::vector<SampleRecord> ReadSample(const Module& library)
     EXPECT_TRUE(load && readNumbers && readText && close && setFolder);
     if (!(load && readNumbers && readText && close && setFolder))
         return {};
-    const std::string sample = SamplePath();
+    const std::string sample = qimtest::SampleDatabasePath();
     setFolder(U16(sample.substr(0, sample.rfind('/'))).c_str());
     int32_t fields = 0;
     const int32_t count = load(u"DBTrans.xml", &fields);
@@ -106,7 +107,7 @@ TEST(Library, EachFakeLacksExactlyItsEntryPoint)
         if (missing != "LoadDB") {
             // The rest of a fake is the real library.
             auto load = fake.Entry<LoadDBFn>("LoadDB");
-            const std::u16string sample = U16(SamplePath());
+            const std::u16string sample = U16(qimtest::SampleDatabasePath());
             int32_t fields = 0;
             EXPECT_GE(load(sample.c_str(), &fields), 8) << missing;
             EXPECT_GE(fields, 43);
