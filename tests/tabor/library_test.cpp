@@ -22,9 +22,11 @@ using CloseDBFn = void();
 using ErrorDBFn = int32_t(char16_t*, int32_t);
 using SetFolderDBFn = void(const char16_t*);
 
-const std::vector<std::string> kEntries = {"LoadDB",       "ReadNumDB", "NumCountDB", "ReadPCharDB",
-                                           "WriteNumDB",   "AppendDB",  "WritePCharDB", "SaveDB",
-                                           "CloseDB",      "ErrorDB",   "SetFolderDB"};
+// What every fake exports but the entry it lacks (the fakes have no PathDB). That the
+// real library exports each of its entries is checked with every shipped library's.
+const std::vector<std::string> kFakeEntries = {"LoadDB",     "ReadNumDB", "NumCountDB",   "ReadPCharDB",
+                                               "WriteNumDB", "AppendDB",  "WritePCharDB", "SaveDB",
+                                               "CloseDB",    "ErrorDB",   "SetFolderDB"};
 
 class Module {
 public:
@@ -86,11 +88,9 @@ std::vector<SampleRecord> ReadSample(const Module& library)
 
 }  // namespace
 
-TEST(Library, ExportsTheEntryPoints)
+TEST(Library, KeepsTheCoreHidden)
 {
     Module library(platform::SharedLibraryFile("tabor"));
-    for (const std::string& name : kEntries)
-        EXPECT_NE(platform::FindEntry(library.handle, name.c_str()), nullptr) << name;
     // The core's C++ functions stay hidden.
     EXPECT_EQ(platform::FindEntry(library.handle, "_ZN5tabor6LoadDBEPKDsPi"), nullptr);
 }
@@ -100,7 +100,7 @@ TEST(Library, EachFakeLacksExactlyItsEntryPoint)
     for (const std::string missing :
          {"LoadDB", "ReadNumDB", "ReadPCharDB", "WriteNumDB", "AppendDB", "WritePCharDB", "SaveDB", "CloseDB"}) {
         Module fake(platform::SharedLibraryFile("fake_tabor_no_" + missing));
-        for (const std::string& name : kEntries) {
+        for (const std::string& name : kFakeEntries) {
             const bool present = platform::FindEntry(fake.handle, name.c_str()) != nullptr;
             EXPECT_EQ(present, name != missing) << "libfake_tabor_no_" << missing << ".so: " << name;
         }
