@@ -78,6 +78,19 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// Whether `name` (a file name without folder) is a temporary file that a save of
+// `target` makes: "." + the target's name + ".tabor-" + six letters or digits.
+bool IsTemporaryOf(const std::string& target, const std::string& name)
+{
+    const std::string prefix = "." + BaseNameOf(target) + kTempMarker;
+    if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t k = prefix.size(); k < name.size(); ++k)
+        if (std::strchr(kTempAlphabet, name[k]) == nullptr)
+            return false;
+    return true;
+}
+
 // Temporary files of `target` that a killed save left. Every save holds the folder's
 // lock while its temporary file has a name, so under the lock any such name is stale.
 void RemoveStaleTemporaries(const std::string& target)
@@ -106,17 +119,6 @@ struct OwnedFd {
 };
 
 }  // namespace
-
-bool IsTemporaryOf(const std::string& target, const std::string& name)
-{
-    const std::string prefix = "." + BaseNameOf(target) + kTempMarker;
-    if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (size_t k = prefix.size(); k < name.size(); ++k)
-        if (std::strchr(kTempAlphabet, name[k]) == nullptr)
-            return false;
-    return true;
-}
 
 FILE* PosixSaveSteps::Create(const std::string& target, std::string* tempPath)
 {

@@ -66,10 +66,6 @@ public:
     bool Remove(const std::string& path) override;
 };
 
-// Whether `name` (a file name without folder) is a temporary file that a save of
-// `target` makes: "." + the target's name + ".tabor-" + six letters or digits.
-bool IsTemporaryOf(const std::string& target, const std::string& name);
-
 // Replaces `target` with `data`. A symbolic link is followed and the file it leads to
 // is replaced; that file keeps its owner, group and permissions, and a file the caller
 // may not write, or that is not a regular file, is not replaced. The save holds the

@@ -41,8 +41,6 @@ public:
     const std::vector<std::pair<std::string, std::string>>& Attributes() const { return attributes_; }
     // The attribute of the current element; false when it has none of that name.
     bool Attribute(std::string_view name, std::string* value) const;
-    // True once the top-level element has ended.
-    bool RootEnded() const { return rootEnded_; }
 
 private:
     Node Fail(size_t offset, std::string what);
