@@ -24,12 +24,14 @@ public:
 
     bool Known() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
+#ifndef _WIN32
     // Whether `path` names the loaded file: the same name, or a name that leads to the
     // same place through symbolic links.
     bool IsNamedBy(const std::string& path) const;
     // Empty when the file that `path` names now is the one that was loaded, unchanged;
     // otherwise what happened to it since.
     std::string ChangeAt(const std::string& path) const;
+#endif
 
 private:
     std::string path_;
@@ -37,6 +39,10 @@ private:
     int fd_ = -1;
     struct stat seen_ {};
 };
+
+#ifndef _WIN32
+// What follows serves the POSIX save alone: on Windows a save does not check the
+// loaded file nor lock the folder yet, and a LoadedFile there only holds the name.
 
 // An exclusive advisory lock (flock) on a folder, held by every save of this library
 // for the check, the writing and the replacement of a file in it.
@@ -61,5 +67,6 @@ private:
 // `path` with every symbolic link resolved, also when the last link leads to a file
 // that does not exist yet; `path` itself when it cannot be resolved.
 std::string LinkTarget(const std::string& path);
+#endif
 
 }  // namespace tabor

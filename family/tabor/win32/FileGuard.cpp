@@ -12,26 +12,4 @@ LoadedFile::LoadedFile(LoadedFile&& other) noexcept = default;
 
 LoadedFile& LoadedFile::operator=(LoadedFile&& other) noexcept = default;
 
-bool LoadedFile::IsNamedBy(const std::string&) const
-{
-    return false;
-}
-
-std::string LoadedFile::ChangeAt(const std::string&) const
-{
-    return {};
-}
-
-FolderLock::~FolderLock() = default;
-
-bool FolderLock::Take(const std::string&, std::string*)
-{
-    return true;
-}
-
-std::string LinkTarget(const std::string& path)
-{
-    return path;
-}
-
 }  // namespace tabor
