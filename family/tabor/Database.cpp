@@ -274,11 +274,6 @@ struct FileBytes {
     size_t size = 0;
 };
 
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 bool HasRootWithin(const char* data, size_t size)
 {
     return std::string_view(data, size).find(std::string("<") + kRootName) != std::string_view::npos;

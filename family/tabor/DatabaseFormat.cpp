@@ -39,6 +39,11 @@ void AppendEscaped(std::string& out, std::u16string_view text)
 
 }  // namespace
 
+std::string Quoted(std::string_view path)
+{
+    return "\"" + std::string(path) + "\"";
+}
+
 std::string_view Trimmed(std::string_view text)
 {
     while (!text.empty() && IsSpace(text.front()))
@@ -163,7 +168,7 @@ std::string DescribeFaultAt(std::string_view original, std::string_view label, s
     } else {
         where.column += inText.column - 1;
     }
-    return "\"" + std::string(label) + "\" line " + std::to_string(where.line) + ", column " +
+    return Quoted(label) + " line " + std::to_string(where.line) + ", column " +
            std::to_string(where.column) + ": " + std::string(what);
 }
 

@@ -1,6 +1,6 @@
 // What every reader and writer of the database file shares, whatever XML
 // parser the platform has: white space, text fields, the list of numeric
-// fields, and the file's text as this library writes it.
+// fields, the file's text as this library writes it, and how messages name a file.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace tabor {
+
+// A file name as the library's messages show it: in double quotes.
+std::string Quoted(std::string_view path);
 
 // The text without XML white space at either end.
 std::string_view Trimmed(std::string_view text);

@@ -12,6 +12,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "family/tabor/DatabaseFormat.h"
+
 namespace tabor {
 namespace {
 
@@ -28,11 +30,6 @@ std::string RealPath(const std::string& path)
     std::string result(resolved);
     std::free(resolved);
     return result;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
 }
 
 bool SameTime(const timespec& a, const timespec& b)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/FileGuard.h"
 
 namespace tabor {
@@ -54,11 +55,6 @@ std::string RandomTempName(const std::string& target)
     for (size_t k = 0; k < kTempLetters; ++k)
         name += kTempAlphabet[random() % (sizeof kTempAlphabet - 1)];
     return name;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
 }
 
 std::string Reason()

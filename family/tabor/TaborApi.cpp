@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "family/tabor/Database.h"
+#include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/FileGuard.h"
 #include "family/tabor/SaveSteps.h"
 #include "platform/Text.h"
@@ -210,7 +211,7 @@ int32_t LoadDB(const char16_t* fileName, int32_t* fieldCount)
         const size_t records = loaded.records.size();
         const size_t fields = loaded.FieldCount();
         if (records > INT32_MAX || fields > INT32_MAX)
-            Fail("\"" + path + "\" is too large");
+            Fail(Quoted(path) + " is too large");
         state.database = std::move(loaded);
         state.origin = std::move(origin);
         if (fieldCount != nullptr)

@@ -258,13 +258,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
     const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
     const DWORD attributes = GetFileAttributesW(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        *error = "\"" + path + "\" is not a regular file";
+        *error = Quoted(path) + " is not a regular file";
         return false;
     }
     HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *error = "cannot open \"" + path + "\": " + SystemReason(GetLastError());
+        *error = "cannot open " + Quoted(path) + ": " + SystemReason(GetLastError());
         return false;
     }
     struct Closer {
@@ -279,7 +279,7 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
-            *error = "cannot read \"" + path + "\": " + SystemReason(GetLastError());
+            *error = "cannot read " + Quoted(path) + ": " + SystemReason(GetLastError());
             return false;
         }
         if (n == 0)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/win32/SystemReason.h"
 #include "platform/Text.h"
 
@@ -34,8 +35,6 @@ std::string BaseNameOf(const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The system's reason for the last failure: a Win32 error if one is set, else errno's.
 std::string Reason()
