@@ -155,13 +155,27 @@ std::string LinkTarget(const std::string& path)
         }
     }
     // The folders on the way may be links too; the file itself is the last one followed.
-    const size_t slash = current.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : current.substr(0, slash));
-    const std::string realFolder = RealPath(folder);
+    const std::string realFolder = RealPath(FolderOf(current));
     if (realFolder.empty())
         return current;
-    const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+    const std::string name = BaseNameOf(current);
     return realFolder == "/" ? "/" + name : realFolder + "/" + name;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace tabor

@@ -67,6 +67,10 @@ private:
 // `path` with every symbolic link resolved, also when the last link leads to a file
 // that does not exist yet; `path` itself when it cannot be resolved.
 std::string LinkTarget(const std::string& path);
+
+// The folder of `path` ("." without one, "/" at the top) and its last name.
+std::string FolderOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
 #endif
 
 }  // namespace tabor
