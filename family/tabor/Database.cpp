@@ -299,14 +299,7 @@ bool ReadWholeFile(const std::string& path, FileBytes* bytes, std::string* error
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return reason("cannot open");
-    struct Closer {
-        int fd;
-        ~Closer()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{fd};
+    OwnedFd owned(fd);
     if (::fstat(fd, &info) != 0)
         return reason("cannot read");
     if (!S_ISREG(info.st_mode))
@@ -355,7 +348,7 @@ bool ReadWholeFile(const std::string& path, FileBytes* bytes, std::string* error
     bytes->data = std::move(data);
     bytes->size = done;
     if (keptFd != nullptr)
-        *keptFd = std::exchange(closer.fd, -1);
+        *keptFd = owned.Release();
     return true;
 }
 

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tabor {
 
@@ -71,6 +75,21 @@ std::string LinkTarget(const std::string& path);
 // The folder of `path` ("." without one, "/" at the top) and its last name.
 std::string FolderOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);
+
+// A descriptor closed at the end of the scope unless released.
+struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    explicit OwnedFd(int owned) : fd(owned) {}
+    ~OwnedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int Release() { return std::exchange(fd, -1); }
+};
 #endif
 
 }  // namespace tabor

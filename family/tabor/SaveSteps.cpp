@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -86,17 +85,6 @@ void RemoveStaleTemporaries(const std::string& target)
         ::unlinkat(::dirfd(folder), name.c_str(), 0);
     ::closedir(folder);
 }
-
-// A descriptor closed at the end of the scope unless released.
-struct OwnedFd {
-    int fd = -1;
-    ~OwnedFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int Release() { return std::exchange(fd, -1); }
-};
 
 }  // namespace
 
