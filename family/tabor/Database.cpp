@@ -373,7 +373,10 @@ bool LoadDatabase(const std::string& path, Database* out, std::string* error, Lo
     int fd = -1;
     if (!ReadWholeFile(path, &bytes, error, origin != nullptr ? &fd : nullptr))
         return false;
-    LoadedFile loaded(path, fd);
+    // Taken before the parse, so that a change while it runs is seen at the save.
+    LoadedFile loaded;
+    if (origin != nullptr)
+        loaded = LoadedFile(path, fd);
     // The parser rewrites the bytes it reads; a fault is placed in the file's own
     // text, kept for that, so the file is never read a second time.
     if (!ParseDatabase(std::string_view(bytes.data.get(), bytes.size), path, out, error))
