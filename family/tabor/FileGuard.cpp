@@ -82,14 +82,14 @@ bool LoadedFile::IsNamedBy(const std::string& path) const
     return !real.empty() && real == real_;
 }
 
-std::string LoadedFile::ChangeAt(const std::string& path) const
+std::string LoadedFile::ChangeAt(const std::string& path, const struct stat* now) const
 {
-    struct stat now {};
-    if (::stat(path.c_str(), &now) != 0)
+    if (now == nullptr)
         return Quoted(path) + " was removed since it was loaded";
-    if (now.st_dev != seen_.st_dev || now.st_ino != seen_.st_ino)
+    if (now->st_dev != seen_.st_dev || now->st_ino != seen_.st_ino)
         return Quoted(path) + " was replaced since it was loaded (saved by another program or process)";
-    if (::fstat(fd_, &now) != 0 || now.st_size != seen_.st_size || !SameTime(now.st_mtim, seen_.st_mtim))
+    struct stat held {};
+    if (::fstat(fd_, &held) != 0 || held.st_size != seen_.st_size || !SameTime(held.st_mtim, seen_.st_mtim))
         return Quoted(path) + " was changed since it was loaded";
     return {};
 }

@@ -33,8 +33,9 @@ public:
     // same place through symbolic links.
     bool IsNamedBy(const std::string& path) const;
     // Empty when the file that `path` names now is the one that was loaded, unchanged;
-    // otherwise what happened to it since.
-    std::string ChangeAt(const std::string& path) const;
+    // otherwise what happened to it since. `now` is what stat found at `path` (the
+    // save's own look at its target), null when it found nothing.
+    std::string ChangeAt(const std::string& path, const struct stat* now) const;
 #endif
 
 private:

@@ -186,16 +186,16 @@ bool WriteFileAtomically(const std::string& requested, std::string_view data, Sa
     FolderLock lock;
     if (!lock.Take(FolderOf(target), error))
         return false;
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
     const bool fromOrigin = origin != nullptr && (origin->IsNamedBy(requested) || origin->IsNamedBy(target));
     if (fromOrigin) {
-        const std::string change = origin->ChangeAt(target);
+        const std::string change = origin->ChangeAt(target, exists ? &existing : nullptr);
         if (!change.empty()) {
             *error = change + "; nothing is written, so as not to undo that (load it again)";
             return false;
         }
     }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists) {
         if (!S_ISREG(existing.st_mode)) {
             *error = Quoted(target) + " is not a regular file; it is not replaced";
