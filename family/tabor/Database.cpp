@@ -26,30 +26,17 @@ constexpr const char* kNameName = "name";
 constexpr const char* kTextName = "text";
 constexpr const char* kNumbersName = "numbers";
 
-// The first fault met while reading a file. The parser rewrites its buffer in place,
-// so the fault keeps its byte offset and is placed in lines and columns afterwards,
-// in the untouched text.
-class Checker {
+// The first fault, placed at pugixml's nodes. The parser rewrites its buffer in
+// place, so the fault keeps its byte offset and is placed in lines and columns
+// afterwards, in the untouched text.
+class Checker : public FileFault {
 public:
     bool Fail(const pugi::xml_node& node, const std::string& what) { return FailAt(OffsetOf(node), what); }
-
-    bool FailAt(size_t offset, const std::string& what)
-    {
-        offset_ = offset;
-        what_ = what;
-        return false;
-    }
 
     // A fault `offset` bytes into the (decoded) text of the text node `node`.
     bool FailInText(const pugi::xml_node& node, std::string_view text, size_t offset, const std::string& what)
     {
-        inText_ = PositionOf(text, offset);
-        return Fail(node, what);
-    }
-
-    std::string Describe(std::string_view original, std::string_view label) const
-    {
-        return DescribeFaultAt(original, label, offset_, inText_, what_);
+        return FileFault::FailInText(OffsetOf(node), text, offset, what);
     }
 
 private:
@@ -58,10 +45,6 @@ private:
         const ptrdiff_t offset = node.offset_debug();
         return offset >= 0 ? static_cast<size_t>(offset) : 0;
     }
-
-    size_t offset_ = 0;
-    TextPosition inText_;
-    std::string what_;
 };
 
 // The text of an element: its one text child, or nothing. Returns false when the

@@ -40,12 +40,6 @@ struct TextPosition {
 };
 TextPosition PositionOf(std::string_view text, size_t offset);
 
-// The report of a fault at byte `offset` of the file `original`, moved on by
-// `inText` when the fault lies inside a text that was decoded first (its
-// position within that text): "\"label\" line L, column C: what".
-std::string DescribeFaultAt(std::string_view original, std::string_view label, size_t offset, TextPosition inText,
-                            std::string_view what);
-
 // Parses a whole file's bytes. On failure returns false and describes the fault in
 // *error: the file label, the line and column, and what is wrong; *out is then empty.
 bool ParseDatabase(std::string_view bytes, std::string_view label, Database* out, std::string* error);

@@ -158,18 +158,30 @@ TextPosition PositionOf(std::string_view text, size_t offset)
     return where;
 }
 
-std::string DescribeFaultAt(std::string_view original, std::string_view label, size_t offset, TextPosition inText,
-                            std::string_view what)
+bool FileFault::FailAt(size_t offset, const std::string& what)
 {
-    TextPosition where = PositionOf(original, offset);
-    if (inText.line > 1) {
-        where.line += inText.line - 1;
-        where.column = inText.column;
+    offset_ = offset;
+    what_ = what;
+    return false;
+}
+
+bool FileFault::FailInText(size_t textOffset, std::string_view text, size_t offset, const std::string& what)
+{
+    inText_ = PositionOf(text, offset);
+    return FailAt(textOffset, what);
+}
+
+std::string FileFault::Describe(std::string_view original, std::string_view label) const
+{
+    TextPosition where = PositionOf(original, offset_);
+    if (inText_.line > 1) {
+        where.line += inText_.line - 1;
+        where.column = inText_.column;
     } else {
-        where.column += inText.column - 1;
+        where.column += inText_.column - 1;
     }
-    return Quoted(label) + " line " + std::to_string(where.line) + ", column " +
-           std::to_string(where.column) + ": " + std::string(what);
+    return Quoted(label) + " line " + std::to_string(where.line) + ", column " + std::to_string(where.column) +
+           ": " + what_;
 }
 
 std::string SerializeDatabase(const Database& database)

@@ -8,10 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "family/tabor/Database.h"
+
 namespace tabor {
 
 // A file name as the library's messages show it: in double quotes.
 std::string Quoted(std::string_view path);
+
+// The first fault met while reading a file, kept as its byte offset in the file
+// (and, inside a text that was decoded first, its position within that text) and
+// placed in lines and columns only when it is described. Each reader adds how it
+// fails at its own parser's nodes.
+class FileFault {
+public:
+    bool FailAt(size_t offset, const std::string& what);
+    // A fault `offset` bytes into the decoded `text`, which begins at byte `textOffset`.
+    bool FailInText(size_t textOffset, std::string_view text, size_t offset, const std::string& what);
+    // "\"label\" line L, column C: what", placed in the file's untouched text `original`.
+    std::string Describe(std::string_view original, std::string_view label) const;
+
+private:
+    size_t offset_ = 0;
+    TextPosition inText_;
+    std::string what_;
+};
 
 // The text without XML white space at either end.
 std::string_view Trimmed(std::string_view text);

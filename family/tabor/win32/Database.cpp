@@ -20,32 +20,11 @@ namespace {
 
 using Node = XmlPullReader::Node;
 
-// The first fault met, placed as a byte offset in the file (and, inside a text,
-// by its line and column within the decoded text).
-class Checker {
+// The first fault; the pull reader gives every node its byte offset, and its own
+// faults with theirs.
+class Checker : public FileFault {
 public:
-    bool FailAt(size_t offset, const std::string& what)
-    {
-        offset_ = offset;
-        what_ = what;
-        return false;
-    }
-    bool FailInText(size_t textOffset, std::string_view text, size_t offset, const std::string& what)
-    {
-        inText_ = PositionOf(text, offset);
-        return FailAt(textOffset, what);
-    }
     bool FromReader(const XmlPullReader& reader) { return FailAt(reader.FaultOffset(), reader.Fault()); }
-
-    std::string Describe(std::string_view original, std::string_view label) const
-    {
-        return DescribeFaultAt(original, label, offset_, inText_, what_);
-    }
-
-private:
-    size_t offset_ = 0;
-    TextPosition inText_;
-    std::string what_;
 };
 
 // Attributes are no part of the layout below the root: a save would drop them.
