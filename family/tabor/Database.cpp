@@ -1,7 +1,6 @@
 #include "family/tabor/Database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -76,44 +75,32 @@ bool ParseNumbers(const pugi::xml_node& textNode, std::string_view text, const s
 bool NoAttributes(const pugi::xml_node& element, const std::string& where, Checker& checker)
 {
     if (const pugi::xml_attribute attribute = element.first_attribute())
-        return checker.Fail(element, where + "attribute \"" + std::string(attribute.name()) + "\" on <" +
-                                         element.name() + "> is not part of the layout");
+        return checker.Fail(element, AttributeFault(where, element.name(), attribute.name()));
     return true;
 }
 
-// Nodes other than elements and text that the layout does not hold (a save would drop
-// them); white space and comments are all that may stand between elements.
+// Nodes other than elements and text (OtherNodeFault); comments pass.
 bool Ignorable(const pugi::xml_node& node, const std::string& where, Checker& checker)
 {
     switch (node.type()) {
     case pugi::node_pi:
-        return checker.Fail(node, where + "processing instruction <?" + std::string(node.name()) +
-                                      "?> is not part of the layout");
+        return checker.Fail(node, OtherNodeFault(where, OtherNode::Instruction, node.name()));
     case pugi::node_doctype:
-        return checker.Fail(node, where + "a DOCTYPE is not part of the layout");
+        return checker.Fail(node, OtherNodeFault(where, OtherNode::Doctype, {}));
     case pugi::node_declaration:
-        return checker.Fail(node, where + "an XML declaration may only begin the file");
+        return checker.Fail(node, OtherNodeFault(where, OtherNode::Declaration, {}));
     default:
         return true;
     }
 }
 
-// The XML declaration, when the file has one: the file is read as UTF-8 and written
-// as UTF-8, so a declaration of another encoding would not survive a save.
+// The XML declaration, when the file has one.
 bool CheckDeclaration(const pugi::xml_node& declaration, Checker& checker)
 {
     for (pugi::xml_attribute attribute = declaration.first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
-        const std::string name = attribute.name();
-        std::string value = attribute.value();
-        for (char& c : value)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "encoding" && value != "utf-8")
-            return checker.Fail(declaration, "the file declares the encoding \"" + std::string(attribute.value()) +
-                                                 "\"; this library reads and writes UTF-8");
-        if (name != "version" && name != "encoding" && name != "standalone")
-            return checker.Fail(declaration, "attribute \"" + name + "\" of the XML declaration is not part of the layout");
-    }
+         attribute = attribute.next_attribute())
+        if (const std::string fault = DeclarationFault(attribute.name(), attribute.value()); !fault.empty())
+            return checker.Fail(declaration, fault);
     return true;
 }
 
@@ -136,7 +123,7 @@ bool ParseRecord(const pugi::xml_node& node, size_t number, size_t expectedField
         if (child.type() != pugi::node_element) {
             if ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) &&
                 !Trimmed(child.value()).empty())
-                return checker.Fail(child, where + "unexpected text between the elements of a record");
+                return checker.Fail(child, StrayTextFault(where));
             if (!Ignorable(child, where, checker))
                 return false;
             continue;
@@ -205,7 +192,7 @@ bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
             break;
         case pugi::node_declaration:
             if (node != document.first_child())
-                return checker.Fail(node, "an XML declaration may only begin the file");
+                return checker.Fail(node, OtherNodeFault("", OtherNode::Declaration, {}));
             if (!CheckDeclaration(node, checker))
                 return false;
             break;
@@ -216,18 +203,14 @@ bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
     }
     if (!root)
         return checker.FailAt(0, "no <database> element");
-    if (std::strcmp(root.name(), kRootName) != 0)
-        return checker.Fail(root, "the root element is <" + std::string(root.name()) + ">, not <" + kRootName + ">");
     const pugi::xml_attribute version = root.attribute("version");
-    if (!version)
-        return checker.Fail(root, "the <database> element has no version attribute");
-    if (Trimmed(version.value()) != std::to_string(kFileVersion))
-        return checker.Fail(root, "unknown file version \"" + std::string(version.value()) +
-                                      "\"; this library reads version " + std::to_string(kFileVersion));
+    if (const std::string fault =
+            RootFault(root.name(), version ? std::optional<std::string_view>(version.value()) : std::nullopt);
+        !fault.empty())
+        return checker.Fail(root, fault);
     for (pugi::xml_attribute attribute = root.first_attribute(); attribute; attribute = attribute.next_attribute())
         if (std::strcmp(attribute.name(), "version") != 0)
-            return checker.Fail(root, "attribute \"" + std::string(attribute.name()) +
-                                          "\" on <database> is not part of the layout");
+            return checker.Fail(root, AttributeFault("", root.name(), attribute.name()));
 
     Database loaded;
     size_t expectedFields = 0;
@@ -235,7 +218,7 @@ bool ParseInPlace(char* data, size_t size, Database* out, Checker& checker)
         if (node.type() != pugi::node_element) {
             if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
                 !Trimmed(node.value()).empty())
-                return checker.Fail(node, "unexpected text between records");
+                return checker.Fail(node, StrayTextFault(""));
             if (!Ignorable(node, "", checker))
                 return false;
             continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "family/tabor/Database.h"
@@ -42,6 +43,53 @@ void AppendEscaped(std::string& out, std::u16string_view text)
 std::string Quoted(std::string_view path)
 {
     return "\"" + std::string(path) + "\"";
+}
+
+std::string AttributeFault(const std::string& where, std::string_view element, std::string_view attribute)
+{
+    return where + "attribute " + Quoted(attribute) + " on <" + std::string(element) + "> is not part of the layout";
+}
+
+std::string OtherNodeFault(const std::string& where, OtherNode node, std::string_view target)
+{
+    switch (node) {
+    case OtherNode::Instruction:
+        return where + "processing instruction <?" + std::string(target) + "?> is not part of the layout";
+    case OtherNode::Doctype:
+        return where + "a DOCTYPE is not part of the layout";
+    case OtherNode::Declaration:
+        break;
+    }
+    return where + "an XML declaration may only begin the file";
+}
+
+std::string DeclarationFault(std::string_view name, std::string_view value)
+{
+    std::string lower(value);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "encoding" && lower != "utf-8")
+        return "the file declares the encoding " + Quoted(value) + "; this library reads and writes UTF-8";
+    if (name != "version" && name != "encoding" && name != "standalone")
+        return "attribute " + Quoted(name) + " of the XML declaration is not part of the layout";
+    return {};
+}
+
+std::string RootFault(std::string_view name, std::optional<std::string_view> version)
+{
+    if (name != "database")
+        return "the root element is <" + std::string(name) + ">, not <database>";
+    if (!version)
+        return "the <database> element has no version attribute";
+    if (Trimmed(*version) != std::to_string(kFileVersion))
+        return "unknown file version " + Quoted(*version) + "; this library reads version " +
+               std::to_string(kFileVersion);
+    return {};
+}
+
+std::string StrayTextFault(const std::string& where)
+{
+    return where.empty() ? "unexpected text between records" : where + "unexpected text between the elements of a record";
 }
 
 std::string_view Trimmed(std::string_view text)

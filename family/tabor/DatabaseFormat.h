@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,26 @@ private:
     TextPosition inText_;
     std::string what_;
 };
+
+// The layout's rules and their wording, the same for every reader: a reader finds
+// what it met among its parser's nodes and places the fault there. Each returns the
+// fault, or an empty text where the layout allows what was met. `where` is
+// "record N: " inside a record and empty outside.
+//
+// An attribute on an element below the root, or one besides the version on the
+// root: the layout holds none, so a save would drop it.
+std::string AttributeFault(const std::string& where, std::string_view element, std::string_view attribute);
+// Nodes other than elements and text, which a save would drop as well: white space
+// and comments are all that may stand between elements.
+enum class OtherNode { Instruction, Doctype, Declaration };
+std::string OtherNodeFault(const std::string& where, OtherNode node, std::string_view target);
+// A pseudo-attribute of the XML declaration. The file is read and written as UTF-8,
+// so a declaration of another encoding would not survive a save.
+std::string DeclarationFault(std::string_view name, std::string_view value);
+// The root element's name and its version attribute (none: nullopt).
+std::string RootFault(std::string_view name, std::optional<std::string_view> version);
+// Text besides white space between the elements of a record, or between records.
+std::string StrayTextFault(const std::string& where);
 
 // The text without XML white space at either end.
 std::string_view Trimmed(std::string_view text);

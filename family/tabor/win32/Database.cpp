@@ -1,12 +1,11 @@
 // Reading the database file on Windows: the file's bytes through the Win32 file
-// API, its XML through the small pull reader beside this file. The checks and
-// their wording are those of the other reader of this library.
+// API, its XML through the small pull reader beside this file. The layout's
+// rules and their wording come from DatabaseFormat, shared with the other reader.
 #include "family/tabor/Database.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "family/tabor/DatabaseFormat.h"
@@ -31,43 +30,31 @@ public:
 bool NoAttributes(const XmlPullReader& reader, const std::string& where, Checker& checker)
 {
     if (const auto& attributes = reader.Attributes(); !attributes.empty())
-        return checker.FailAt(reader.Offset(), where + "attribute \"" + attributes.front().first + "\" on <" +
-                                                   reader.Name() + "> is not part of the layout");
+        return checker.FailAt(reader.Offset(), AttributeFault(where, reader.Name(), attributes.front().first));
     return true;
 }
 
-// Nodes other than elements and text that the layout does not hold (a save would
-// drop them); white space and comments are all that may stand between elements.
+// Nodes other than elements and text (OtherNodeFault).
 bool Ignorable(const XmlPullReader& reader, XmlPullReader::Node node, const std::string& where, Checker& checker)
 {
     switch (node) {
     case Node::Instruction:
-        return checker.FailAt(reader.Offset(), where + "processing instruction <?" + reader.Name() +
-                                                   "?> is not part of the layout");
+        return checker.FailAt(reader.Offset(), OtherNodeFault(where, OtherNode::Instruction, reader.Name()));
     case Node::Doctype:
-        return checker.FailAt(reader.Offset(), where + "a DOCTYPE is not part of the layout");
+        return checker.FailAt(reader.Offset(), OtherNodeFault(where, OtherNode::Doctype, {}));
     case Node::Declaration:
-        return checker.FailAt(reader.Offset(), where + "an XML declaration may only begin the file");
+        return checker.FailAt(reader.Offset(), OtherNodeFault(where, OtherNode::Declaration, {}));
     default:
         return true;
     }
 }
 
-// The XML declaration: the file is read and written as UTF-8, so a declaration of
-// another encoding would not survive a save.
+// The XML declaration.
 bool CheckDeclaration(const XmlPullReader& reader, Checker& checker)
 {
-    for (const auto& [name, value] : reader.Attributes()) {
-        std::string lower = value;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "encoding" && lower != "utf-8")
-            return checker.FailAt(reader.Offset(), "the file declares the encoding \"" + value +
-                                                       "\"; this library reads and writes UTF-8");
-        if (name != "version" && name != "encoding" && name != "standalone")
-            return checker.FailAt(reader.Offset(),
-                                  "attribute \"" + name + "\" of the XML declaration is not part of the layout");
-    }
+    for (const auto& [name, value] : reader.Attributes())
+        if (const std::string fault = DeclarationFault(name, value); !fault.empty())
+            return checker.FailAt(reader.Offset(), fault);
     return true;
 }
 
@@ -109,7 +96,7 @@ bool ReadRecord(XmlPullReader& reader, size_t number, size_t expectedFields, Rec
             return true;
         if (node == Node::Text) {
             if (!Trimmed(reader.Value()).empty())
-                return checker.FailAt(reader.Offset(), where + "unexpected text between the elements of a record");
+                return checker.FailAt(reader.Offset(), StrayTextFault(where));
             continue;
         }
         if (node != Node::Element) {
@@ -170,7 +157,7 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
         }
         case Node::Declaration:
             if (!atStart)
-                return checker.FailAt(reader.Offset(), "an XML declaration may only begin the file");
+                return checker.FailAt(reader.Offset(), OtherNodeFault("", OtherNode::Declaration, {}));
             if (!CheckDeclaration(reader, checker))
                 return false;
             continue;
@@ -184,27 +171,22 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
         if (rootSeen)
             return checker.FailAt(reader.Offset(), "content after the end of the <database> element");
         rootSeen = true;
-        const std::string rootName = reader.Name();
-        if (rootName != "database")
-            return checker.FailAt(reader.Offset(), "the root element is <" + rootName + ">, not <database>");
         std::string version;
-        if (!reader.Attribute("version", &version))
-            return checker.FailAt(reader.Offset(), "the <database> element has no version attribute");
-        if (Trimmed(version) != std::to_string(kFileVersion))
-            return checker.FailAt(reader.Offset(), "unknown file version \"" + version +
-                                                       "\"; this library reads version " +
-                                                       std::to_string(kFileVersion));
+        const bool versioned = reader.Attribute("version", &version);
+        if (const std::string fault =
+                RootFault(reader.Name(), versioned ? std::optional<std::string_view>(version) : std::nullopt);
+            !fault.empty())
+            return checker.FailAt(reader.Offset(), fault);
         for (const auto& attribute : reader.Attributes())
             if (attribute.first != "version")
-                return checker.FailAt(reader.Offset(), "attribute \"" + attribute.first +
-                                                           "\" on <database> is not part of the layout");
+                return checker.FailAt(reader.Offset(), AttributeFault("", reader.Name(), attribute.first));
         if (reader.EmptyElement())
             continue;
         size_t expectedFields = 0;
         for (node = reader.Next(); node != Node::End && node != Node::EndElement; node = reader.Next()) {
             if (node == Node::Text) {
                 if (!Trimmed(reader.Value()).empty())
-                    return checker.FailAt(reader.Offset(), "unexpected text between records");
+                    return checker.FailAt(reader.Offset(), StrayTextFault(""));
                 continue;
             }
             if (node != Node::Element) {
