@@ -16,6 +16,4 @@ intptr_t ReceivingWindow::Dispatch(HostWindow* self, uint32_t msg, uintptr_t wPa
     return static_cast<Record*>(self)->owner->Receive(msg, wParam, lParam);
 }
 
-void PumpMessages() {}
-
 }  // namespace platform

@@ -41,7 +41,7 @@ inline intptr_t SendHostMessage(HostWindow* window, uint32_t msg, uintptr_t wPar
 // A window of this process that answers the messages sent to it through
 // Receive(). On Windows it is a message-only window owned by the thread that
 // created it: a message from another thread waits until that thread pumps its
-// messages (PumpMessages), as with any window there.
+// messages, as with any window there.
 class ReceivingWindow {
 public:
     ReceivingWindow();
@@ -67,9 +67,5 @@ private:
 #endif
     HostWindow* handle_ = nullptr;
 };
-
-// Delivers the messages other threads sent to this thread's windows; returns at once
-// when none is waiting. Without a platform message queue it does nothing.
-void PumpMessages();
 
 }  // namespace platform
