@@ -15,7 +15,4 @@ using MakeCompoFn = bool(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa
 using InitParCompoFn = bool(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang,
                             PPTp Parms, uint16_t NumLg, PTPa Parm);
 // True on failure; the host keeps its address in the calculation table.
-using CalCompoFn = bool(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll* TBDll, int32_t i, TI* Ai, TI* Vi,
-                        double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double Dxt, double Ta, double T, bool Def,
-                        char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, PTPa* Parm, int32_t iB);
-static_assert(std::is_same_v<CalCompoFn*, TCalCompo>);
+using CalCompoFn = std::remove_pointer_t<TCalCompo>;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "contract/ComponentExports.h"
 #include "contract/ToolInterface.h"
@@ -22,8 +21,7 @@ QIM_EXPORT int32_t RInCompo(uint64_t, uint64_t, uint64_t, uint64_t);
 
 // Component creation: MakeCompo returns true when the component is ready.
 QIM_EXPORT void PointCompo(AComposant* A);
-QIM_EXPORT bool MakeCompo(HostWindow* H, uint16_t i, PTAc* A, TabDll* TBDll, PTPa* Parm, double* Dpt,
-                          uint16_t NumLg);
+QIM_EXPORT MakeCompoFn MakeCompo;
 
 // Description, pins and values
 QIM_EXPORT void GetCompo(char16_t* Buffer, int32_t Size, uint16_t NumLg, uint16_t Unused);
@@ -49,12 +47,8 @@ QIM_EXPORT void InfoCompo(HostWindow* H, uint16_t i, uint16_t j, PTAc* A, TabDll
                           char16_t* Buffer, int32_t Size, uint16_t NumLg);
 
 // Simulation: InitParCompo returns true on success; CalCompo and CalOpera true on failure.
-QIM_EXPORT bool InitParCompo(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD,
-                             uint16_t* Rang, PPTp Parms, uint16_t NumLg, PTPa Parm);
-QIM_EXPORT bool CalCompo(uint16_t Op, PTAc* A, PTRc* R, uint16_t NumLg, TabDll* TBDll, int32_t i, TI* Ai,
-                         TI* Vi, double* iq, TI* Vm, int32_t i1, TI* Par, TI* Par2, double Dxt, double Ta,
-                         double T, bool Def, char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, PTPa* Parm,
-                         int32_t iB);
+QIM_EXPORT InitParCompoFn InitParCompo;
+QIM_EXPORT CalCompoFn CalCompo;
 // Positions 4, 6, 8 and 11 to 17 belong to the host and are not read.
 QIM_EXPORT bool CalOpera(PTAc* A, PTRc* R, TI* Vm, uintptr_t P4, uint16_t NumLg, uintptr_t P6, int32_t i,
                          uintptr_t P8, TOpera* Res, int32_t i1, uintptr_t P11, uintptr_t P12, uintptr_t P13,
@@ -80,6 +74,3 @@ using OpenCompoFn = decltype(OpenCompo);
 using PrintCompoFn = decltype(PrintCompo);
 using InfoCompoFn = decltype(InfoCompo);
 using CalOperaFn = decltype(CalOpera);
-static_assert(std::is_same_v<decltype(MakeCompo), MakeCompoFn>);
-static_assert(std::is_same_v<decltype(InitParCompo), InitParCompoFn>);
-static_assert(std::is_same_v<decltype(CalCompo), CalCompoFn>);
