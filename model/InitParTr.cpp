@@ -193,8 +193,8 @@ StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
     return {p.S * std::sqrt(Dpt[Field::TauC] * D) * p.PC0, p.S * std::sqrt(Dpt[Field::TauE] * D) * p.PE0};
 }
 
-bool InitParTr(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp, uint16_t,
-               PTPa, const EditorValues* ParEd, const UniformDraw* draw)
+bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, const EditorValues* ParEd,
+               const UniformDraw* draw)
 {
     const char16_t* where = ParEd ? u"InitParTr" : u"InitParCompo";
     const PTAc components = A == nullptr ? nullptr : *A;

@@ -25,8 +25,8 @@ inline constexpr int LinesPerTransistor = 8;
 // block) are reported and give false with R, *NumR and *Rang untouched. Takes
 // no lock: InitParCompo takes the library's, the test bench runs it in its
 // window's thread.
-bool InitParTr(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang, PPTp Parms,
-               uint16_t NumLg, PTPa Parm, const EditorValues* ParEd, const UniformDraw* draw = nullptr);
+bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, const EditorValues* ParEd,
+               const UniformDraw* draw = nullptr);
 
 // The stored-charge factors QC and QE of the capacitance lines: S sqrt(tau D)
 // P0 with the lifetimes Dpt[11], Dpt[10] and D the emitter/collector diffusion

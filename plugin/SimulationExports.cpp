@@ -19,13 +19,13 @@ constexpr std::u16string_view kCalCompo = u"CalCompo";
 constexpr std::u16string_view kCalOpera = u"CalOpera";
 }  // namespace
 
-QIM_EXPORT bool InitParCompo(HostWindow* H, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd PD, uint16_t* Rang,
-                             PPTp Parms, uint16_t NumLg, PTPa Parm)
+QIM_EXPORT bool InitParCompo(HostWindow*, uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, PTabd, uint16_t* Rang, PPTp,
+                             uint16_t NumLg, PTPa)
 {
     return GuardExport(kInitParCompo, false, [&] {
         platform::LockGuard guard(LibraryLock());
         SetCurrentLanguage(NumLg);
-        return InitParTr(H, i, NumR, A, R, PD, Rang, Parms, NumLg, Parm, nullptr);
+        return InitParTr(i, NumR, A, R, Rang, nullptr);
     });
 }
 

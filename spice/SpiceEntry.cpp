@@ -89,7 +89,7 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
         return std::nullopt;
     }
     uint16_t line = 0, rank = 0;
-    if (!InitParTr(H, 0, &line, &arrays.A, &arrays.R, PD, &rank, Parms, language, nullptr, nullptr)) {
+    if (!InitParTr(0, &line, &arrays.A, &arrays.R, &rank, nullptr)) {
         *reason = "its model cannot be derived";
         return std::nullopt;
     }

@@ -162,8 +162,8 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     const bool made = MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, stored, State().databaseFile);
     if (made)
         SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
-    if (!made || !InitParTr(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, &rang, Parms, NumLg, nullptr,
-                            &bench.ParEd, dispersion != nullptr ? &dispersion->draw : nullptr)) {
+    if (!made || !InitParTr(n, &bench.LigneTest, &bench.ATest, &bench.RTest, &rang, &bench.ParEd,
+                            dispersion != nullptr ? &dispersion->draw : nullptr)) {
         FreeDataBlock(bench, n);
         return false;
     }

@@ -43,7 +43,7 @@ struct Host : Circuit {
     }
     bool Init(uint16_t i, uint16_t& numR, uint16_t& rang, bool editeur = false)
     {
-        return InitParTr(nullptr, i, &numR, &A, &R, nullptr, &rang, nullptr, 9, nullptr, editeur ? &State().ParEd : nullptr);
+        return InitParTr(i, &numR, &A, &R, &rang, editeur ? &State().ParEd : nullptr);
     }
 };
 
@@ -328,7 +328,7 @@ TEST(InitParTr, EditorModeNamesItselfInItsReports)
 {
     Host h(1);
     uint16_t numR = 0, rang = 0;
-    EXPECT_FALSE(InitParTr(nullptr, 5, &numR, &h.A, &h.R, nullptr, &rang, nullptr, 9, nullptr, &State().ParEd));
+    EXPECT_FALSE(InitParTr(5, &numR, &h.A, &h.R, &rang, &State().ParEd));
     EXPECT_EQ(h.Lines().at(0), "0101;QimTra.dll;InitParTr: component 5 outside the 2 placed components");
 }
 
