@@ -215,7 +215,7 @@ bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, con
         *Rang += 1;
         return true;
     }
-    const bool npn = type == 1.0;
+    const bool npn = IsNpn(type);
     const Lines& table = npn ? kNpn : kPnp;
 
     // Every value is worked out before the first line is touched: a value that
