@@ -12,7 +12,6 @@ struct TransistorField {
     std::string_view name;     // the editor's label or the model's name; "" when none
     std::string_view unit;     // SI unit
     std::string_view meaning;
-    int zeroCheck;             // creation refuses a 0 here: its place in the checks' order, from 1; 0 = none
 };
 
 inline constexpr int TransistorFieldCount = 43;
@@ -69,49 +68,49 @@ enum : int {
 
 
 inline constexpr std::array<TransistorField, TransistorFieldCount> TransistorFieldTable{{
-    {0, "type", "", "1 = NPN, 2 = PNP", 0},
-    {1, "DN", "m2/s", "diffusion constant of the minority carriers in the base", 0},
-    {2, "NB", "1/m3", "base doping", 0},
-    {3, "LE", "m", "diffusion length in the emitter", 0},
-    {4, "WB", "m", "base width", 0},
-    {5, "DP", "m2/s", "diffusion constant of the minority carriers in emitter and collector", 0},
-    {6, "LC", "m", "diffusion length in the collector", 0},
-    {7, "WE", "m", "emitter width", 0},
-    {8, "NE", "1/m3", "emitter doping", 0},
-    {9, "NC", "1/m3", "collector doping", 0},
-    {10, "TauE", "s", "minority-carrier lifetime on the emitter side", 0},
-    {11, "TauC", "s", "minority-carrier lifetime on the collector side", 0},
-    {12, "CEx", "F", "base-emitter constant added capacitance", 0},
-    {13, "CCx", "F", "base-collector constant added capacitance", 0},
-    {14, "CjE0", "F", "base-emitter zero-bias junction capacitance", 0},
-    {15, "CjC0", "F", "base-collector zero-bias junction capacitance", 0},
-    {16, "LB", "m", "diffusion length in the base", 0},
-    {17, "Wc", "m", "collector width", 0},
-    {18, "RC", "Ohm", "collector series resistance", 0},
-    {19, "RE", "Ohm", "emitter series resistance", 0},
-    {20, "RB", "Ohm", "base series resistance", 0},
-    {21, "VCB", "V", "collector-base breakdown voltage", 0},
-    {22, "NBV", "", "exponent of the breakdown multiplication", 0},
-    {23, "TMax", "degC", "largest component temperature; 0 = no check", 0},
-    {24, "RTh", "degC/W", "thermal resistance to ambient", 0},
-    {25, "NCL", "", "emission coefficient of the base-collector leakage term", 1},
-    {26, "UA", "V", "Early voltage dividing the base-collector voltage", 0},
-    {27, "UB", "V", "Early voltage dividing the base-emitter voltage", 0},
-    {28, "M", "", "grading exponent of the junction capacitances", 0},
-    {29, "S", "m2", "junction area", 0},
-    {30, "N", "", "emission coefficient of the junctions", 3},
-    {31, "IcMax", "A", "largest collector current; 0 = no check", 0},
-    {32, "VbcMax", "V", "largest base-collector junction voltage; 0 = no check", 0},
-    {33, "VceMax", "V", "largest collector-emitter voltage; 0 = no check", 0},
-    {34, "VbeMax", "V", "largest base-emitter junction voltage; 0 = no check", 0},
-    {35, "PMax", "W", "largest dissipated power; 0 = no check", 0},
-    {36, "NiC", "1/(m3 K1.5)", "constant of the intrinsic concentration", 0},
-    {37, "Eg", "eV", "band gap", 0},
-    {38, "NEL", "", "emission coefficient of the base-emitter leakage term", 2},
-    {39, "ISE", "A", "saturation current of the base-emitter leakage term", 0},
-    {40, "ISC", "A", "saturation current of the base-collector leakage term", 0},
-    {41, "IKF", "A", "knee current of the base-emitter exponential", 4},
-    {42, "IKR", "A", "knee current of the base-collector exponential", 5},
+    {0, "type", "", "1 = NPN, 2 = PNP"},
+    {1, "DN", "m2/s", "diffusion constant of the minority carriers in the base"},
+    {2, "NB", "1/m3", "base doping"},
+    {3, "LE", "m", "diffusion length in the emitter"},
+    {4, "WB", "m", "base width"},
+    {5, "DP", "m2/s", "diffusion constant of the minority carriers in emitter and collector"},
+    {6, "LC", "m", "diffusion length in the collector"},
+    {7, "WE", "m", "emitter width"},
+    {8, "NE", "1/m3", "emitter doping"},
+    {9, "NC", "1/m3", "collector doping"},
+    {10, "TauE", "s", "minority-carrier lifetime on the emitter side"},
+    {11, "TauC", "s", "minority-carrier lifetime on the collector side"},
+    {12, "CEx", "F", "base-emitter constant added capacitance"},
+    {13, "CCx", "F", "base-collector constant added capacitance"},
+    {14, "CjE0", "F", "base-emitter zero-bias junction capacitance"},
+    {15, "CjC0", "F", "base-collector zero-bias junction capacitance"},
+    {16, "LB", "m", "diffusion length in the base"},
+    {17, "Wc", "m", "collector width"},
+    {18, "RC", "Ohm", "collector series resistance"},
+    {19, "RE", "Ohm", "emitter series resistance"},
+    {20, "RB", "Ohm", "base series resistance"},
+    {21, "VCB", "V", "collector-base breakdown voltage"},
+    {22, "NBV", "", "exponent of the breakdown multiplication"},
+    {23, "TMax", "degC", "largest component temperature; 0 = no check"},
+    {24, "RTh", "degC/W", "thermal resistance to ambient"},
+    {25, "NCL", "", "emission coefficient of the base-collector leakage term"},
+    {26, "UA", "V", "Early voltage dividing the base-collector voltage"},
+    {27, "UB", "V", "Early voltage dividing the base-emitter voltage"},
+    {28, "M", "", "grading exponent of the junction capacitances"},
+    {29, "S", "m2", "junction area"},
+    {30, "N", "", "emission coefficient of the junctions"},
+    {31, "IcMax", "A", "largest collector current; 0 = no check"},
+    {32, "VbcMax", "V", "largest base-collector junction voltage; 0 = no check"},
+    {33, "VceMax", "V", "largest collector-emitter voltage; 0 = no check"},
+    {34, "VbeMax", "V", "largest base-emitter junction voltage; 0 = no check"},
+    {35, "PMax", "W", "largest dissipated power; 0 = no check"},
+    {36, "NiC", "1/(m3 K1.5)", "constant of the intrinsic concentration"},
+    {37, "Eg", "eV", "band gap"},
+    {38, "NEL", "", "emission coefficient of the base-emitter leakage term"},
+    {39, "ISE", "A", "saturation current of the base-emitter leakage term"},
+    {40, "ISC", "A", "saturation current of the base-collector leakage term"},
+    {41, "IKF", "A", "knee current of the base-emitter exponential"},
+    {42, "IKR", "A", "knee current of the base-collector exponential"},
 }};
 
 static_assert([] {
@@ -163,20 +162,5 @@ static_assert(TransistorFieldTable[Field::ISE].name == "ISE");
 static_assert(TransistorFieldTable[Field::ISC].name == "ISC");
 static_assert(TransistorFieldTable[Field::IKF].name == "IKF");
 static_assert(TransistorFieldTable[Field::IKR].name == "IKR");
-
-// The fields creation refuses as 0, in the order it checks them.
-inline constexpr int NonZeroFieldCount = [] {
-    int n = 0;
-    for (const TransistorField& f : TransistorFieldTable)
-        n += f.zeroCheck != 0;
-    return n;
-}();
-inline constexpr std::array<int, NonZeroFieldCount> NonZeroFields = [] {
-    std::array<int, NonZeroFieldCount> order{};
-    for (const TransistorField& f : TransistorFieldTable)
-        if (f.zeroCheck != 0)
-            order[static_cast<size_t>(f.zeroCheck - 1)] = f.index;
-    return order;
-}();
 
 }  // namespace qimtra

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "model/CallContract.h"
 #include "model/Derivation.h"
@@ -22,38 +23,20 @@ namespace qimtra {
 
 namespace {
 
-// The fixed line of each field the device equations divide by, in the order
-// of NonZeroFields (the field table's column).
-constexpr const char16_t* kZeroLines[] = {LigneData25, LigneData38, LigneData30, LigneData41, LigneData42};
-static_assert(std::size(kZeroLines) == NonZeroFields.size());
-
-// The field number a line names ("...Data[25]=0").
-constexpr int LineField(std::u16string_view line)
-{
-    // A plain walk: the library's find is not a constant expression in a
-    // sanitizer build (its null check reads the pointer).
-    size_t k = 0;
-    while (k < line.size() && line[k] != u'[')
-        ++k;
-    int n = 0;
-    for (++k; k < line.size() && line[k] != u']'; ++k)
-        n = n * 10 + (line[k] - u'0');
-    return n;
-}
-static_assert([] {
-    for (size_t k = 0; k < NonZeroFields.size(); ++k)
-        if (LineField(kZeroLines[k]) != NonZeroFields[k])
-            return false;
-    return true;
-}());
+// The fields the device equations divide by, each with the fixed line that
+// reports a 0 there, in the order creation checks them.
+constexpr std::pair<int, const char16_t*> kNonZeroFields[] = {
+    {Field::NCL, LigneData25}, {Field::NEL, LigneData38}, {Field::N, LigneData30},
+    {Field::IKF, LigneData41}, {Field::IKR, LigneData42},
+};
 
 // The first failed check's line, or null when the record can be simulated. A
 // value that is not a number passes (it is not 0).
 const char16_t* FailedCheck(const StoredFields& fields, const DerivedValues& derived)
 {
-    for (size_t k = 0; k < NonZeroFields.size(); ++k)
-        if (fields[static_cast<size_t>(NonZeroFields[k])] == 0.0)
-            return kZeroLines[k];
+    for (const auto& [field, line] : kNonZeroFields)
+        if (fields[static_cast<size_t>(field)] == 0.0)
+            return line;
     if (derived.BetaF == 0.0)
         return LigneBetaF;
     if (derived.BetaR == 0.0)
