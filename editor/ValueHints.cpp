@@ -1,6 +1,7 @@
 #include "editor/ValueHints.h"
 
 #include "model/TransistorFields.h"
+#include "model/WorkingValues.h"
 #include "platform/Text.h"
 
 namespace qimtra {
@@ -26,13 +27,14 @@ std::u16string Raised(std::string_view unit)
     return out;
 }
 
-const TransistorField& FieldOfParEd(int k) { return TransistorFieldTable[static_cast<size_t>(ChampDeParEd[static_cast<size_t>(k)])]; }
+const TransistorField& FieldOfParEd(int k)
+{
+    return TransistorFieldTable[static_cast<size_t>(WorkingValueTable[static_cast<size_t>(k)].field)];
+}
 
 }  // namespace
 
 std::u16string_view NomParEd(int k) { return kNames[static_cast<size_t>(k)]; }
-
-bool EstConcentration(int k) { return k == iNB0 || k == iPE0 || k == iPC0; }
 
 std::u16string UniteParEd(int k) { return Raised(FieldOfParEd(k).unit); }
 
@@ -41,7 +43,7 @@ std::u16string InfobulleParEd(int k)
     const TransistorField& field = FieldOfParEd(k);
     const std::u16string number = platform::FromUtf8(std::to_string(field.index));
     const std::u16string name(NomParEd(k));
-    if (EstConcentration(k))
+    if (WorkingValueTable[static_cast<size_t>(k)].concentration)
         return name + u": equilibrium minority-carrier concentration, ni\u00B2 / " +
                platform::FromUtf8(std::string(field.name)) + u" (" + platform::FromUtf8(std::string(field.meaning)) +
                u", field " + number + u" of the record), in " + UniteParEd(k);

@@ -2,21 +2,12 @@
 // from the table of the stored fields.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "editor/EditorLogic.h"
-#include "model/TransistorFields.h"
 
 namespace qimtra {
-
-// The stored field each working value comes from (by ParEd index); NB0, PE0 and
-// PC0 are ni^2 divided by that field (a doping).
-inline constexpr std::array<int, WorkingValueCount> ChampDeParEd{Field::DN, Field::NB, Field::LE, Field::DP,
-                                                          Field::NE, Field::WB, Field::WE, Field::LC,
-                                                          Field::NC, Field::LB, Field::Wc, Field::S};
-bool EstConcentration(int k);
 
 // "DN", "NB0", ... "S": the name of each working value, by ParEd index.
 std::u16string_view NomParEd(int k);

@@ -58,10 +58,8 @@ bool Sources(const double* Dpt, const EditorValues* ParEd, ParTr& p)
     p.DN = v.DN, p.LE = v.LE, p.WB = v.WB, p.DP = v.DP, p.LC = v.LC;
     p.WE = v.WE, p.LB = v.LB, p.Wc = v.Wc, p.S = v.S;
     p.NB0 = v.NB0, p.PE0 = v.PE0, p.PC0 = v.PC0;
-    if (ParEd == nullptr)
-        p.NB = Dpt[Field::NB], p.NE = Dpt[Field::NE], p.NC = Dpt[Field::NC];
-    else
-        p.NB = ni2 / p.NB0, p.NE = ni2 / p.PE0, p.NC = ni2 / p.PC0;
+    const Dopings d = ParEd == nullptr ? Dopings{Dpt[Field::NB], Dpt[Field::NE], Dpt[Field::NC]} : DopingsOf(v, ni2);
+    p.NB = d.NB, p.NE = d.NE, p.NC = d.NC;
     return !faults.Faulted(p) && AllFinite({p.ni, p.NB, p.NE, p.NC, p.NB0, p.PE0, p.PC0});
 }
 

@@ -5,6 +5,7 @@
 #include "model/FloatFaults.h"
 #include "model/Hyperbolic.h"
 #include "model/TransistorFields.h"
+#include "model/WorkingValues.h"
 
 namespace qimtra {
 
@@ -34,19 +35,10 @@ double SaturationCurrent(const TransportValues& v)
 
 TransportValues TransportFromRecord(const double* f, double ni)
 {
+    const double ni2 = ni * ni;
     TransportValues v{};
-    v.DN = f[Field::DN];
-    v.LE = f[Field::LE];
-    v.WB = f[Field::WB];
-    v.DP = f[Field::DP];
-    v.LC = f[Field::LC];
-    v.WE = f[Field::WE];
-    v.LB = f[Field::LB];
-    v.Wc = f[Field::Wc];
-    v.S = f[Field::S];
-    v.NB0 = ni * ni / f[Field::NB];
-    v.PE0 = ni * ni / f[Field::NE];
-    v.PC0 = ni * ni / f[Field::NC];
+    for (const WorkingValueSource& source : WorkingValueTable)
+        v.*source.transport = source.concentration ? ni2 / f[source.field] : f[source.field];
     return v;
 }
 

@@ -23,47 +23,29 @@ double RecordNi300(const double* fields)
 TransportValues TransportOf(const EditorValues& ParEd)
 {
     TransportValues v{};
-    v.DN = ParEd[iDN];
-    v.NB0 = ParEd[iNB0];
-    v.LE = ParEd[iLE];
-    v.DP = ParEd[iDP];
-    v.PE0 = ParEd[iPE0];
-    v.WB = ParEd[iWB];
-    v.WE = ParEd[iWE];
-    v.LC = ParEd[iLC];
-    v.PC0 = ParEd[iPC0];
-    v.LB = ParEd[iLB];
-    v.Wc = ParEd[iWc];
-    v.S = ParEd[iS];
+    for (int k = 0; k < WorkingValueCount; ++k)
+        v.*WorkingValueTable[k].transport = ParEd[k];
     return v;
 }
 
 EditorValues WorkingValuesOf(const TransportValues& v)
 {
     EditorValues ParEd{};
-    ParEd[iDN] = v.DN;
-    ParEd[iNB0] = v.NB0;
-    ParEd[iLE] = v.LE;
-    ParEd[iDP] = v.DP;
-    ParEd[iPE0] = v.PE0;
-    ParEd[iWB] = v.WB;
-    ParEd[iWE] = v.WE;
-    ParEd[iLC] = v.LC;
-    ParEd[iPC0] = v.PC0;
-    ParEd[iLB] = v.LB;
-    ParEd[iWc] = v.Wc;
-    ParEd[iS] = v.S;
+    for (int k = 0; k < WorkingValueCount; ++k)
+        ParEd[k] = v.*WorkingValueTable[k].transport;
     return ParEd;
 }
+
+Dopings DopingsOf(const TransportValues& v, double ni2) { return {ni2 / v.NB0, ni2 / v.PE0, ni2 / v.PC0}; }
 
 void RecordToWorkingValues(const double* fields, EditorValues& ParEd)
 {
     // The record's own reading, with a zero doping taken as the default one.
     double read[SelectorFieldCount];
     std::copy_n(fields, SelectorFieldCount, read);
-    for (int doping : {Field::NB, Field::NE, Field::NC})
-        if (read[doping] == 0)
-            read[doping] = DefaultDoping;
+    for (const WorkingValueSource& source : WorkingValueTable)
+        if (source.concentration && read[source.field] == 0)
+            read[source.field] = DefaultDoping;
     ParEd = WorkingValuesOf(TransportFromRecord(read, RecordNi300(fields)));
 }
 
@@ -74,11 +56,14 @@ bool WorkingValuesToRecord(const EditorValues& ParEd, double* fields)
     const double ni = IntrinsicConcentration300(C, Eg);
     const double ni2 = ni * ni;
     const TransportValues v = TransportOf(ParEd);
-    const std::pair<int, double> stored[] = {
-        {Field::DN, v.DN},        {Field::LE, v.LE},        {Field::WB, v.WB}, {Field::DP, v.DP},
-        {Field::LC, v.LC},        {Field::WE, v.WE},        {Field::LB, v.LB}, {Field::Wc, v.Wc},
-        {Field::S, v.S},          {Field::NB, ni2 / v.NB0}, {Field::NE, ni2 / v.PE0},
-        {Field::NC, ni2 / v.PC0}, {Field::NiC, C},          {Field::Eg, Eg}};
+    std::pair<int, double> stored[WorkingValueCount + 2];
+    for (int k = 0; k < WorkingValueCount; ++k) {
+        const WorkingValueSource& source = WorkingValueTable[k];
+        const double value = v.*source.transport;
+        stored[k] = {source.field, source.concentration ? ni2 / value : value};
+    }
+    stored[WorkingValueCount] = {Field::NiC, C};
+    stored[WorkingValueCount + 1] = {Field::Eg, Eg};
     for (const auto& [field, value] : stored)
         if (!std::isfinite(value))
             return false;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model/Derivation.h"
+#include "model/TransistorFields.h"
 
 namespace qimtra {
 
@@ -14,6 +15,34 @@ enum IndexParEd : int { iDN, iNB0, iLE, iDP, iPE0, iWB, iWE, iLC, iPC0, iLB, iWc
 inline constexpr int WorkingValueCount = 12;
 using EditorValues = std::array<double, WorkingValueCount>;
 
+// What each working value stands for, by ParEd index: the stored field it comes
+// from and the transport value it is. A concentration is ni^2 divided by its
+// field, a doping; every other value is the field itself.
+struct WorkingValueSource {
+    int field;
+    double TransportValues::*transport;
+    bool concentration;
+};
+inline constexpr std::array<WorkingValueSource, WorkingValueCount> WorkingValueTable{{
+    {Field::DN, &TransportValues::DN, false},
+    {Field::NB, &TransportValues::NB0, true},
+    {Field::LE, &TransportValues::LE, false},
+    {Field::DP, &TransportValues::DP, false},
+    {Field::NE, &TransportValues::PE0, true},
+    {Field::WB, &TransportValues::WB, false},
+    {Field::WE, &TransportValues::WE, false},
+    {Field::LC, &TransportValues::LC, false},
+    {Field::NC, &TransportValues::PC0, true},
+    {Field::LB, &TransportValues::LB, false},
+    {Field::Wc, &TransportValues::Wc, false},
+    {Field::S, &TransportValues::S, false},
+}};
+
+// The dopings NB, NE and NC that the concentrations NB0, PE0 and PC0 stand for.
+struct Dopings {
+    double NB, NE, NC;
+};
+Dopings DopingsOf(const TransportValues& v, double ni2);
 
 // Numeric fields the conversions read and write (fields 0 to 37).
 inline constexpr int SelectorFieldCount = 38;
