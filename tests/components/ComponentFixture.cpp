@@ -11,6 +11,8 @@
 #include "platform/Export.h"
 #include "platform/Text.h"
 #include "platform/Program.h"
+#include "plugin/Resources.h"
+#include "tests/support/Pictures.h"
 
 // The "math library" of tests that name this program as quorvis.dll: a
 // formatter with a known output, so that summaries can be checked exactly.
@@ -113,6 +115,14 @@ bool ComponentTest::Make(uint16_t i)
 }
 
 std::string Text(const char16_t* text) { return qimtest::Utf8(text); }
+
+bool SameAsResource(BitmapHandle bitmap, const char* resource)
+{
+    BitmapHandle reference = qimtra::LoadBitmapResource(resource);
+    const bool same = bitmap != kUnsetBitmap && qimtest::SamePicture(bitmap, reference);
+    platform::DeleteBitmap(reference);
+    return same;
+}
 
 void CheckCapacities(const std::u16string& full, const std::function<void(char16_t*, int32_t)>& write)
 {

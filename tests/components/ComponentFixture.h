@@ -2,6 +2,7 @@
 // temporary folder, the library table, and one placed transistor at a time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "contract/UtilTrU4.h"
+#include "platform/Bitmap.h"
 #include "platform/Text.h"
 #include "tests/support/HostHarness.h"
 #include "platform/Program.h"
@@ -68,6 +70,13 @@ protected:
 };
 
 std::string Text(const char16_t* text);
+
+// Placeholder a test puts in the host's bitmap variable before a call, to see
+// whether the call writes it; never dereferenced.
+inline BitmapHandle const kUnsetBitmap = reinterpret_cast<BitmapHandle>(uintptr_t{0x1000});
+// `bitmap` holds the picture of the plug-in's bitmap resource `resource`;
+// never so for kUnsetBitmap.
+bool SameAsResource(BitmapHandle bitmap, const char* resource);
 
 // Calls `write(buffer, size)` with the capacities 0, -1, 1, one short of
 // `full`, exact fit and roomy, on a buffer that is larger than `size` and filled

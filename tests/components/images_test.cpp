@@ -10,17 +10,6 @@ using namespace comptest;
 
 namespace {
 
-// Placeholder the host's variable holds before a call; never dereferenced.
-BitmapHandle const kUnset = reinterpret_cast<BitmapHandle>(uintptr_t{0x1000});
-
-bool SameImage(BitmapHandle bitmap, const char* resource)
-{
-    BitmapHandle reference = qimtra::LoadBitmapResource(resource);
-    const bool same = bitmap != kUnset && qimtest::SamePicture(bitmap, reference);
-    platform::DeleteBitmap(reference);
-    return same;
-}
-
 class Images : public ComponentTest {
 protected:
     void TearDown() override
@@ -32,19 +21,19 @@ protected:
     // Keeps a handle the library handed out, for SupImage at the end.
     BitmapHandle Keep(BitmapHandle bitmap)
     {
-        if (bitmap != nullptr && bitmap != kUnset)
+        if (bitmap != nullptr && bitmap != kUnsetBitmap)
             handed_.push_back(bitmap);
         return bitmap;
     }
     BitmapHandle Imag(int32_t num)
     {
-        BitmapHandle bitmap = kUnset;
+        BitmapHandle bitmap = kUnsetBitmap;
         ImagCompo(num, &bitmap, 0);
         return Keep(bitmap);
     }
     BitmapHandle Donne(AComposant& component, bool defaut)
     {
-        BitmapHandle bitmap = kUnset;
+        BitmapHandle bitmap = kUnsetBitmap;
         DonneCompo(&bitmap, &component, defaut);
         return Keep(bitmap);
     }
@@ -62,8 +51,8 @@ TEST(Bitmaps, TheThreeImagesAreSixteenSquareAndDistinct)
         platform::DeleteBitmap(bitmap);
     }
     BitmapHandle npn = qimtra::LoadBitmapResource("NPN");
-    EXPECT_FALSE(SameImage(npn, "PNP"));
-    EXPECT_FALSE(SameImage(npn, "LTRAN"));
+    EXPECT_FALSE(SameAsResource(npn, "PNP"));
+    EXPECT_FALSE(SameAsResource(npn, "LTRAN"));
     platform::DeleteBitmap(npn);
 }
 
@@ -71,7 +60,7 @@ TEST_F(Images, ImagCompoGivesTheFamilyImageWithoutTheDatabase)
 {
     OpenWith({Npn("T")}, FakeTabor("LoadDB"));
     BitmapHandle family = Imag(0);
-    EXPECT_TRUE(SameImage(family, "LTRAN"));
+    EXPECT_TRUE(SameAsResource(family, "LTRAN"));
     EXPECT_TRUE(Lines().empty()) << "the database was not opened";
     BitmapHandle again = Imag(0);
     EXPECT_NE(again, family) << "every call loads a new handle";
@@ -80,10 +69,10 @@ TEST_F(Images, ImagCompoGivesTheFamilyImageWithoutTheDatabase)
 TEST_F(Images, ImagCompoGivesTheImageOfTheRecordsType)
 {
     OpenWith({Npn("N"), Pnp("P"), With(Npn("X"), 0, 1.5), With(Npn("Z"), 0, 0)});
-    EXPECT_TRUE(SameImage(Imag(1), "NPN"));
-    EXPECT_TRUE(SameImage(Imag(2), "PNP"));
-    EXPECT_TRUE(SameImage(Imag(3), "PNP"));
-    EXPECT_TRUE(SameImage(Imag(4), "PNP"));
+    EXPECT_TRUE(SameAsResource(Imag(1), "NPN"));
+    EXPECT_TRUE(SameAsResource(Imag(2), "PNP"));
+    EXPECT_TRUE(SameAsResource(Imag(3), "PNP"));
+    EXPECT_TRUE(SameAsResource(Imag(4), "PNP"));
     EXPECT_TRUE(Lines().empty());
 }
 
@@ -93,7 +82,7 @@ TEST_F(Images, ImagCompoRefusesARecordBeyondTheDatabase)
     for (int32_t num : {2, -1, 1 << 30}) {
         SCOPED_TRACE(num);
         ClearLines();
-        EXPECT_EQ(Imag(num), kUnset);
+        EXPECT_EQ(Imag(num), kUnsetBitmap);
         EXPECT_EQ(Lines().size(), 1u);
         EXPECT_TRUE(host->window.AllBuffersReturned());
     }
@@ -113,9 +102,9 @@ TEST_F(Images, ImagCompoReportsMissingDatabaseEntries)
         BitmapHandle bitmap = Imag(1);
         EXPECT_EQ(Lines(), std::vector<std::string>{line});
         if (set)
-            EXPECT_TRUE(SameImage(bitmap, "NPN"));
+            EXPECT_TRUE(SameAsResource(bitmap, "NPN"));
         else
-            EXPECT_EQ(bitmap, kUnset);
+            EXPECT_EQ(bitmap, kUnsetBitmap);
     }
 }
 
@@ -127,11 +116,11 @@ TEST_F(Images, DonneCompoGivesTheImageAndResetsTheGeometryOnRequest)
     c.RBorne[2].Y = 3;
     c.RBorne[1].Broche = 2;
     const AComposant before = c;
-    EXPECT_TRUE(SameImage(Donne(c, false), "PNP"));
+    EXPECT_TRUE(SameAsResource(Donne(c, false), "PNP"));
     EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0) << "Defaut false leaves the component untouched";
 
     c.RNumCompo = 0;
-    EXPECT_TRUE(SameImage(Donne(c, true), "NPN"));
+    EXPECT_TRUE(SameAsResource(Donne(c, true), "NPN"));
     EXPECT_EQ(c.BX, 16);
     EXPECT_EQ(c.RBorne[2].Y, 15);
     EXPECT_EQ(c.RBorne[1].Broche, 0);
@@ -154,21 +143,21 @@ TEST_F(Images, DonneCompoReportsMissingEntriesAndBadRecords)
         EXPECT_EQ(Lines(), std::vector<std::string>{line});
         EXPECT_EQ(c.BX, 40) << "the geometry is not reset";
         if (set)
-            EXPECT_TRUE(SameImage(bitmap, "NPN"));
+            EXPECT_TRUE(SameAsResource(bitmap, "NPN"));
         else
-            EXPECT_EQ(bitmap, kUnset);
+            EXPECT_EQ(bitmap, kUnsetBitmap);
     }
 
     OpenWith({Npn("N")});
     AComposant& c = Place(5);
     c.BX = 40;
-    EXPECT_EQ(Donne(c, true), kUnset);
+    EXPECT_EQ(Donne(c, true), kUnsetBitmap);
     EXPECT_EQ(Lines().size(), 1u);
     EXPECT_EQ(c.BX, 40);
     ClearLines();
-    BitmapHandle bitmap = kUnset;
+    BitmapHandle bitmap = kUnsetBitmap;
     DonneCompo(&bitmap, nullptr, true);
-    EXPECT_EQ(bitmap, kUnset);
+    EXPECT_EQ(bitmap, kUnsetBitmap);
     EXPECT_EQ(Lines().size(), 1u);
 }
 

@@ -5,9 +5,7 @@
 
 #include "contract/SharedArray.h"
 #include "contract/PluginExports.h"
-#include "plugin/Resources.h"
 #include "tests/components/ComponentFixture.h"
-#include "tests/support/Pictures.h"
 
 using namespace comptest;
 
@@ -22,14 +20,6 @@ std::vector<std::string> Names(const std::string& list)
         start = end + 1;
     }
     return items;
-}
-
-bool SamePixels(BitmapHandle bitmap, const char* resource)
-{
-    BitmapHandle reference = qimtra::LoadBitmapResource(resource);
-    const bool same = qimtest::SamePicture(bitmap, reference);
-    platform::DeleteBitmap(reference);
-    return same;
 }
 
 }  // namespace
@@ -74,8 +64,8 @@ TEST(SampleSession, EveryServiceOnTheSampleDatabase)
         BitmapHandle listed = nullptr, placed = nullptr;
         ImagCompo(n + 1, &listed, 0);
         DonneCompo(&placed, &c, true);
-        EXPECT_TRUE(SamePixels(listed, image));
-        EXPECT_TRUE(SamePixels(placed, image));
+        EXPECT_TRUE(SameAsResource(listed, image));
+        EXPECT_TRUE(SameAsResource(placed, image));
         SupImage(&listed);
         SupImage(&placed);
         EXPECT_EQ(listed, nullptr);
