@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "contract/SharedArray.h"
 #include "contract/PluginExports.h"
 #include "platform/Text.h"
@@ -14,6 +16,14 @@ StartedHost::StartedHost(const std::vector<qimtest::LibraryEntry>& libraries) : 
 }
 
 StartedHost::~StartedHost() { PElectro(host.owner.Handle(), host.window.Handle(), 9, nullptr); }
+
+void SampleDatabaseTest::SetUp()
+{
+    folder_ = qimtest::TemporaryDatabaseFolder();
+    started_.host.SetDatabaseFolder(folder_);
+}
+
+void SampleDatabaseTest::TearDown() { std::filesystem::remove_all(folder_); }
 
 std::vector<qimtest::LibraryEntry> LibrariesWithMath(const std::string& file)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "contract/UtilTrU4.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
@@ -21,6 +23,17 @@ public:
     explicit StartedHost(const std::vector<qimtest::LibraryEntry>& libraries = qimtest::DefaultLibraries());
     ~StartedHost();
     qimtest::HostHarness host;
+};
+
+// A started host on a copy of the sample database in a temporary folder of the
+// test's own, removed when the test ends.
+class SampleDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    StartedHost started_;
+    std::string folder_;
 };
 
 // The default libraries with the math library taken from `file`.

@@ -14,12 +14,12 @@ namespace {
 
 using solvertest::RecordingSink;
 
-TEST(ParallelBenches, TwoBenchesSweepAtOnceAsEachSweepsAlone)
+// The sample database in a folder of the test's own, removed at its end.
+using ParallelBenches = solvertest::SampleDatabaseTest;
+
+TEST_F(ParallelBenches, TwoBenchesSweepAtOnceAsEachSweepsAlone)
 {
-    solvertest::StartedHost started;
-    qimtest::HostHarness& host = started.host;
-    const std::string folder = qimtest::TemporaryDatabaseFolder();
-    host.SetDatabaseFolder(folder);
+    qimtest::HostHarness& host = started_.host;
 
     const int records[2] = {1, 4};  // an NPN and a PNP of the sample database
     qimtra::TestBenchState benches[2];

@@ -3,7 +3,6 @@
 // number of threads, each sweep gives what it gives alone, bit for bit.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "plugin/ModuleState.h"
@@ -16,17 +15,15 @@ namespace {
 
 using namespace qimtra;
 
-class SpreadSweeps : public ::testing::Test {
+class SpreadSweeps : public solvertest::SampleDatabaseTest {
 protected:
     static constexpr int kSweeps = 6;
 
     void SetUp() override
     {
-        folder_ = qimtest::TemporaryDatabaseFolder();
-        started_.host.SetDatabaseFolder(folder_);
+        SampleDatabaseTest::SetUp();
         ASSERT_TRUE(ImportRecord(1));
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     struct Bench {
         TestBenchState state;
@@ -58,9 +55,6 @@ protected:
             jobs.push_back({&b->state, &b->recorder});
         SweepInParallel(jobs, &started_.host.table, &started_.host.parameters, threads);
     }
-
-    solvertest::StartedHost started_;
-    std::string folder_;
 };
 
 bool Same(const SweepRun& a, const SweepRun& b)
