@@ -36,7 +36,7 @@ void LibereBase()
 
 // Text field `field` and the numbers of `record`; the database is released
 // when either cannot be read.
-std::optional<std::u16string> LitEnregistrement(DatabaseSession& session, int32_t record, int32_t field)
+std::optional<std::u16string> ReadChosenRecord(DatabaseSession& session, int32_t record, int32_t field)
 {
     const std::optional<std::u16string> text = session.ReadText(record, field, Erreur::ValiderReadPChar);
     if (!text || !session.ReadNumbers(record, Erreur::ValiderReadNum)) {
@@ -48,7 +48,7 @@ std::optional<std::u16string> LitEnregistrement(DatabaseSession& session, int32_
 
 // The working values into the stored fields `numbers`; a value that cannot be
 // stored is reported against `file` and the database released.
-bool RangeValeurs(const EditorValues& values, double* numbers, const std::u16string& file)
+bool StoreWorkingValues(const EditorValues& values, double* numbers, const std::u16string& file)
 {
     if (WorkingValuesToRecord(values, numbers))
         return true;
@@ -59,7 +59,7 @@ bool RangeValeurs(const EditorValues& values, double* numbers, const std::u16str
 
 // The chosen transistor becomes the editor's, and the file that was picked the
 // one the editor and the test bench now work on; the session ends.
-bool Retient(DatabaseSession& session, const std::u16string& name, int32_t type, const std::u16string& file)
+bool TakeChosenTransistor(DatabaseSession& session, const std::u16string& name, int32_t type, const std::u16string& file)
 {
     ModuleState& state = State();
     state.NomTr = name;
@@ -166,7 +166,7 @@ bool TFenPTrU3::Valide()
     if (!session.Load(Erreur::ValiderLoadDB))
         return false;
     const int32_t record = state.NumTr;
-    const std::optional<std::u16string> name = LitEnregistrement(session, record, 1);
+    const std::optional<std::u16string> name = ReadChosenRecord(session, record, 1);
     if (!name)
         return false;
     // Work on a copy: a step that fails leaves the selection and the file as they were.
@@ -174,7 +174,7 @@ bool TFenPTrU3::Valide()
     const int32_t type = TypeDuChamp(numbers[0]);
     std::array<double, 12> values = state.ParEd;
     if (state.ModeExport) {
-        if (!RangeValeurs(values, numbers.data(), fichier_))
+        if (!StoreWorkingValues(values, numbers.data(), fichier_))
             return false;
         state.NombresTr = numbers;
         if (!session.WriteNumbers(record, Erreur::ExportWriteNum) || !session.Save(Erreur::ExportSaveDB)) {
@@ -187,7 +187,7 @@ bool TFenPTrU3::Valide()
         const std::optional<std::u16string> text = session.ReadText(record, 2, Erreur::ValiderReadPChar);
         Editeur().Source = SourceEd{*name, text.value_or(u""), type, numbers};
     }
-    return Retient(session, *name, type, fichier_);
+    return TakeChosenTransistor(session, *name, type, fichier_);
 }
 
 bool TFenPTrU3::ConfirmeExport()
@@ -200,7 +200,7 @@ bool TFenPTrU3::ConfirmeExport()
         DatabaseSession session(fichier_);
         if (!session.Load(Erreur::ValiderLoadDB))
             return false;
-        const std::optional<std::u16string> read = LitEnregistrement(session, state.NumTr, 1);
+        const std::optional<std::u16string> read = ReadChosenRecord(session, state.NumTr, 1);
         if (!read)
             return false;
         name = *read;
@@ -249,13 +249,13 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         numbers = source->numbers;
         text = source->text;
     } else {
-        const std::optional<std::u16string> read = LitEnregistrement(session, state.NumTr, 2);
+        const std::optional<std::u16string> read = ReadChosenRecord(session, state.NumTr, 2);
         if (!read)
             return false;
         numbers = state.NombresTr;
         text = *read;
     }
-    if (!RangeValeurs(state.ParEd, numbers.data(), fichier_))
+    if (!StoreWorkingValues(state.ParEd, numbers.data(), fichier_))
         return false;
     state.NombresTr = numbers;
     const int32_t record = session.Append(name, text);
@@ -264,7 +264,7 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         return false;
     }
     state.NumTr = record;
-    return Retient(session, name, TypeDuChamp(numbers[0]), fichier_);
+    return TakeChosenTransistor(session, name, TypeDuChamp(numbers[0]), fichier_);
 }
 
 void TFenPTrU3::AjouterNouveauClick()
