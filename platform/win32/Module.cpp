@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/Text.h"
+#include "platform/win32/SystemMessage.h"
 
 namespace platform {
 
@@ -12,15 +13,7 @@ namespace {
 std::string LastErrorText()
 {
     const DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? ToUtf8(std::u16string_view(reinterpret_cast<char16_t*>(text), length)) : "";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message + " (error " + std::to_string(code) + ")";
+    return win32::SystemMessage(code) + " (error " + std::to_string(code) + ")";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/win32/SystemMessage.h"
 
 namespace tabor {
 
@@ -29,13 +29,7 @@ inline std::string SystemReason(DWORD code)
     }
     if (same != 0)
         return std::strerror(same);
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? platform::ToUtf8(std::u16string_view(reinterpret_cast<char16_t*>(text), length))
-                                    : std::string();
-    LocalFree(text);
+    std::string reason = platform::win32::SystemMessage(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
                                reason.back() == '.'))
         reason.pop_back();
