@@ -12,13 +12,13 @@ namespace {
 std::string_view NegativeReason(int index)
 {
     switch (index) {
-    case 2: case 8: case 9: return "a doping cannot be negative";
-    case 1: case 5: return "a diffusion constant cannot be negative";
-    case 3: case 6: case 16: return "a diffusion length cannot be negative";
-    case 4: case 7: case 17: return "a width cannot be negative";
-    case 29: return "an area cannot be negative";
-    case 10: case 11: return "a lifetime cannot be negative";
-    case 18: case 19: case 20: return "a series resistance cannot be negative";
+    case Field::NB: case Field::NE: case Field::NC: return "a doping cannot be negative";
+    case Field::DN: case Field::DP: return "a diffusion constant cannot be negative";
+    case Field::LE: case Field::LC: case Field::LB: return "a diffusion length cannot be negative";
+    case Field::WB: case Field::WE: case Field::Wc: return "a width cannot be negative";
+    case Field::S: return "an area cannot be negative";
+    case Field::TauE: case Field::TauC: return "a lifetime cannot be negative";
+    case Field::RC: case Field::RE: case Field::RB: return "a series resistance cannot be negative";
     default: return {};
     }
 }
