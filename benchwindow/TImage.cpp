@@ -46,13 +46,15 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 bool TImage::ChargeBitmap(std::string_view resource)
 {
     BitmapHandle bitmap = LoadBitmapResource(resource);
-    if (bitmap == nullptr)
-        return false;
-    QImage loaded(bitmap->width, bitmap->height, QImage::Format_RGB32);
-    for (int y = 0; y < bitmap->height; ++y)
-        for (int x = 0; x < bitmap->width; ++x)
-            loaded.setPixel(x, y, bitmap->pixels[static_cast<size_t>(y) * bitmap->width + x] | 0xFF000000u);
+    platform::BitmapImage picture;
+    const bool read = platform::ReadBitmap(bitmap, &picture);
     platform::DeleteBitmap(bitmap);
+    if (!read)
+        return false;
+    QImage loaded(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            loaded.setPixel(x, y, picture.pixels[static_cast<size_t>(y) * picture.width + x]);
     image_ = std::move(loaded);
     update();
     return true;

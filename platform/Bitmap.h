@@ -12,13 +12,7 @@ struct HBITMAP__;
 using BitmapHandle = HBITMAP__*;
 #else
 namespace platform {
-
-struct PlatformBitmap {
-    int32_t width;
-    int32_t height;
-    uint32_t* pixels;  // row by row from the top, 0xAARRGGBB
-};
-
+struct PlatformBitmap;  // holds the decoded picture; read it with ReadBitmap
 }  // namespace platform
 
 using BitmapHandle = platform::PlatformBitmap*;
