@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +86,77 @@ bool InRange(const Range& range, double value)
     return range.lowOpen ? value > range.low : value >= range.low;
 }
 
+std::string ChoiceWords(std::span<const int64_t> choices)
+{
+    std::string words = "one of";
+    for (size_t k = 0; k < choices.size(); ++k)
+        words += (k == 0 ? " " : ", ") + std::to_string(choices[k]);
+    return words;
+}
+
+bool Allowed(const Option& option, double value)
+{
+    if (option.choices.empty())
+        return InRange(option.range, value);
+    return std::find(option.choices.begin(), option.choices.end(), static_cast<int64_t>(value)) !=
+               option.choices.end() &&
+           value == std::floor(value);
+}
+
+std::string AllowedWords(const Option& option)
+{
+    return option.choices.empty() ? RangeWords(option.range) : ChoiceWords(option.choices);
+}
+
+// The unit a number text carries, as the math library splits it: the letters
+// after the last digit, less a leading SI prefix ("600mA" -> "A", "2.5k" -> "").
+std::string UnitOfNumber(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    size_t start = text.size();
+    auto letter = [](unsigned char c) { return std::isalpha(c) != 0 || c >= 0x80; };  // UTF-8: °, µ, Ω
+    while (start > 0 && letter(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    std::string_view letters = text.substr(start);
+    if (letters.size() >= 3 && (letters.substr(0, 3) == "meg" || letters.substr(0, 3) == "MEG" ||
+                                letters.substr(0, 3) == "Meg"))
+        return std::string(letters.substr(3));
+    if (!letters.empty() && std::string_view("fpnumkKMGT").find(letters.front()) != std::string_view::npos)
+        return std::string(letters.substr(1));
+    for (std::string_view micro : {"\u00B5", "\u03BC"})  // the micro sign, Greek mu
+        if (letters.starts_with(micro))
+            return std::string(letters.substr(micro.size()));
+    return std::string(letters);
+}
+
+// True when `unit` (as typed) is the option's unit or none; case is not
+// significant, and a temperature may be written "°C" as well.
+bool UnitFits(const Option& option, const std::string& unit)
+{
+    if (unit.empty())
+        return true;
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (option.unit.empty())
+        return false;
+    return same(unit, option.unit) || (option.unit == "C" && same(unit, "\u00B0C"));
+}
+
+std::string Quantity(std::string_view unit)
+{
+    if (unit == "V")
+        return "a voltage in V";
+    if (unit == "A")
+        return "a current in A";
+    if (unit == "C")
+        return "a temperature in \u00B0C";
+    return "a plain number";
+}
+
 bool ParseCount(std::string_view text, double* value)
 {
     int64_t whole = 0;
@@ -110,11 +183,11 @@ bool CheckTexts(const Option& option, const std::vector<std::string>& texts, Com
         for (const std::string& text : texts) {
             double value = 0;
             if (!ParseCount(text, &value)) {
-                *error = name + " needs a whole number " + RangeWords(option.range) + ", not " + Quoted(text);
+                *error = name + " needs a whole number " + AllowedWords(option) + ", not " + Quoted(text);
                 return false;
             }
-            if (!InRange(option.range, value)) {
-                *error = name + " must be " + RangeWords(option.range) + ", not " + text;
+            if (!Allowed(option, value)) {
+                *error = name + " must be " + AllowedWords(option) + ", not " + text;
                 return false;
             }
             numbers.push_back(value);
@@ -321,6 +394,10 @@ int ReadValues(Host& host, Invocation* invocation, std::string* error)
                     if (!error->empty())
                         return ExitFailure;
                     *error = name + " needs a number (such as 10m, 600mA, 2.5k or 1e-5), not " + Quoted(item);
+                    return ExitUsage;
+                }
+                if (const std::string unit = UnitOfNumber(item); !UnitFits(option, unit)) {
+                    *error = name + " takes " + Quantity(option.unit) + ", not " + Quoted(item) + " (" + unit + ")";
                     return ExitUsage;
                 }
                 if (!InRange(option.range, value)) {

@@ -24,11 +24,14 @@ namespace {
 // each of them names as its second group.
 // ---------------------------------------------------------------------------
 
+// The languages of the plug-in's string table.
+constexpr int64_t kLanguages[] = {1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 57};
+
 constexpr Option kGlobalOptions[] = {
     {"lang", 0, "N", Value::Count,
      "language of the plug-in's texts (default 9, English; 1 Arabic, 4 Chinese, 7 German, 10 Spanish, "
      "12 French, 13 Hebrew, 16 Italian, 17 Japanese, 22 Portuguese, 25 Russian, 33 Indonesian, 57 Hindi)",
-     {0, 65535}},
+     {1, 57}, {}, kLanguages},
     {"db", 0, "FOLDER", Value::Folder,
      "folder of the transistor file DBTrans.xml (default: $TABOR_DB_DIR, else the current folder)"},
     {"libdir", 0, "FOLDER", Value::Folder,
@@ -41,15 +44,15 @@ constexpr Option kGlobalOptions[] = {
 
 // The test bench's settings; a setting not given takes the bench's default for the part.
 constexpr Option kSweepOptions[] = {
-    {"vce-max", 0, "V", Value::Number, "full-scale Vce, the end of every curve (up to 10 kV)", {0, 1e4, true}},
-    {"ic-max", 0, "A", Value::Number, "full-scale Ic (up to 1 kA)", {0, 1e3, true}},
-    {"ib-max", 0, "A", Value::Number, "largest base current (up to 100 A)", {0, 100, false}},
-    {"ib-step", 0, "A", Value::Number, "step between the base currents of the curves", {0, 100, true}},
+    {"vce-max", 0, "V", Value::Number, "full-scale Vce, the end of every curve (up to 10 kV)", {0, 1e4, true}, "V"},
+    {"ic-max", 0, "A", Value::Number, "full-scale Ic (up to 1 kA)", {0, 1e3, true}, "A"},
+    {"ib-max", 0, "A", Value::Number, "largest base current (up to 100 A)", {0, 100, false}, "A"},
+    {"ib-step", 0, "A", Value::Number, "step between the base currents of the curves", {0, 100, true}, "A"},
     {"vce-typ", 0, "V", Value::Number, "Vce of the table and of the transfer and input curves, inside the sweep",
-     {0, 1e4, true}},
+     {0, 1e4, true}, "V"},
     {"temp", 0, "C[,C...]", Value::NumberList,
      "temperature in degrees Celsius (above -273.15, up to 1000); several, one sweep each: -40,25,125",
-     {-273.15, 1000, true}},
+     {-273.15, 1000, true}, "C"},
 };
 
 constexpr Option kCurvesOptions[] = {
@@ -96,7 +99,7 @@ constexpr Option kSpiceOptions[] = {
     {"all", 0, "", Value::Flag, "every stored transistor, as one library (instead of PART)"},
     {"temp", 0, "C", Value::Number,
      "temperature in degrees Celsius the card is fitted at (default 25, the bench's; above -273.15, up to 1000)",
-     {-273.15, 1000, true}},
+     {-273.15, 1000, true}, "C"},
     {"out", 0, "FILE", Value::FileOrStdout, "write to FILE, whole or not at all (default: standard output)"},
 };
 

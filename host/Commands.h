@@ -54,6 +54,11 @@ struct Option {
     Value kind;
     std::string_view help;      // one line
     Range range = Anything;
+    // A Number's unit ("V", "A", "C"): a value may carry it after its prefix
+    // ("600mA"), another unit is refused. Empty: the value carries none.
+    std::string_view unit = {};
+    // A Count that must be one of these (the languages of --lang); empty: any in range.
+    std::span<const int64_t> choices = {};
 };
 
 struct Argument {

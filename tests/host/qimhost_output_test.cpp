@@ -107,7 +107,9 @@ TEST_F(QimhostOutput, NumbersTakePrefixesAndUnitsAndEitherOptionForm)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"1", "--vce-max=2000mV", "--ib-step=1m", "--ic-max", "600mA"},
           {"2N2222A", "--vce-max", "2V", "--ib-step", "1mA", "--ic-max=0,6"},
-          {"--ib-step", "1 mA", "--ic-max", "0.6A", "2n2222a", "--vce-max", "2e0"}}) {
+          {"--ib-step", "1 mA", "--ic-max", "0.6A", "2n2222a", "--vce-max", "2e0"},
+          {"1", "--vce-max", "2v", "--ib-step", "1000\u00B5A", "--ic-max", "0.6 a", "--temp", "25\u00B0C"},
+          {"1", "--vce-max", "2", "--ib-step", "1m", "--ic-max", "0.6", "--temp", "25C"}}) {
         const Outcome run = Curves(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, plain.out) << args.front();

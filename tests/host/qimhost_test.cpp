@@ -122,8 +122,11 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
     for (int k = 1; k < 31; ++k)
         thirtyOne += ",25";
     const Case cases[] = {
-        {{"--lang", "abc", "list"}, "--lang needs a whole number from 0 to 65535, not \"abc\""},
-        {{"--lang=70000", "list"}, "--lang must be from 0 to 65535, not 70000"},
+        {{"--lang", "abc", "list"}, "--lang needs a whole number one of 1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 57, not \"abc\""},
+        {{"--lang=70000", "list"}, "--lang must be one of 1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 57, not 70000"},
+        {{"--lang", "99", "list"}, "--lang must be one of 1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 57, not 99"},
+        {{"--lang", "0", "list"}, "--lang must be one of"},
+        {{"--lang", "8", "list"}, "--lang must be one of"},
         {{"--lang"}, "--lang needs a value"},
         {{"--db"}, "--db needs a value"},
         {{"--db=", "list"}, "--db needs a folder"},
@@ -144,6 +147,14 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
         {{db, "curves", "1", "--vce-max", "0"}, "--vce-max must be above 0"},
         {{db, "curves", "1", "--vce-max", "1e308"}, "--vce-max must be above 0 and at most 10000, not 1e308"},
         {{db, "curves", "1", "--ib-step", "0"}, "--ib-step must be above 0"},
+        // A value in another quantity's unit is refused; its own unit, or none, is read.
+        {{db, "curves", "1", "--ic-max", "600mV"}, "--ic-max takes a current in A, not \"600mV\" (V)"},
+        {{db, "curves", "1", "--ib-step", "5uV"}, "--ib-step takes a current in A"},
+        {{db, "curves", "1", "--vce-max", "5A"}, "--vce-max takes a voltage in V, not \"5A\" (A)"},
+        {{db, "curves", "1", "--vce-typ", "2 Ohm"}, "--vce-typ takes a voltage in V"},
+        {{db, "curves", "1", "--temp", "25,-40degF"}, "--temp takes a temperature in"},
+        {{db, "curves", "1", "--temp", "25F"}, "--temp takes a temperature in"},
+        {{db, "spice", "1", "--temp", "25V"}, "--temp takes a temperature in"},
         {{db, "curves", "1", "--ib-step", "-0.001"}, "--ib-step must be above 0"},
         {{db, "curves", "1", "--ic-max", "0"}, "--ic-max must be above 0"},
         {{db, "curves", "1", "--ib-max", "1e6"}, "--ib-max must be from 0 to 100, not 1e6"},
