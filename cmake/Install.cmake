@@ -4,6 +4,7 @@
 #                                              beside qimhost in bin/ on Windows)
 #   share/qimtra/examples/DBTrans.xml          the sample database
 #   share/qimtra/examples/datasheets/          the sample parts' datasheets (qimhost fit)
+#   share/doc/qimtra/                          the READMEs, in the folders they describe
 #   share/man/man1/qimhost.1.gz                the manual page
 #   share/bash-completion/completions/qimhost  the completion
 # Tests, fakes and benchmarks have no install rules: they stay in the build.
@@ -38,7 +39,19 @@ if(TARGET qimhost)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/DBTrans.xml DESTINATION ${QIM_INSTALL_DATA_DIR}/examples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/datasheets DESTINATION ${QIM_INSTALL_DATA_DIR}/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The READMEs as documentation, in the folders they describe, so that their
+# references to each other ("fit/README.md") hold in the installed tree.
+set(QIM_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/qimtra)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QIM_INSTALL_DOC_DIR})
+foreach(folder fit spice bench examples family/tabor family/quorvis family/kp17)
+  install(FILES ${PROJECT_SOURCE_DIR}/${folder}/README.md DESTINATION ${QIM_INSTALL_DOC_DIR}/${folder})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/examples/figure-2N2222A.png DESTINATION ${QIM_INSTALL_DOC_DIR}/examples)
+# An installed qimhost without a database tells where the samples are.
+file(RELATIVE_PATH QIM_HOST_TO_SAMPLES /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QIM_INSTALL_DATA_DIR}/examples)
+if(TARGET qimhost)
+  target_compile_definitions(qimhost PRIVATE QIMHOST_SAMPLES_DIR="${QIM_HOST_TO_SAMPLES}")
+endif()
 
 if(TARGET qimhost AND NOT CMAKE_CROSSCOMPILING)
   set(QIM_MAN_PAGE ${CMAKE_BINARY_DIR}/share/qimhost.1)
@@ -73,5 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The dependencies come from the libraries the programs link (dpkg-shlibdeps);
 # the package's own libraries are found in its private folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package ships its programs and libraries stripped (a RelWithDebInfo
+# build's debug information is four fifths of their size); the build tree
+# keeps the unstripped ones for debugging.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 include(CPack)

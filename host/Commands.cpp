@@ -91,7 +91,7 @@ constexpr Option kFitOptions[] = {
 };
 
 constexpr Argument kFitArguments[] = {
-    {"FILE", Value::File, true, "the transistor's datasheet, a TOML file (fit/README.md describes it)"},
+    {"FILE", Value::File, true, "the transistor's datasheet, a TOML file (fit/README.md describes it; installed: share/doc/qimtra/fit/README.md)"},
 };
 
 constexpr Option kSpiceOptions[] = {

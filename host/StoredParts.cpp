@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "host/ErrorCount.h"
 #include "contract/HostTools.h"
@@ -20,6 +24,38 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
         return std::tolower(x) == std::tolower(y);
     });
+}
+
+// The sample database of an installed qimhost (share/qimtra/examples beside
+// bin/), empty when there is none: a qimhost run from its build tree has none.
+std::string InstalledSamples()
+{
+#ifdef QIMHOST_SAMPLES_DIR
+    const std::filesystem::path folder =
+        (std::filesystem::path(ExecutableFolder()) / QIMHOST_SAMPLES_DIR).lexically_normal();
+    std::error_code failure;
+    if (std::filesystem::is_regular_file(folder / "DBTrans.xml", failure))
+        return folder.string();
+#endif
+    return {};
+}
+
+// Why the list came out empty, when the cause is plain: no database was chosen
+// and the current folder holds none, while an installation has its samples.
+void HintAtSamples(const Host& host)
+{
+    const char* variable = std::getenv("TABOR_DB_DIR");
+    std::error_code failure;
+    if (!host.Options().databaseFolder.empty() || (variable != nullptr && variable[0] != '\0') ||
+        std::filesystem::exists("DBTrans.xml", failure))
+        return;
+    const std::string samples = InstalledSamples();
+    if (samples.empty())
+        return;
+    std::fprintf(stderr,
+                 "qimhost: there is no DBTrans.xml in the current folder; the sample database is installed in %s "
+                 "(qimhost --db %s list)\n",
+                 samples.c_str(), samples.c_str());
 }
 
 }  // namespace
@@ -64,6 +100,8 @@ bool ListStored(Host& host, StoredList* list, std::string* error)
         list->names.push_back(
             platform::ToUtf8(!items[k].empty() && items[k].front() == u'I' ? items[k].substr(1) : items[k]));
     list->errorLines = errorLines;
+    if (list->names.empty())
+        HintAtSamples(host);
     return true;
 }
 
