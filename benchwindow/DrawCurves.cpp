@@ -46,14 +46,14 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
             return false;
         // Settings given by the host replace the defaults, as if typed.
         const std::pair<const char*, double> typed[] = {
-            {"VceMx", settings->vceMax}, {"IcMx", settings->icMax},   {"IbMax", settings->ibMax},
-            {"Vce", settings->vceTyp},   {"Tempera", settings->temperature}};
+            {"VceMx", settings->VceMaxi}, {"IcMx", settings->IcMaxi}, {"IbMax", settings->IbMaxi},
+            {"Vce", settings->VceTyp},    {"Tempera", settings->Tempe}};
         for (const auto& [name, value] : typed)
             if (!std::isnan(value))
                 window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(ShortNumberText(value)));
-        if (!std::isnan(settings->ibStep))
+        if (!std::isnan(settings->PasIb))
             window.findChild<QLineEdit*>(QStringLiteral("IncIb"))
-                ->setText(QString::fromStdU16String(IbStepText(settings->ibStep)));
+                ->setText(QString::fromStdU16String(PasIbText(settings->PasIb)));
         auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
         afficher->click();
         if (!window.Mesure())

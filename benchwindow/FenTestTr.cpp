@@ -160,7 +160,7 @@ void TFenTestTr::FormActivate()
         ui_->Tempera->setText(text(defaults.settings.Tempe));
         ui_->IcMx->setText(text(defaults.settings.IcMaxi));
         ui_->IbMax->setText(text(defaults.settings.IbMaxi));
-        ui_->IncIb->setText(Q(IbStepText(defaults.settings.PasIb)));
+        ui_->IncIb->setText(Q(PasIbText(defaults.settings.PasIb)));
         bench.settings.VceMaxi = defaults.settings.VceMaxi;
         ui_->VceMx->setText(text(defaults.settings.VceMaxi));
         ui_->LUA->setText(QStringLiteral("UA=") + Q(ShortNumberText(defaults.UA)));
@@ -224,13 +224,13 @@ bool TFenTestTr::TypedSettings(StrQimToFloatFn* read, BenchSettings* typed)
             return false;
         }
     }
-    double pasIb = 0;
-    if (!ReadLocalNumber(ui_->IncIb->text().toStdU16String(), &pasIb) || !std::isfinite(pasIb)) {
+    double PasIb = 0;
+    if (!ReadLocalNumber(ui_->IncIb->text().toStdU16String(), &PasIb) || !std::isfinite(PasIb)) {
         SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
         return false;
     }
     typed->Tempe = settings[0].value;
-    typed->PasIb = pasIb;
+    typed->PasIb = PasIb;
     typed->IbMaxi = settings[1].value;
     typed->VceTyp = settings[2].value;
     typed->IcMaxi = settings[3].value;

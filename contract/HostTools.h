@@ -10,19 +10,21 @@
 #include "platform/Export.h"
 
 // Settings of a run; a NaN field takes the bench's default for the record.
+// The fields are the bench's six settings under the bench's names
+// (BenchSettings), in this order.
 struct QimCurvesSettings {
-    int32_t record;      // from 1
-    double vceMax;       // V, full scale and end of every curve
-    double icMax;        // A, full scale of Ic
-    double ibMax;        // A, largest base current
-    double ibStep;       // A, step between curves
-    double vceTyp;       // V, point of the transfer and input curves
-    double temperature;  // °C
+    int32_t record;  // from 1
+    double VceMaxi;  // V, full scale and end of every curve
+    double IcMaxi;   // A, full scale of Ic
+    double IbMaxi;   // A, largest base current
+    double PasIb;    // A, step between curves
+    double VceTyp;   // V, point of the transfer and input curves
+    double Tempe;    // °C
 };
 
 struct QimCurvesPoint {
     int32_t curve;       // from 0
-    bool typical;        // the point at vceTyp
+    bool typical;        // the point at VceTyp
     int32_t iterations;  // Newton iterations of the point
     double ibSet, ib, vce, ic, vbe;  // SI; ib, ic, vbe as magnitudes
 };
@@ -70,7 +72,7 @@ using QimTraDrawCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings
 // or more temperatures, each with an optional spread of sweeps whose
 // transistor carries tolerances as a placed one does, drawn into a file.
 struct QimPlotRequest {
-    QimCurvesSettings settings;   // as for QimTraCurves; its temperature serves when temperatureCount is 0
+    QimCurvesSettings settings;   // as for QimTraCurves; its Tempe serves when temperatureCount is 0
     const double* temperatures;   // °C: one overlaid sweep (and spread) each
     int32_t temperatureCount;
     int32_t spread;               // sweeps with tolerances at each temperature; 0 for none

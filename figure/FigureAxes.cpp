@@ -94,8 +94,8 @@ void DrawAxisTitles(FigureCanvas& canvas, const FigureLayout& l)
     canvas.Text(Q(l.vbe.Title(canvas.Name(u"Vbe"))), font, Qt::black,
                 QPointF(fr.input.right() + gap, fr.input.bottom() + gap), Qt::AlignLeft | Qt::AlignTop);
 
-    const std::u16string typical = canvas.Content().texts.vceTyp + u" " +
-                                   canvas.Ltr(u"= " + canvas.Number(canvas.Content().scales.vceTyp, l.vce));
+    const std::u16string typical = canvas.Content().texts.vceTypical + u" " +
+                                   canvas.Ltr(u"= " + canvas.Number(canvas.Content().settings.VceTyp, l.vce));
     canvas.Text(Q(canvas.Ltr(u"Ic(Ib),") + u" " + typical), small, kCaption, fr.transfer.topLeft() + QPointF(gap, gap),
                 Qt::AlignLeft | Qt::AlignTop);
     canvas.Text(Q(canvas.Ltr(u"Vbe(Ib),") + u" " + typical), small, kCaption,

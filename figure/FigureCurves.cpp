@@ -10,7 +10,7 @@ namespace qimtra::figure {
 void DrawTransferAndInput(FigureCanvas& canvas, FigureQuadrants& quadrants)
 {
     const FigureContent& c = canvas.Content();
-    const double icMax = c.scales.icMax;
+    const double IcMaxi = c.settings.IcMaxi;
     const double width = std::max(1.3, canvas.FontSize() / 8.0);
     for (size_t t = 0; t < c.series.size(); ++t) {
         const TemperatureSeries& series = c.series[t];
@@ -20,10 +20,10 @@ void DrawTransferAndInput(FigureCanvas& canvas, FigureQuadrants& quadrants)
         }
         std::vector<XY> transfer, input;
         for (const TypicalPoint& p : series.nominal.typical) {
-            transfer.push_back({p.ib, p.ic});
-            input.push_back({p.ib, p.vbe});
+            transfer.push_back({p.ibSet, p.ic});
+            input.push_back({p.ibSet, p.vbe});
         }
-        const ClippedCurve clipped = ClipToScale(transfer, icMax);
+        const ClippedCurve clipped = ClipToScale(transfer, IcMaxi);
         canvas.Line(quadrants.transfer, clipped.points, QPen(SeriesColour(t), width));
         if (clipped.exit)
             canvas.Marker(quadrants.transfer.Map(clipped.exit->x, clipped.exit->y), SeriesColour(t));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testbench/SweepResults.h"
+#include "testbench/TestBench.h"
 
 namespace qimtra {
 
@@ -22,7 +23,7 @@ struct SafeArea {
 
 // The sweeps at one temperature: the nominal one and those of the spread.
 struct TemperatureSeries {
-    double temperature = 25.0;  // °C
+    double Tempe = 25.0;  // °C, the sweeps' temperature
     SweepRun nominal;
     std::vector<SweepRun> spread;
 };
@@ -32,15 +33,15 @@ struct TemperatureSeries {
 struct FigureTexts {
     std::u16string transistor;   // "Transistor"
     std::u16string temperature;  // "Temperature"
-    std::u16string ibStep;       // "Increment Ib"
-    std::u16string vceTyp;       // "Vce typical"
+    std::u16string incrementIb;  // "Increment Ib"
+    std::u16string vceTypical;   // "Vce typical"
     char16_t decimalSeparator = u'.';
 };
 
 struct FigureContent {
     std::u16string partName;
     bool pnp = false;
-    SweepScales scales;
+    BenchSettings settings;  // the sweeps' (each series has its own Tempe)
     SafeArea safeArea;
     std::vector<TemperatureSeries> series;  // at least one
     Tolerances tolerances;                  // of the spread, if any

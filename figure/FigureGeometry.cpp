@@ -89,10 +89,10 @@ double AllowedCurrent(const SafeArea& area, double vce)
     return allowed;
 }
 
-std::vector<XY> SafeAreaEdge(const SafeArea& area, double vceMax, double icMax, int samples)
+std::vector<XY> SafeAreaEdge(const SafeArea& area, double VceMaxi, double IcMaxi, int samples)
 {
     std::vector<XY> edge;
-    const double end = area.vceLimit > 0.0 ? std::min(area.vceLimit, vceMax) : vceMax;
+    const double end = area.vceLimit > 0.0 ? std::min(area.vceLimit, VceMaxi) : VceMaxi;
     if (!(end > 0.0) || samples < 1)
         return edge;
     std::vector<double> xs;
@@ -101,26 +101,26 @@ std::vector<XY> SafeAreaEdge(const SafeArea& area, double vceMax, double icMax, 
     // The corner where the hyperbola meets the current limit, and where it
     // enters the chart.
     if (area.pMax > 0.0) {
-        for (double corner : {area.icLimit > 0.0 ? area.pMax / area.icLimit : 0.0, area.pMax / icMax})
+        for (double corner : {area.icLimit > 0.0 ? area.pMax / area.icLimit : 0.0, area.pMax / IcMaxi})
             if (corner > 0.0 && corner < end)
                 xs.push_back(corner);
     }
     std::sort(xs.begin(), xs.end());
     for (double x : xs)
-        edge.push_back({x, std::min(AllowedCurrent(area, x), icMax)});
+        edge.push_back({x, std::min(AllowedCurrent(area, x), IcMaxi)});
     return edge;
 }
 
-std::vector<XY> PowerHyperbola(double pMax, double vceMax, double icMax, int samples)
+std::vector<XY> PowerHyperbola(double pMax, double VceMaxi, double IcMaxi, int samples)
 {
     std::vector<XY> curve;
-    if (!(pMax > 0.0) || !(vceMax > 0.0) || !(icMax > 0.0) || samples < 1)
+    if (!(pMax > 0.0) || !(VceMaxi > 0.0) || !(IcMaxi > 0.0) || samples < 1)
         return curve;
-    const double start = pMax / icMax;
-    if (start >= vceMax)
+    const double start = pMax / IcMaxi;
+    if (start >= VceMaxi)
         return curve;
     // Even steps in log(Vce) keep the bend as smooth as the flat part.
-    const double ratio = std::log(vceMax / start);
+    const double ratio = std::log(VceMaxi / start);
     for (int k = 0; k <= samples; ++k) {
         const double v = start * std::exp(ratio * k / samples);
         curve.push_back({v, pMax / v});
@@ -260,7 +260,7 @@ Band TransferBand(const TemperatureSeries& series)
     return Envelope(series, series.nominal.typical.size(), [](const SweepRun& run, size_t m) -> std::optional<XY> {
         if (m >= run.typical.size())
             return std::nullopt;
-        return XY{run.typical[m].ib, run.typical[m].ic};
+        return XY{run.typical[m].ibSet, run.typical[m].ic};
     });
 }
 
@@ -269,7 +269,7 @@ Band InputBand(const TemperatureSeries& series)
     return Envelope(series, series.nominal.typical.size(), [](const SweepRun& run, size_t m) -> std::optional<XY> {
         if (m >= run.typical.size())
             return std::nullopt;
-        return XY{run.typical[m].ib, run.typical[m].vbe};
+        return XY{run.typical[m].ibSet, run.typical[m].vbe};
     });
 }
 

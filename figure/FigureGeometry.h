@@ -35,14 +35,14 @@ std::vector<double> SpreadLabels(const std::vector<double>& wanted, double gap, 
 // where nothing is rated).
 double AllowedCurrent(const SafeArea& area, double vce);
 
-// The edge of the safe operating area on a chart of `vceMax` by `icMax`,
-// from Vce = 0 to the voltage limit (or vceMax), in `samples` steps with the
-// corners of the limits included; y is capped at icMax.
-std::vector<XY> SafeAreaEdge(const SafeArea& area, double vceMax, double icMax, int samples);
+// The edge of the safe operating area on a chart of `VceMaxi` by `IcMaxi`,
+// from Vce = 0 to the voltage limit (or VceMaxi), in `samples` steps with the
+// corners of the limits included; y is capped at IcMaxi.
+std::vector<XY> SafeAreaEdge(const SafeArea& area, double VceMaxi, double IcMaxi, int samples);
 
 // The maximum-power hyperbola Ic = pMax / Vce where it lies on the chart
-// (from Ic = icMax down to Vce = vceMax); empty without a rated power.
-std::vector<XY> PowerHyperbola(double pMax, double vceMax, double icMax, int samples);
+// (from Ic = IcMaxi down to Vce = VceMaxi); empty without a rated power.
+std::vector<XY> PowerHyperbola(double pMax, double VceMaxi, double IcMaxi, int samples);
 
 // The pointwise lowest and highest of many runs, kept as two runs so that a
 // spread of a thousand sweeps needs the memory of two: Add folds a run in

@@ -11,10 +11,10 @@ namespace {
 
 void ComputeScales(const FigureContent& c, FigureLayout& l)
 {
-    const SweepScales& s = c.scales;
-    l.vce = Scale::Of(s.vceMax, 8, u"V");
-    l.ic = Scale::Of(s.icMax, 6, u"A");
-    l.ib = Scale::Of(s.ibMax, 4, u"A");
+    const BenchSettings& s = c.settings;
+    l.vce = Scale::Of(s.VceMaxi, 8, u"V");
+    l.ic = Scale::Of(s.IcMaxi, 6, u"A");
+    l.ib = Scale::Of(s.IbMaxi, 4, u"A");
     // Vbe has no setting: its scale takes the largest value any run reached.
     double vbeMax = 0.0;
     for (const TemperatureSeries& t : c.series) {
@@ -58,7 +58,7 @@ void PlaceFrames(const FigureCanvas& canvas, FigureLayout& l)
     l.labelColumn = 0.0;
     for (const TemperatureSeries& t : c.series)
         for (const SweepCurve& curve : t.nominal.curves)
-            l.labelColumn = std::max(l.labelColumn, sm.horizontalAdvance(Q(u"Ib = " + canvas.Number(curve.ib, l.ib))));
+            l.labelColumn = std::max(l.labelColumn, sm.horizontalAdvance(Q(u"Ib = " + canvas.Number(curve.ibSet, l.ib))));
     l.labelColumn =
         std::max({l.labelColumn, fm.horizontalAdvance(Q(l.vce.Title(canvas.Name(u"Vce")))), 4.0 * f}) + 1.6 * f;
     const double right = W - margin - l.labelColumn;

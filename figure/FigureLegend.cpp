@@ -44,7 +44,7 @@ std::vector<Entry> Entries(const FigureContent& c, char16_t separator)
     std::vector<Entry> entries;
     if (c.series.size() > 1)
         for (size_t k = 0; k < c.series.size(); ++k)
-            entries.push_back({Q(ShortText(c.series[k].temperature, separator) + u" \u00b0C"), SeriesColour(k), false});
+            entries.push_back({Q(ShortText(c.series[k].Tempe, separator) + u" \u00b0C"), SeriesColour(k), false});
     const size_t runs = c.spreadSweeps > 0 ? static_cast<size_t>(c.spreadSweeps)
                         : c.series.empty() ? 0
                                            : c.series.front().spread.size();

@@ -23,7 +23,7 @@ struct Label {
 std::vector<Label> DrawCurves(FigureCanvas& canvas, const FigureLayout& l, Quadrant& output)
 {
     const FigureContent& c = canvas.Content();
-    const double icMax = c.scales.icMax;
+    const double IcMaxi = c.settings.IcMaxi;
     const double curveWidth = std::max(1.3, canvas.FontSize() / 8.0);
     std::vector<Label> labels;
     for (size_t t = 0; t < c.series.size(); ++t) {
@@ -39,7 +39,7 @@ std::vector<Label> DrawCurves(FigureCanvas& canvas, const FigureLayout& l, Quadr
             points.reserve(curve.points.size());
             for (const CurvePoint& p : curve.points)
                 points.push_back({p.vce, p.ic});
-            const ClippedCurve clipped = ClipToScale(points, icMax);
+            const ClippedCurve clipped = ClipToScale(points, IcMaxi);
             if (clipped.points.empty())
                 continue;
             canvas.Line(output, clipped.points, QPen(SeriesColour(t), curveWidth));
@@ -48,7 +48,7 @@ std::vector<Label> DrawCurves(FigureCanvas& canvas, const FigureLayout& l, Quadr
                 canvas.Marker(output.Map(end.x, end.y), SeriesColour(t));
             // Each base current is labelled once, on the first temperature's curves.
             if (t == 0)
-                labels.push_back({Q(u"Ib = " + canvas.Number(curve.ib, l.ib)), SeriesColour(t),
+                labels.push_back({Q(u"Ib = " + canvas.Number(curve.ibSet, l.ib)), SeriesColour(t),
                                   output.Map(end.x, end.y), clipped.exit.has_value()});
         }
     }

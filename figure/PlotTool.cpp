@@ -152,7 +152,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     }
     std::vector<double> temperatures(q.temperatures, q.temperatures + q.temperatureCount);
     if (temperatures.empty())
-        temperatures.push_back(q.settings.temperature);  // NaN: the bench's default
+        temperatures.push_back(q.settings.Tempe);  // NaN: the bench's default
     const Tolerances tolerances{q.tolerances[0], q.tolerances[1], q.tolerances[2], q.tolerances[3], q.tolerances[4]};
 
     // Every circuit is built here, one after the other: the import and the
@@ -190,7 +190,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
                 // The defaults come from the stored part, not from a dispersed one.
                 if (k < 0) {
                     QimCurvesSettings asked = q.settings;
-                    asked.temperature = temperatures[t];
+                    asked.Tempe = temperatures[t];
                     used = SettingsOrDefaults(asked, ComputeDefaults(bench.DptTest).settings);
                     if (const std::u16string why = SettingsRefusal(used); !why.empty()) {
                         r.outcome = QimPlotRefused;
@@ -236,7 +236,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     FigureContent content;
     content.partName = partName;
     content.pnp = type == 2;
-    content.scales = {used.VceMaxi, used.IcMaxi, used.IbMaxi, used.PasIb, used.VceTyp};
+    content.settings = used;
     content.safeArea = RatedArea(plan.front().bench->DptTest);
     content.tolerances = tolerances;
     content.seed = q.seed;

@@ -174,16 +174,16 @@ int UsageError(const Command* command, std::string_view message)
     return ExitUsage;
 }
 
-QimCurvesSettings SweepSettings(const CommandArgs& args, double temperature)
+QimCurvesSettings SweepSettings(const CommandArgs& args, double Tempe)
 {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
-    return {args.Part(),
-            args.Number("vce-max").value_or(none),
-            args.Number("ic-max").value_or(none),
-            args.Number("ib-max").value_or(none),
-            args.Number("ib-step").value_or(none),
-            args.Number("vce-typ").value_or(none),
-            temperature};
+    return {.record = args.Part(),
+            .VceMaxi = args.Number("vce-max").value_or(none),
+            .IcMaxi = args.Number("ic-max").value_or(none),
+            .IbMaxi = args.Number("ib-max").value_or(none),
+            .PasIb = args.Number("ib-step").value_or(none),
+            .VceTyp = args.Number("vce-typ").value_or(none),
+            .Tempe = Tempe};
 }
 
 }  // namespace qimhost

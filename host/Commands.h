@@ -89,7 +89,7 @@ int UsageError(const Command* command, std::string_view message);
 
 // The bench settings of a command with the sweep options: the part, the values
 // given, NaN (the bench's default for the part) for the others, and `temperature`.
-QimCurvesSettings SweepSettings(const CommandArgs& args, double temperature);
+QimCurvesSettings SweepSettings(const CommandArgs& args, double Tempe);
 
 int ListCommand(Host& host, const CommandArgs& args);
 int AboutCommand(Host& host, const CommandArgs& args);

@@ -60,7 +60,7 @@ struct Run {
     int32_t curves = 1;
     int sweeps = 1;                // one per temperature
     bool withTemperature = false;  // several temperatures: the CSV's last column
-    double temperature = 0.0;      // of the sweep under way, degrees Celsius, as in force
+    double Tempe = 0.0;            // of the sweep under way, degrees Celsius, as in force
     std::string refusal;  // why the settings in force were refused
     // The progress bar's "curve a/b", made anew only when the curve changes.
     std::string curveLabel;
@@ -70,16 +70,16 @@ struct Run {
     bool Accept(const QimCurvesSettings& used)
     {
         const bool typGiven = args->Has("vce-typ"), maxGiven = args->Has("vce-max");
-        if (!(used.vceTyp > 0 && used.vceTyp <= used.vceMax)) {
+        if (!(used.VceTyp > 0 && used.VceTyp <= used.VceMaxi)) {
             refusal = "--vce-typ must lie inside the sweep, above 0 and at most the Vce max of " +
-                      Format(used.vceMax) + " V" + (maxGiven ? "" : " (the part's default)") + ", not " +
-                      Format(used.vceTyp) + " V" + (typGiven ? "" : " (the default)");
+                      Format(used.VceMaxi) + " V" + (maxGiven ? "" : " (the part's default)") + ", not " +
+                      Format(used.VceTyp) + " V" + (typGiven ? "" : " (the default)");
             return false;
         }
-        const double count = std::floor(used.ibMax / used.ibStep) + 1;
+        const double count = std::floor(used.IbMaxi / used.PasIb) + 1;
         if (!(count <= kMaxCurves)) {
-            refusal = "--ib-max " + Format(used.ibMax) + " A" + (args->Has("ib-max") ? "" : " (the part's default)") +
-                      " in steps of --ib-step " + Format(used.ibStep) + " A" +
+            refusal = "--ib-max " + Format(used.IbMaxi) + " A" + (args->Has("ib-max") ? "" : " (the part's default)") +
+                      " in steps of --ib-step " + Format(used.PasIb) + " A" +
                       (args->Has("ib-step") ? "" : " (the part's default)") + " makes " + Whole(count) +
                       " curves; at most " + Whole(kMaxCurves) + " are drawn";
             return false;
@@ -90,15 +90,15 @@ struct Run {
             return false;
         }
         curves = static_cast<int32_t>(count);
-        expected = static_cast<int64_t>(count) * (kPointsPerCurve + (used.vceTyp < used.vceMax ? 1 : 0));
+        expected = static_cast<int64_t>(count) * (kPointsPerCurve + (used.VceTyp < used.VceMaxi ? 1 : 0));
         return true;
     }
 
     void Started(const QimCurvesSettings& used)
     {
-        temperature = used.temperature;
+        Tempe = used.Tempe;
         std::fprintf(report, "Vce max %.4g V, Ic max %.4g A, Ib max %.4g A, Ib step %.4g A, Vce typ %.4g V, %.4g C\n",
-                     used.vceMax, used.icMax, used.ibMax, used.ibStep, used.vceTyp, used.temperature);
+                     used.VceMaxi, used.IcMaxi, used.IbMaxi, used.PasIb, used.VceTyp, used.Tempe);
         std::fflush(report);
     }
 
@@ -108,7 +108,7 @@ struct Run {
             CsvRow row;
             row << p.ibSet << p.vce << p.ic << p.vbe;
             if (withTemperature)
-                row << temperature;
+                row << Tempe;
             const std::string_view line = row.Line();
             std::fwrite(line.data(), 1, line.size(), csv);
         }
@@ -207,7 +207,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     };
     bool built = true, completed = true;
     for (const double temperature : temperatures) {
-        settings.temperature = temperature;
+        settings.Tempe = temperature;
         run.typical.clear();
         run.done = 0;
         QimCurvesResult result{};
@@ -221,7 +221,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
                      result.points > 0 ? static_cast<double>(result.newtonCalls) / static_cast<double>(result.points)
                                        : 0.0);
         if (!run.typical.empty())
-            PrintTypical(run.report, run.typical, several ? &run.temperature : nullptr);
+            PrintTypical(run.report, run.typical, several ? &run.Tempe : nullptr);
         std::fflush(run.report);
     }
     bool written = true;

@@ -8,7 +8,7 @@
 
 namespace qimtra {
 
-std::u16string IbStepText(double value)
+std::u16string PasIbText(double value)
 {
     if (!std::isfinite(value))
         return platform::WithLocalSeparator(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));

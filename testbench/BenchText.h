@@ -8,7 +8,7 @@
 namespace qimtra {
 
 // "0.0000e+0": four decimals, a signed exponent without leading zeros.
-std::u16string IbStepText(double value);
+std::u16string PasIbText(double value);
 // The shortest decimal text that reads back as `value`.
 std::u16string ShortNumberText(double value);
 // Reads a decimal number written with the current decimal separator, as a whole

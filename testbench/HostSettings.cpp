@@ -36,18 +36,24 @@ double Pick(double given, double byDefault) { return std::isnan(given) ? byDefau
 BenchSettings SettingsOrDefaults(const QimCurvesSettings& asked, const BenchSettings& d)
 {
     BenchSettings s;
-    s.VceMaxi = Pick(asked.vceMax, AsShown(d.VceMaxi));
-    s.IcMaxi = Pick(asked.icMax, AsShown(d.IcMaxi));
-    s.IbMaxi = Pick(asked.ibMax, AsShown(d.IbMaxi));
-    s.PasIb = Pick(asked.ibStep, AsStep(d.PasIb));
-    s.VceTyp = Pick(asked.vceTyp, AsShown(d.VceTyp));
-    s.Tempe = Pick(asked.temperature, AsShown(d.Tempe));
+    s.VceMaxi = Pick(asked.VceMaxi, AsShown(d.VceMaxi));
+    s.IcMaxi = Pick(asked.IcMaxi, AsShown(d.IcMaxi));
+    s.IbMaxi = Pick(asked.IbMaxi, AsShown(d.IbMaxi));
+    s.PasIb = Pick(asked.PasIb, AsStep(d.PasIb));
+    s.VceTyp = Pick(asked.VceTyp, AsShown(d.VceTyp));
+    s.Tempe = Pick(asked.Tempe, AsShown(d.Tempe));
     return s;
 }
 
 QimCurvesSettings AsHostSettings(int32_t record, const BenchSettings& s)
 {
-    return {record, s.VceMaxi, s.IcMaxi, s.IbMaxi, s.PasIb, s.VceTyp, s.Tempe};
+    return {.record = record,
+            .VceMaxi = s.VceMaxi,
+            .IcMaxi = s.IcMaxi,
+            .IbMaxi = s.IbMaxi,
+            .PasIb = s.PasIb,
+            .VceTyp = s.VceTyp,
+            .Tempe = s.Tempe};
 }
 
 }  // namespace qimtra

@@ -1,7 +1,7 @@
 // The results of a sweep of the test circuit as plain values: every point of
-// every output curve, the points at the typical Vce, and the settings and
-// tolerances the sweep ran with. Filled by a recording sink (SweepRecorder),
-// read by the figure.
+// every output curve and the points at the typical Vce (the settings it ran
+// with are its bench's BenchSettings), and the tolerances of a spread. Filled
+// by a recording sink (SweepRecorder), read by the figure.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,13 @@ struct CurvePoint {
 // The points of one base current in sweep order (the extra point at the
 // typical Vce included where the sweep made it).
 struct SweepCurve {
-    double ib = 0.0;  // the generator's setting, A
+    double ibSet = 0.0;  // the current generator's setting, A
     std::vector<CurvePoint> points;
 };
 
 // The point of one curve at the typical Vce: the transfer and input curves.
 struct TypicalPoint {
-    double ib = 0.0;
+    double ibSet = 0.0;  // of its curve
     double ic = 0.0;
     double vbe = 0.0;
 };
@@ -34,15 +34,6 @@ struct SweepRun {
     std::vector<SweepCurve> curves;
     std::vector<TypicalPoint> typical;
     bool completed = false;  // every curve ran
-};
-
-// The settings a sweep ran with (the bench's six, SI).
-struct SweepScales {
-    double vceMax = 0.0;
-    double icMax = 0.0;
-    double ibMax = 0.0;
-    double ibStep = 0.0;
-    double vceTyp = 0.0;
 };
 
 // Tolerances in percent, as a placed transistor carries them.

@@ -20,7 +20,9 @@ namespace qimtra {
 inline constexpr int32_t TestComponents = 4;
 inline constexpr int32_t TestLines = 13;
 
-// The six measurement settings, one name each.
+// The six measurement settings, one name each. A host tool hands them over
+// in QimCurvesSettings, the same names in a C layout (HostSettings.h
+// converts); a figure keeps those its sweeps ran with.
 struct BenchSettings {
     double Tempe = 0.0;    // °C, the components' temperature
     double PasIb = 0.0;    // A, step between the curves' base currents

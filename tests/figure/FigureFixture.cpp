@@ -18,26 +18,26 @@ void EnsureApplication()
     (void)application;
 }
 
-SweepRun ModelSweep(const ModelTransistor& m, const SweepScales& s, double gainFactor)
+SweepRun ModelSweep(const ModelTransistor& m, const BenchSettings& s, double gainFactor)
 {
     SweepRun run;
-    const double d = s.vceMax / 329.0;
+    const double d = s.VceMaxi / 329.0;
     for (int k = 0;; ++k) {
-        const double ib = k * s.ibStep;
-        if (ib > s.ibMax * (1 + 1e-12))
+        const double ib = k * s.PasIb;
+        if (ib > s.IbMaxi * (1 + 1e-12))
             break;
         SweepCurve curve;
-        curve.ib = ib;
+        curve.ibSet = ib;
         const double vbe = ib > 0 ? m.vt * std::log1p(ib * m.beta * gainFactor / m.is) : 0.0;
         auto point = [&](double v) {
             const double ic = m.beta * gainFactor * ib * (1.0 - std::exp(-v / m.knee)) * (1.0 + v / m.early);
-            return CurvePoint{v, ic, vbe + 0.002 * v / s.vceMax};
+            return CurvePoint{v, ic, vbe + 0.002 * v / s.VceMaxi};
         };
         for (int j = 0; j <= 329; ++j) {
             const double v = j * d;
             curve.points.push_back(point(v));
-            if (v < s.vceTyp && v + d > s.vceTyp) {
-                curve.points.push_back(point(s.vceTyp));
+            if (v < s.VceTyp && v + d > s.VceTyp) {
+                curve.points.push_back(point(s.VceTyp));
                 run.typical.push_back({ib, curve.points.back().ic, curve.points.back().vbe});
             }
         }
@@ -51,12 +51,12 @@ FigureContent ModelFigure()
 {
     FigureContent c;
     c.partName = u"MODEL1";
-    c.scales = {40.0, 0.6, 0.6 / 150.0, 0.6 / 150.0 / 20.0, 1.0};
+    c.settings = {.Tempe = 25.0, .PasIb = 0.6 / 150.0 / 20.0, .IbMaxi = 0.6 / 150.0, .VceTyp = 1.0, .IcMaxi = 0.6, .VceMaxi = 40.0};
     c.safeArea = {0.5, 0.6, 40.0, false};
     c.texts = {u"Transistor", u"Temperature", u"Increment Ib", u"Vce typical", u'.'};
     TemperatureSeries t;
-    t.temperature = 25.0;
-    t.nominal = ModelSweep(ModelTransistor{}, c.scales);
+    t.Tempe = 25.0;
+    t.nominal = ModelSweep(ModelTransistor{}, c.settings);
     c.series.push_back(std::move(t));
     return c;
 }

@@ -19,12 +19,12 @@ struct ModelTransistor {
 // The test program's one Qt application (the figure's charts need it).
 void EnsureApplication();
 
-// One sweep of `curves` base currents from 0 in steps of `ibStep`, Vce from 0
-// to vceMax in 329 steps with the typical point, Ic and Vbe from `model`
+// One sweep of base currents from 0 in steps of `PasIb` up to `IbMaxi`, Vce
+// from 0 to VceMaxi in 329 steps with the typical point, Ic and Vbe from `model`
 // (beta scaled by `gainFactor`).
-qimtra::SweepRun ModelSweep(const ModelTransistor& model, const qimtra::SweepScales& scales, double gainFactor = 1.0);
+qimtra::SweepRun ModelSweep(const ModelTransistor& model, const qimtra::BenchSettings& settings, double gainFactor = 1.0);
 
-// A whole figure of the model at one temperature: the bench's scales for a
+// A whole figure of the model at one temperature: the bench's settings for a
 // 600 mA part of 40 V and 0.5 W.
 qimtra::FigureContent ModelFigure();
 

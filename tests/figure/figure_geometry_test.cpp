@@ -143,7 +143,7 @@ TEST(FigureGeometry, ABandEnvelopsTheNominalAndEveryRun)
     auto run = [](double gain) {
         SweepRun r;
         SweepCurve c;
-        c.ib = 1e-3;
+        c.ibSet = 1e-3;
         for (int k = 0; k < 4; ++k)
             c.points.push_back({double(k), gain * k, 0.7});
         r.curves.push_back(c);

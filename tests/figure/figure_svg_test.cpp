@@ -166,7 +166,7 @@ TEST_F(FigureSvg, EachBaseCurrentIsLabelledAtTheEndOfItsCurve)
     int exited = 0;
     std::vector<double> columnOrder;  // label heights of the curves ending at the right edge, by Ib
     for (const SweepCurve& curve : content.series[0].nominal.curves) {
-        const std::string text = "Ib = " + platform::ToUtf8(ShortText(curve.ib * 1e3, u'.')) + " mA";
+        const std::string text = "Ib = " + platform::ToUtf8(ShortText(curve.ibSet * 1e3, u'.')) + " mA";
         const std::vector<SvgText> found = svg.TextsEqual(text);
         ASSERT_EQ(found.size(), 1u) << text;
         const SvgText& label = found[0];
@@ -235,8 +235,8 @@ TEST_F(FigureSvg, TheTitleNamesPartTypeTemperatureAndStep)
 TEST_F(FigureSvg, TheSafeAreaLinesStandAtTheRatings)
 {
     FigureContent content = figuretest::ModelFigure();
-    content.scales.icMax = 0.8;  // the current limit inside the chart
-    content.scales.vceMax = 45.0;
+    content.settings.IcMaxi = 0.8;  // the current limit inside the chart
+    content.settings.VceMaxi = 45.0;
     content.safeArea = {0.5, 0.6, 40.0, false};
     const SvgFigure svg = Draw(content);
     const Axes out{output_, 45.0, 800.0};
@@ -293,7 +293,7 @@ TEST_F(FigureSvg, CurvesRunThroughTheirPoints)
             if (p.ic > 0.6)
                 break;
             const Pt at = out.Map(p.vce, p.ic * 1e3);
-            ASSERT_LE(figuretest::DistanceToStrokes(curves, at), 1.0) << "Ib " << curve.ib << " at " << p.vce << " V";
+            ASSERT_LE(figuretest::DistanceToStrokes(curves, at), 1.0) << "Ib " << curve.ibSet << " at " << p.vce << " V";
             ++checked;
         }
     EXPECT_GT(checked, 5000);
@@ -308,8 +308,8 @@ TEST_F(FigureSvg, ATemperatureOverlayHasOneLegendEntryAndColourPerTemperature)
     const double temperatures[] = {-20.0, 25.0, 85.0};
     for (double t : temperatures) {
         TemperatureSeries s;
-        s.temperature = t;
-        s.nominal = figuretest::ModelSweep({}, content.scales, 1.0 + (t - 25.0) / 200.0);
+        s.Tempe = t;
+        s.nominal = figuretest::ModelSweep({}, content.settings, 1.0 + (t - 25.0) / 200.0);
         content.series.push_back(std::move(s));
     }
     const SvgFigure svg = Draw(content);
@@ -347,7 +347,7 @@ FigureContent Spread(int tolerance, int runs, uint32_t seed)
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     for (int k = 0; k < runs; ++k)
         content.series[0].spread.push_back(
-            figuretest::ModelSweep({}, content.scales, 1.0 + (uniform(random) - 0.5) * tolerance / 50.0));
+            figuretest::ModelSweep({}, content.settings, 1.0 + (uniform(random) - 0.5) * tolerance / 50.0));
     return content;
 }
 

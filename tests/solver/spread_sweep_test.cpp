@@ -62,7 +62,7 @@ bool Same(const SweepRun& a, const SweepRun& b)
     if (a.curves.size() != b.curves.size() || a.typical.size() != b.typical.size())
         return false;
     for (size_t k = 0; k < a.curves.size(); ++k) {
-        if (a.curves[k].ib != b.curves[k].ib || a.curves[k].points.size() != b.curves[k].points.size())
+        if (a.curves[k].ibSet != b.curves[k].ibSet || a.curves[k].points.size() != b.curves[k].points.size())
             return false;
         for (size_t m = 0; m < a.curves[k].points.size(); ++m) {
             const CurvePoint &p = a.curves[k].points[m], &q = b.curves[k].points[m];
