@@ -22,9 +22,9 @@ void Fit(benchmark::State& state, bool fromTemplate)
         state.SkipWithError(read.error.c_str());
         return;
     }
-    const std::optional<qimfit::Record> stored =
-        fromTemplate ? std::nullopt : std::optional<qimfit::Record>(fittest::SampleRecord(record));
-    const qimfit::Record start = qimfit::StartRecord(*read.datasheet, stored);
+    const std::optional<qimfit::StoredFields> stored =
+        fromTemplate ? std::nullopt : std::optional<qimfit::StoredFields>(fittest::SampleRecord(record));
+    const qimfit::StoredFields start = qimfit::StartRecord(*read.datasheet, stored);
     int evaluations = 0;
     bool met = true;
     for (auto _ : state) {

@@ -16,7 +16,7 @@ bool IsCurrent(Quantity q) { return q == Quantity::Ib || q == Quantity::Ic || q 
 // The residual of one condition. Currents span decades, so a current is
 // compared on an asinh scale (logarithmic far from zero, linear through it);
 // a zero target is compared against the size of the currents that balance.
-double Residual(const DcDevice& device, const Condition& c, double vbe, double vbc, const JunctionCurrents& i)
+double Residual(const Device& device, const Condition& c, double vbe, double vbc, const JunctionCurrents& i)
 {
     const double value = TerminalValue(device, c.quantity, vbe, vbc, i);
     if (!IsCurrent(c.quantity))
@@ -34,7 +34,7 @@ struct Evaluated {
     double Norm() const { return std::hypot(r[0], r[1]); }
 };
 
-Evaluated Evaluate(const DcDevice& device, const Condition& a, const Condition& b, double vbe, double vbc)
+Evaluated Evaluate(const Device& device, const Condition& a, const Condition& b, double vbe, double vbc)
 {
     Evaluated e;
     const auto i = device.Currents(vbe, vbc);
@@ -49,7 +49,7 @@ Evaluated Evaluate(const DcDevice& device, const Condition& a, const Condition& 
 
 }  // namespace
 
-BiasPoint PointAt(const DcDevice& device, double vbe, double vbc, const JunctionCurrents& i, int iterations)
+BiasPoint PointAt(const Device& device, double vbe, double vbc, const JunctionCurrents& i, int iterations)
 {
     BiasPoint p;
     p.vbeInner = vbe;
@@ -62,10 +62,10 @@ BiasPoint PointAt(const DcDevice& device, double vbe, double vbc, const Junction
     return p;
 }
 
-double TerminalValue(const DcDevice& device, Quantity q, double vbe, double vbc, const JunctionCurrents& i)
+double TerminalValue(const Device& device, Quantity q, double vbe, double vbc, const JunctionCurrents& i)
 {
-    const double Vbe = vbe + i.Ib() * device.Rb_Ohm() + i.Ie() * device.Re_Ohm();
-    const double Vce = vbe - vbc + i.Ic() * device.Rc_Ohm() + i.Ie() * device.Re_Ohm();
+    const double Vbe = vbe + i.Ib() * device.Resistance_Ohm(Element::BaseResistance) + i.Ie() * device.Resistance_Ohm(Element::EmitterResistance);
+    const double Vce = vbe - vbc + i.Ic() * device.Resistance_Ohm(Element::CollectorResistance) + i.Ie() * device.Resistance_Ohm(Element::EmitterResistance);
     switch (q) {
     case Quantity::Ib:
         return i.Ib();
@@ -83,7 +83,7 @@ double TerminalValue(const DcDevice& device, Quantity q, double vbe, double vbc,
     return 0.0;
 }
 
-std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Condition b, double vbe, double vbc)
+std::optional<BiasPoint> SolveBias(const Device& device, Condition a, Condition b, double vbe, double vbc)
 {
     Evaluated here = Evaluate(device, a, b, vbe, vbc);
     if (!here.ok)
@@ -140,27 +140,27 @@ std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Conditio
 namespace {
 
 // The inner Vbe at which the ideal diode carries `current`.
-double DiodeVoltage(const DcDevice& device, double current_A)
+double DiodeVoltage(const Device& device, double current_A)
 {
-    const double n = device.Fields()[qimtra::Field::N];
-    return n * device.Ut_V() * std::log1p(std::max(current_A, 1e-30) / device.IS_A());
+    const double n = device.DataBlock()[qimtra::Field::N];
+    return n * device.Ut_V() * std::log1p(std::max(current_A, 1e-30) / device.IS0_A());
 }
 
 }  // namespace
 
-std::optional<BiasPoint> AtIcVce(const DcDevice& device, double ic, double vce)
+std::optional<BiasPoint> AtIcVce(const Device& device, double ic, double vce)
 {
     const double vbe = DiodeVoltage(device, ic);
     return SolveBias(device, {Quantity::Ic, ic}, {Quantity::Vce, vce}, vbe, std::min(vbe - vce, vbe - 0.05));
 }
 
-std::optional<BiasPoint> AtIcIb(const DcDevice& device, double ic, double ib)
+std::optional<BiasPoint> AtIcIb(const Device& device, double ic, double ib)
 {
     const double vbe = DiodeVoltage(device, ic + ib);
     return SolveBias(device, {Quantity::Ic, ic}, {Quantity::Ib, ib}, vbe, vbe - 0.1);
 }
 
-std::optional<BiasPoint> AtIbVce(const DcDevice& device, double ib, double vce)
+std::optional<BiasPoint> AtIbVce(const Device& device, double ib, double vce)
 {
     const double vbe = DiodeVoltage(device, ib * std::max(device.BetaF(), 1.0));
     return SolveBias(device, {Quantity::Ib, ib}, {Quantity::Vce, vce}, vbe, std::min(vbe - vce, vbe - 0.05));
@@ -172,7 +172,7 @@ namespace {
 // the open lead's current grows with Vb'e' where a point exists, so a bisection
 // on Vb'e' finds it. Nothing when none lies below 2 V (the multiplication has
 // passed breakdown).
-std::optional<BiasPoint> OpenLeadAt(const DcDevice& device, Quantity open, double vbc)
+std::optional<BiasPoint> OpenLeadAt(const Device& device, Quantity open, double vbc)
 {
     auto current = [&](double vbe) -> std::optional<double> {
         const auto i = device.Currents(vbe, vbc);
@@ -201,9 +201,9 @@ std::optional<BiasPoint> OpenLeadAt(const DcDevice& device, Quantity open, doubl
 // With one lead open, the collector current grows from the leakage toward
 // breakdown as Vb'c' goes down from 0 to the avalanche voltage (or to where the
 // base charge vanishes): the point where it reaches `ic`, by bisection on Vb'c'.
-std::optional<BiasPoint> OpenLeadAtIc(const DcDevice& device, Quantity open, double ic)
+std::optional<BiasPoint> OpenLeadAtIc(const Device& device, Quantity open, double ic)
 {
-    const double bv = device.Fields()[qimtra::Field::VCB];
+    const double bv = device.DataBlock()[qimtra::Field::VCB];
     if (!(bv > 0.0))
         return std::nullopt;
     // From one volt of reverse bias (at zero bias the leakage term, which has no
@@ -227,17 +227,17 @@ std::optional<BiasPoint> OpenLeadAtIc(const DcDevice& device, Quantity open, dou
 
 }  // namespace
 
-std::optional<BiasPoint> OpenBaseAtIc(const DcDevice& device, double ic)
+std::optional<BiasPoint> OpenBaseAtIc(const Device& device, double ic)
 {
     return OpenLeadAtIc(device, Quantity::Ib, ic);
 }
 
-std::optional<BiasPoint> OpenEmitterAtVcb(const DcDevice& device, double vcb)
+std::optional<BiasPoint> OpenEmitterAtVcb(const Device& device, double vcb)
 {
     return SolveBias(device, {Quantity::Ie, 0.0}, {Quantity::Vcb, vcb}, 0.0, -vcb);
 }
 
-std::optional<BiasPoint> OpenEmitterAtIc(const DcDevice& device, double ic)
+std::optional<BiasPoint> OpenEmitterAtIc(const Device& device, double ic)
 {
     return OpenLeadAtIc(device, Quantity::Ie, ic);
 }

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "fit/DcDevice.h"
+#include "fit/ModelDevice.h"
 
 namespace qimfit {
 
@@ -26,21 +26,21 @@ struct BiasPoint {
 };
 
 // The terminal value of a quantity at inner voltages and currents.
-double TerminalValue(const DcDevice& device, Quantity q, double vbeInner, double vbcInner, const JunctionCurrents& i);
+double TerminalValue(const Device& device, Quantity q, double vbeInner, double vbcInner, const JunctionCurrents& i);
 
 // The point at these inner voltages and their currents, with its terminal voltages.
-BiasPoint PointAt(const DcDevice& device, double vbeInner, double vbcInner, const JunctionCurrents& i, int iterations);
+BiasPoint PointAt(const Device& device, double vbeInner, double vbcInner, const JunctionCurrents& i, int iterations);
 
 // The point that meets both conditions, from a start at (vbe0, vbc0); nothing
 // when the iteration does not converge.
-std::optional<BiasPoint> SolveBias(const DcDevice& device, Condition a, Condition b, double vbe0_V, double vbc0_V);
+std::optional<BiasPoint> SolveBias(const Device& device, Condition a, Condition b, double vbe0_V, double vbc0_V);
 
 // The usual measurements, each with a start that suits it.
-std::optional<BiasPoint> AtIcVce(const DcDevice& device, double ic_A, double vce_V);      // hFE, Vbe(on), fT
-std::optional<BiasPoint> AtIcIb(const DcDevice& device, double ic_A, double ib_A);        // saturation
-std::optional<BiasPoint> AtIbVce(const DcDevice& device, double ib_A, double vce_V);      // output curves
-std::optional<BiasPoint> OpenBaseAtIc(const DcDevice& device, double ic_A);               // BVceo
-std::optional<BiasPoint> OpenEmitterAtVcb(const DcDevice& device, double vcb_V);          // Icbo
-std::optional<BiasPoint> OpenEmitterAtIc(const DcDevice& device, double ic_A);            // BVcbo
+std::optional<BiasPoint> AtIcVce(const Device& device, double ic_A, double vce_V);      // hFE, Vbe(on), fT
+std::optional<BiasPoint> AtIcIb(const Device& device, double ic_A, double ib_A);        // saturation
+std::optional<BiasPoint> AtIbVce(const Device& device, double ib_A, double vce_V);      // output curves
+std::optional<BiasPoint> OpenBaseAtIc(const Device& device, double ic_A);               // BVceo
+std::optional<BiasPoint> OpenEmitterAtVcb(const Device& device, double vcb_V);          // Icbo
+std::optional<BiasPoint> OpenEmitterAtIc(const Device& device, double ic_A);            // BVcbo
 
 }  // namespace qimfit

@@ -24,7 +24,7 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
         return QimFitBadInput;
     }
     const qimfit::Datasheet& d = *read.datasheet;
-    std::optional<qimfit::Record> stored;
+    std::optional<qimfit::StoredFields> stored;
     if (request.stored != nullptr) {
         stored.emplace();
         std::copy_n(request.stored, QimFitFieldCount, stored->begin());
@@ -56,7 +56,7 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
 QIM_EXPORT int32_t QimFitDatasheet(const QimFitRequest* request, const QimFitOutput* output, QimFitRecord* result)
 {
     static_assert(std::is_same_v<decltype(QimFitDatasheet), QimFitDatasheetFn>);
-    static_assert(QimFitFieldCount == qimfit::Record{}.size());
+    static_assert(QimFitFieldCount == qimfit::StoredFields{}.size());
     if (request == nullptr || output == nullptr || result == nullptr || request->datasheetPath == nullptr ||
         output->report == nullptr || output->error == nullptr)
         return QimFitBadInput;

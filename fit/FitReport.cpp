@@ -65,7 +65,7 @@ void ReportSummary(const FitResult& fit, const LineSink& line)
              " points are not met by the best fit" + timing + ".");
 }
 
-void ReportRecord(const Record& record, const std::optional<Record>& stored, const LineSink& line)
+void ReportRecord(const StoredFields& record, const std::optional<StoredFields>& stored, const LineSink& line)
 {
     line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + (stored ? Padded("Value", 14) + "Stored" : "Value"));
     int changed = 0;

@@ -18,6 +18,6 @@ void ReportTable(const FitResult& fit, const LineSink& line);
 void ReportSummary(const FitResult& fit, const LineSink& line);
 // Every field of the record; with `stored` (the record it replaces), a field
 // that changes shows the stored value beside it.
-void ReportRecord(const Record& record, const std::optional<Record>& stored, const LineSink& line);
+void ReportRecord(const StoredFields& record, const std::optional<StoredFields>& stored, const LineSink& line);
 
 }  // namespace qimfit

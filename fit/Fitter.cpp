@@ -19,11 +19,11 @@ namespace F = qimtra::Field;
 namespace {
 
 // The starting records: a small-signal NPN and PNP of the sample's kind.
-constexpr Record TemplateNpn{1,     0.002, 1e+23, 1e-06, 8e-07, 0.0002, 1.41e-05, 5e-07, 2e+25,   5e+21, 5e-09,
+constexpr StoredFields TemplateNpn{1,     0.002, 1e+23, 1e-06, 8e-07, 0.0002, 1.41e-05, 5e-07, 2e+25,   5e+21, 5e-09,
                              1e-06, 1e-12, 5e-13, 2.2e-11, 7.3e-12, 8.4e-06, 1e-05, 0.3, 0.2, 10, 100, 6, 200,
                              350,   2,     100,   30,    0.4,   3.7e-08, 1,  0.6, 75,   40,     6,  0.5,  4.7e+21,
                              1.12,  2,     1.4e-14, 1e-14, 0.3, 0.1};
-constexpr Record TemplatePnp{2,     0.0008, 1e+23, 1.4e-06, 7e-07, 0.0004, 2e-05, 5e-07, 2e+25, 8e+21, 5e-09,
+constexpr StoredFields TemplatePnp{2,     0.0008, 1e+23, 1.4e-06, 7e-07, 0.0004, 2e-05, 5e-07, 2e+25, 8e+21, 5e-09,
                              1e-06, 1e-12,  5e-13, 2e-11,   8e-12, 7.3e-06, 1e-05, 0.3, 0.2, 10, 150, 6, 200,
                              437,   2,      115,   35,      0.4,   3.3e-08, 1,   0.6, 60,  60,  5,  0.4, 4.7e+21,
                              1.12,  2,      1e-14, 5e-15,   0.3,   0.1};
@@ -76,7 +76,7 @@ Target TargetOf(const DatasheetPoint& p)
 // s = (1 + tanh u) / 2, so that every u keeps the field inside its range.
 class Problem {
 public:
-    Problem(const Datasheet& d, const Record& start, std::vector<FitField> fields)
+    Problem(const Datasheet& d, const StoredFields& start, std::vector<FitField> fields)
         : datasheet_(d), start_(start), fields_(std::move(fields))
     {
         for (const DatasheetPoint& p : d.points)
@@ -99,9 +99,9 @@ public:
         return u;
     }
 
-    Record RecordAt(const Eigen::VectorXd& u) const
+    StoredFields RecordAt(const Eigen::VectorXd& u) const
     {
-        Record r = start_;
+        StoredFields r = start_;
         for (int j = 0; j < Inputs(); ++j) {
             const FitField& f = fields_[j];
             const double s = 0.5 * (1 + std::tanh(u[j]));
@@ -113,7 +113,7 @@ public:
     void Residuals(const Eigen::VectorXd& u, Eigen::VectorXd& r) const
     {
         ++evaluations_;
-        const Record record = RecordAt(u);
+        const StoredFields record = RecordAt(u);
         const auto values = ModelValues(record, datasheet_.points);
         int k = 0;
         for (size_t i = 0; i < targets_.size(); ++i) {
@@ -150,7 +150,7 @@ private:
     }
 
     const Datasheet& datasheet_;
-    Record start_;
+    StoredFields start_;
     std::vector<FitField> fields_;
     std::vector<Target> targets_;
     std::vector<double> startShare_;
@@ -190,7 +190,7 @@ double RoundedToSixDigits(double v)
 
 }  // namespace
 
-void ApplyRatings(const Datasheet& d, Record& r)
+void ApplyRatings(const Datasheet& d, StoredFields& r)
 {
     r[F::Type] = d.polarity == Polarity::Npn ? 1.0 : 2.0;
     const Ratings& g = d.ratings;
@@ -218,9 +218,9 @@ void ApplyRatings(const Datasheet& d, Record& r)
         r[F::VbeMax] = *g.vebo_V;
 }
 
-Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
+StoredFields StartRecord(const Datasheet& d, const std::optional<StoredFields>& stored)
 {
-    Record r;
+    StoredFields r;
     if (stored) {
         r = *stored;
     } else {
@@ -262,7 +262,7 @@ Record StartRecord(const Datasheet& d, const std::optional<Record>& stored)
     return r;
 }
 
-std::vector<PointResult> Assess(const Datasheet& d, const Record& record)
+std::vector<PointResult> Assess(const Datasheet& d, const StoredFields& record)
 {
     const auto values = ModelValues(record, d.points);
     std::vector<PointResult> out;
@@ -299,7 +299,7 @@ std::vector<PointResult> Assess(const Datasheet& d, const Record& record)
     return out;
 }
 
-FitResult FitDatasheet(const Datasheet& d, const Record& start)
+FitResult FitDatasheet(const Datasheet& d, const StoredFields& start)
 {
     const auto began = std::chrono::steady_clock::now();
     FitResult result;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fit/Datasheet.h"
-#include "fit/DcDevice.h"
+#include "fit/ModelDevice.h"
 
 namespace qimfit {
 
@@ -24,8 +24,8 @@ struct PointResult {
 };
 
 struct FitResult {
-    Record start{};
-    Record record{};
+    StoredFields start{};
+    StoredFields record{};
     std::vector<PointResult> points;
     bool met = false;          // every point met
     int evaluations = 0;       // residual vectors computed
@@ -35,15 +35,15 @@ struct FitResult {
 // The record a fit starts from: `stored` (the record it will replace) or the
 // built-in template of the datasheet's polarity scaled to its currents; then
 // the type, the ratings and the breakdown voltages of the datasheet applied.
-Record StartRecord(const Datasheet& datasheet, const std::optional<Record>& stored);
+StoredFields StartRecord(const Datasheet& datasheet, const std::optional<StoredFields>& stored);
 
 // The ratings and the type of the datasheet written into a record (fields 0,
 // 23, 24, 31 to 35).
-void ApplyRatings(const Datasheet& datasheet, Record& record);
+void ApplyRatings(const Datasheet& datasheet, StoredFields& record);
 
 // Each point of the datasheet against the record.
-std::vector<PointResult> Assess(const Datasheet& datasheet, const Record& record);
+std::vector<PointResult> Assess(const Datasheet& datasheet, const StoredFields& record);
 
-FitResult FitDatasheet(const Datasheet& datasheet, const Record& start);
+FitResult FitDatasheet(const Datasheet& datasheet, const StoredFields& start);
 
 }  // namespace qimfit

@@ -20,13 +20,13 @@ std::optional<double> PositiveOrNothing(double v)
 
 // fT = gm / (2 pi (Cbe + Cbc)) at the operating point, with the transconductance
 // of the collector current on the inner base-emitter voltage.
-std::optional<double> TransitionFrequency(const DcDevice& device, const BiasPoint& p)
+std::optional<double> TransitionFrequency(const Device& device, const BiasPoint& p)
 {
     const double step = 1e-6;
     const auto up = device.Currents(p.vbeInner + step, p.vbcInner);
     const auto down = device.Currents(p.vbeInner - step, p.vbcInner);
-    const auto cbe = device.CapacitanceBe_F(p.vbeInner);
-    const auto cbc = device.CapacitanceBc_F(p.vbcInner);
+    const auto cbe = device.Capacitance_F(Junction::BaseEmitter, p.vbeInner);
+    const auto cbc = device.Capacitance_F(Junction::BaseCollector, p.vbcInner);
     if (!up || !down || !cbe || !cbc)
         return std::nullopt;
     const double gm = (up->Ic() - down->Ic()) / (2 * step);
@@ -37,7 +37,7 @@ std::optional<double> TransitionFrequency(const DcDevice& device, const BiasPoin
 // far. A datasheet gives hFE, Vbe(on) and fT at the same Ic and Vce, and
 // Vce(sat) and Vbe(sat) at the same Ic and Ib: each condition is solved once.
 struct SolvedDevice {
-    std::optional<DcDevice> device;
+    std::optional<Device> device;
     std::map<std::pair<double, double>, std::optional<BiasPoint>> atIcVce, atIcIb;
 
     const std::optional<BiasPoint>& AtIcVce(double ic, double vce)
@@ -59,7 +59,7 @@ struct SolvedDevice {
 // One point on a device made at the point's temperature.
 std::optional<double> ModelValue(SolvedDevice& solved, const DatasheetPoint& point)
 {
-    const DcDevice& device = *solved.device;
+    const Device& device = *solved.device;
     switch (point.kind) {
     case PointKind::Hfe:
         if (const auto& p = solved.AtIcVce(point.ic, point.vce))
@@ -95,11 +95,11 @@ std::optional<double> ModelValue(SolvedDevice& solved, const DatasheetPoint& poi
         break;
     case PointKind::Cob:
         // Emitter open: the inner junction takes the whole reverse voltage.
-        if (const auto c = device.CapacitanceBc_F(-point.vcb))
+        if (const auto c = device.Capacitance_F(Junction::BaseCollector, -point.vcb))
             return PositiveOrNothing(*c);
         break;
     case PointKind::Cib:
-        if (const auto c = device.CapacitanceBe_F(-point.veb))
+        if (const auto c = device.Capacitance_F(Junction::BaseEmitter, -point.veb))
             return PositiveOrNothing(*c);
         break;
     }
@@ -108,7 +108,7 @@ std::optional<double> ModelValue(SolvedDevice& solved, const DatasheetPoint& poi
 
 }  // namespace
 
-std::vector<std::optional<double>> ModelValues(const Record& record, const std::vector<DatasheetPoint>& points)
+std::vector<std::optional<double>> ModelValues(const StoredFields& record, const std::vector<DatasheetPoint>& points)
 {
     std::map<double, SolvedDevice> devices;  // one per temperature
     std::vector<std::optional<double>> values;
@@ -117,7 +117,7 @@ std::vector<std::optional<double>> ModelValues(const Record& record, const std::
         auto found = devices.find(point.temperature_degC);
         if (found == devices.end())
             found = devices.emplace(point.temperature_degC,
-                                    SolvedDevice{DcDevice::Make(record, point.temperature_degC), {}, {}})
+                                    SolvedDevice{Device::FromRecord(record.data(), point.temperature_degC), {}, {}})
                         .first;
         values.push_back(found->second.device ? ModelValue(found->second, point) : std::nullopt);
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fit/Datasheet.h"
-#include "fit/DcDevice.h"
+#include "fit/ModelDevice.h"
 
 namespace qimfit {
 
@@ -15,6 +15,6 @@ inline constexpr double DatasheetTemperature_degC = 25.0;
 
 // The model's value for every point (in order); nothing for a point whose
 // measurement has no solution (or a record that cannot be evaluated).
-std::vector<std::optional<double>> ModelValues(const Record& record, const std::vector<DatasheetPoint>& points);
+std::vector<std::optional<double>> ModelValues(const StoredFields& record, const std::vector<DatasheetPoint>& points);
 
 }  // namespace qimfit

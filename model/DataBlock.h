@@ -2,6 +2,7 @@
 // values the derivation adds when the component is created.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "contract/UtilTrU4.h"
@@ -14,8 +15,13 @@ inline constexpr int IndexBetaF = 43;
 inline constexpr int IndexBetaR = 44;
 inline constexpr int IndexIS0 = 45;
 
-// Bytes of the data block that the library writes (entries 0 to 45).
-inline constexpr int32_t WrittenBytes = (IndexIS0 + 1) * static_cast<int32_t>(sizeof(double));
+// Entries of the data block that the library writes (0 to 45), and their bytes.
+inline constexpr int WrittenEntries = IndexIS0 + 1;
+inline constexpr int32_t WrittenBytes = WrittenEntries * static_cast<int32_t>(sizeof(double));
+static_assert(IndexBetaF == TransistorFieldCount, "the derived values follow the record's fields");
+
+// The data block as the model reads it.
+using DataBlockValues = std::array<double, WrittenEntries>;
 
 // True when the host recorded a block length too short for the entries the
 // library writes (0 counts as not recorded).

@@ -11,7 +11,7 @@ namespace qimtra {
 
 double IntrinsicConcentration300(double constant, double bandGapEv)
 {
-    return constant * T300Puissance15 * std::exp(-bandGapEv * ChargeQ / DeuxKT300);
+    return constant * Power15Of300 * std::exp(-bandGapEv * ChargeQ / TwoKT300_J);
 }
 
 double InverseForwardGain(const TransportValues& v)

@@ -5,11 +5,9 @@
 
 #include <optional>
 
-namespace qimtra {
+#include "model/PhysicalConstants.h"
 
-inline constexpr double ChargeQ = 1.6e-19;          // elementary charge, C
-inline constexpr double DeuxKT300 = 8.28e-21;       // 2 k T at 300 K, J
-inline constexpr double T300Puissance15 = 5196.152422706632;  // 300^1.5
+namespace qimtra {
 
 // Intrinsic concentration at 300 K: constant * 300^1.5 * exp(-Eg q / (2 k 300)).
 double IntrinsicConcentration300(double constant, double bandGapEv);

@@ -32,22 +32,22 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
     const auto neighbour = [](const char* which, const JunctionBranch& b) {
         return std::string(which) + " junction voltage Vm[" + std::to_string(b.branch) + "] = " + Value(b.V_V);
     };
-    if (R[0] == KindJunction) {
-        if (!std::isfinite(std::exp(e.x / R[4])))
-            return "exp(V/Ut/n) overflows with the emission coefficient RDonne[4] = " + Value(R[4]);
-        if (!std::isfinite(std::exp(e.x / R[7])))
+    if (R[JunctionSlot::Kind] == KindJunction) {
+        if (!std::isfinite(std::exp(e.x / R[JunctionSlot::N])))
+            return "exp(V/Ut/n) overflows with the emission coefficient RDonne[4] = " + Value(R[JunctionSlot::N]);
+        if (!std::isfinite(std::exp(e.x / R[JunctionSlot::NLeak])))
             return "exp(V/Ut/n) of the leakage term overflows with its emission coefficient RDonne[7] = " +
-                   Value(R[7]);
-        const bool avalanche = R[2] != 0.0 && in.V_V < 0.0 && in.V_V > -R[2];
+                   Value(R[JunctionSlot::NLeak]);
+        const bool avalanche = R[JunctionSlot::BV] != 0.0 && in.V_V < 0.0 && in.V_V > -R[JunctionSlot::BV];
         if (avalanche && !std::isfinite(in.be.V_V))
             return neighbour("B-E", in.be);
-        if (avalanche && !std::isfinite(AvalancheMultiplication(in.V_V, R[2], R[3])))
+        if (avalanche && !std::isfinite(AvalancheMultiplication(in.V_V, R[JunctionSlot::BV], R[JunctionSlot::NBV])))
             return "avalanche multiplication is infinite at V = " + Value(in.V_V) +
-                   " V (breakdown voltage RDonne[2] = " + Value(R[2]) + ", exponent RDonne[3] = " + Value(R[3]) +
+                   " V (breakdown voltage RDonne[2] = " + Value(R[JunctionSlot::BV]) + ", exponent RDonne[3] = " + Value(R[JunctionSlot::NBV]) +
                    ")";
         return "current is not a finite number";
     }
-    if (R[0] == KindCore) {
+    if (R[CoreSlot::Kind] == KindCore) {
         if (!std::isfinite(in.be.V_V))
             return neighbour("B-E", in.be);
         if (!std::isfinite(in.bc.V_V))
@@ -77,7 +77,7 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
 [[gnu::cold]] [[gnu::noinline]] void ReportNotFinite(const LineInputs& in, const Evaluation& e, const LineName& name)
 {
     std::string what = name.owner != nullptr ? ComponentName(*name.owner) : std::string("component");
-    what += ", " + KindName(in.RDonne[0]) + " (line " + std::to_string(name.line) + "): ";
+    what += ", " + KindName(in.RDonne[CoreSlot::Kind]) + " (line " + std::to_string(name.line) + "): ";
     what += FaultQuantity(in, e, name);
     ReportCall(name.where, what);
 }
@@ -87,28 +87,28 @@ std::string FaultQuantity(const LineInputs& in, const Evaluation& e, const LineN
 Outcome EvaluateCapacitance(LineInputs in, Evaluation& e)
 {
     const double* R = in.RDonne;
-    if (R[5] == 0.0)
+    if (R[CapacitanceSlot::N] == 0.0)
         return FailedGuard(e, ModelError::EqRDonne5);
     if (e.Ut == 0.0f)
         return FailedGuard(e, ModelError::EqUt);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
-    const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[2], R[5]));
-    in.hints[1] = HintFactor * R[5];
+    const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[CapacitanceSlot::ChargeFactor], R[CapacitanceSlot::N]));
+    in.hints[1] = HintFactor * R[CapacitanceSlot::N];
     // Ni(TK) and Vbi depend only on the temperature and the line's constants.
-    const CapacitanceTerms terms = CapacitanceTermsAt(e.TK, e.Ut, R[6], R[7], R[8]);
-    if (R[8] == 0.0)
+    const CapacitanceTerms terms = CapacitanceTermsAt(e.TK, e.Ut, R[CapacitanceSlot::Eg], R[CapacitanceSlot::NiC], R[CapacitanceSlot::DopingProduct]);
+    if (R[CapacitanceSlot::DopingProduct] == 0.0)
         return FailedGuard(e, ModelError::EqRDonne8);
     if (terms.Ni == 0.0)
         return FailedGuard(e, ModelError::EqNi);
     const float Vbi = terms.Vbi;
     double I = 0.0;
     if (Vbi > 0.0f && V < 0.0) {
-        const double Cj = FiniteOrZero(DepletionCapacitance_F(V, Vbi, R[3], R[1]));
+        const double Cj = FiniteOrZero(DepletionCapacitance_F(V, Vbi, R[CapacitanceSlot::Cj0], R[CapacitanceSlot::M]));
         const double Vref = in.VPrec_V >= Vbi ? static_cast<double>(Vbi) : in.VPrec_V;
         I = Cj * (V - Vref) / in.T_s;
     }
-    const double C = FiniteOrZero(Cd + R[4]);
+    const double C = FiniteOrZero(Cd + R[CapacitanceSlot::Cx]);
     e.result = C * (V - in.VPrec_V) / in.T_s + I;
     return std::isfinite(in.VPrec_V) ? Outcome::Done : Outcome::NotFinite;
 }

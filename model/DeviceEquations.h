@@ -9,32 +9,20 @@
 
 #include "contract/UtilTrU4.h"
 #include "model/DataBlock.h"
+#include "model/LineSlots.h"
 #include "model/ModelReports.h"
+#include "model/PhysicalConstants.h"
 #include "model/TemperatureLaw.h"
 
 namespace qimtra {
 
-// Constants of the equations. k and q are held in single precision; so are TK,
-// Ut and Vbi. A single-precision value enters a formula as its exact double.
-inline constexpr float BoltzmannK = 1.38e-23f;     // J/K
-inline constexpr float ChargeQ32 = 1.6e-19f;       // C
-inline constexpr double ZeroCelsius_K = 273.15;
+// Constants of the equations besides the physical ones (PhysicalConstants.h).
 inline constexpr double ExponentBound = 700.0;     // keeps exp(x / n) finite for n >= 1
 inline constexpr double HintFactor = 0.8;
 inline constexpr double BreakdownSlope_A_per_V = 1000.0;
 
-// Kinds of line, RDonne[0].
-inline constexpr double KindJunction = 1.0;
-inline constexpr double KindCapacitance = 2.0;
-inline constexpr double KindCore = 3.0;
-
 // TK = TempC + 273.15, in single precision.
 inline float AbsoluteTemperature_K(double tempC_degC) { return static_cast<float>(tempC_degC + ZeroCelsius_K); }
-
-// k / q in V/K, as a double: k TK / q and TK (k / q) round to the same float for
-// every finite float TK (checked over all 2^32 bit patterns), so Ut needs no division.
-inline constexpr double BoltzmannOverCharge_V_per_K =
-    static_cast<double>(BoltzmannK) / static_cast<double>(ChargeQ32);
 
 // A TK that the equations can use: finite and above 0 K (a NaN fails too).
 inline bool UsableTemperature(float TK_K) { return TK_K > 0.0f && TK_K <= std::numeric_limits<float>::max(); }
@@ -118,8 +106,8 @@ struct JunctionSaturation {
 [[gnu::always_inline]] inline JunctionSaturation JunctionSaturationAt(const double* RDonne, const double* Dpt,
                                                                       float TK_K)
 {
-    const JunctionFactors f = JunctionFactorsAt(TK_K, BandGapOf(Dpt), RDonne[7]);
-    return {RDonne[1] * f.F, RDonne[8] * f.leakage};
+    const JunctionFactors f = JunctionFactorsAt(TK_K, BandGapOf(Dpt), RDonne[JunctionSlot::NLeak]);
+    return {RDonne[JunctionSlot::IS] * f.F, RDonne[JunctionSlot::ISLeak] * f.leakage};
 }
 
 struct CoreTerms {
@@ -150,19 +138,6 @@ inline CoreTerms CoreCurrent(double Vbe_V, double Vbc_V, double xbe, double xbc,
 inline double DiffusionCapacitance_F(double x, double Ut_V, double chargeFactor, double n)
 {
     return static_cast<double>(ChargeQ32) / 2.0 * (chargeFactor / Ut_V) * ExpOf(x / n);
-}
-
-// Intrinsic concentration at TK: constant TK^1.5 e^(-Eg q / (2 k TK)).
-inline double IntrinsicConcentration(double constant, double TK_K, double Eg_eV)
-{
-    return constant * std::pow(TK_K, 1.5) *
-           std::exp(-Eg_eV * static_cast<double>(ChargeQ32) / (2.0 * static_cast<double>(BoltzmannK) * TK_K));
-}
-
-// Built-in voltage, V, in single precision: Ut ln(dopingProduct / Ni^2).
-inline float BuiltInVoltage_V(double Ut_V, double dopingProduct, double Ni)
-{
-    return static_cast<float>(Ut_V * std::log(dopingProduct / (Ni * Ni)));
 }
 
 // Depletion capacitance in reverse bias, F: Cj0 / (1 - V / Vbi)^m.
@@ -207,15 +182,15 @@ struct NeighbourLines {
 inline NeighbourLines NeighboursOf(const RComposant& line, int64_t i)
 {
     NeighbourLines n;
-    const double kind = line.RDonne[0];
+    const double kind = line.RDonne[JunctionSlot::Kind];
     if (kind == KindCore) {
-        const bool npn = NpnArrangement(line.RDonne[9]);
+        const bool npn = NpnArrangement(line.RDonne[CoreSlot::Type]);
         n.hasBe = n.hasBc = true;
         n.be = npn ? i + 3 : i + 2;
         n.bc = npn ? i + 2 : i + 3;
-    } else if (kind == KindJunction && line.RDonne[2] != 0.0) {
+    } else if (kind == KindJunction && line.RDonne[JunctionSlot::BV] != 0.0) {
         n.hasBe = true;
-        n.be = NpnArrangement(line.RDonne[9]) ? i + 1 : i - 1;
+        n.be = NpnArrangement(line.RDonne[JunctionSlot::Type]) ? i + 1 : i - 1;
     }
     return n;
 }
@@ -253,41 +228,41 @@ enum class Outcome : uint8_t { Done, Guard, NotFinite };
 [[gnu::always_inline]] inline Outcome EvaluateJunction(const LineInputs& in, Evaluation& e)
 {
     const double* R = in.RDonne;
-    if (R[4] == 0.0) [[unlikely]]
+    if (R[JunctionSlot::N] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqRDonne4);
-    if (R[6] == 0.0) [[unlikely]]
+    if (R[JunctionSlot::Gain] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqRDonne6);
-    if (R[7] == 0.0) [[unlikely]]
+    if (R[JunctionSlot::NLeak] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqRDonne7);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
     const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, e.TK);
-    const double I = JunctionCurrent_A(e.x, sat.IS_A, R[6], R[4], sat.ISleak_A, R[7]);
-    in.hints[1] = HintFactor * R[4];
-    const double BV = R[2];
+    const double I = JunctionCurrent_A(e.x, sat.IS_A, R[JunctionSlot::Gain], R[JunctionSlot::N], sat.ISleak_A, R[JunctionSlot::NLeak]);
+    in.hints[1] = HintFactor * R[JunctionSlot::N];
+    const double BV = R[JunctionSlot::BV];
     e.result = I;
     if (BV == 0.0)
         return Outcome::Done;
     in.hints[0] = -BV;
     if (V >= 0.0)
         return Outcome::Done;
-    if (R[3] == 0.0) [[unlikely]]
+    if (R[JunctionSlot::NBV] == 0.0) [[unlikely]]
         return FailedGuard(e, ModelError::EqRDonne3);
     if (V <= -BV) {
         e.result = I + BreakdownCurrent_A(V, BV);
         return Outcome::Done;
     }
-    const double M = AvalancheMultiplication(V, BV, R[3]);
+    const double M = AvalancheMultiplication(V, BV, R[JunctionSlot::NBV]);
     double xbe = 0.0;
     if (in.be.hints != nullptr) {
         if (!std::isfinite(in.be.V_V)) [[unlikely]]
             return Outcome::NotFinite;
         xbe = in.be.V_V / e.Ut;
-        in.be.hints[1] = HintFactor * R[4];
+        in.be.hints[1] = HintFactor * R[JunctionSlot::N];
     }
     if (xbe > ExponentBound)
         xbe = ExponentBound;
-    e.result = I - AvalancheCurrent_A(M, xbe, sat.IS_A, R[4], R[6]);
+    e.result = I - AvalancheCurrent_A(M, xbe, sat.IS_A, R[JunctionSlot::N], R[JunctionSlot::Gain]);
     return Outcome::Done;
 }
 
@@ -343,7 +318,7 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e);
 // StartEvaluation(in.TempC_degC, e) comes first.
 [[gnu::always_inline]] inline Outcome EvaluateStarted(const LineInputs& in, Evaluation& e)
 {
-    const double kind = in.RDonne[0];
+    const double kind = in.RDonne[JunctionSlot::Kind];
     Outcome outcome;
     if (kind == KindJunction) {
         outcome = EvaluateJunction(in, e);

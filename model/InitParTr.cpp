@@ -88,7 +88,7 @@ constexpr Lines kPnp{{
     {Element::BaseResistance, {{Internal, LinkKind::Own, 7, 1}, {1, LinkKind::Res, 8, 0}}},
 }};
 
-using Values = std::array<double, 10>;
+using Values = LineValues;
 
 void FillLine(RComposant& line, const LineDescription& d, const AComposant& owner, uint16_t i, uint16_t rank,
               uint16_t firstRank, const Values& values)
@@ -159,40 +159,6 @@ int LineOf(Element e, bool npn)
     return -1;  // not reached: each table holds every element
 }
 
-Values ElementValues(Element e, const ParTr& p, const double* Dpt, const StoredChargeFactors& q)
-{
-    const double type = Dpt[Field::Type];
-    switch (e) {
-    case Element::CollectorResistance:
-        return {Dpt[Field::RC]};
-    case Element::EmitterResistance:
-        return {Dpt[Field::RE]};
-    case Element::BaseResistance:
-        return {Dpt[Field::RB]};
-    case Element::Core:
-        return {KindCore, p.BetaF, p.BetaR, 0, 0, 0, 0, 0, 0, type};
-    case Element::JunctionBC:
-        return {KindJunction,       p.IS0,   p.VCB,           Dpt[Field::NBV], Dpt[Field::N],
-                Dpt[Field::VbcMax], p.BetaR, Dpt[Field::NCL], Dpt[Field::ISC], type};
-    case Element::JunctionBE:
-        return {KindJunction,       p.IS0,   0,               0,               Dpt[Field::N],
-                Dpt[Field::VbeMax], p.BetaF, Dpt[Field::NEL], Dpt[Field::ISE], type};
-    case Element::CapacitanceBC:
-        return {KindCapacitance, Dpt[Field::M],  q.QC,            p.CjC0,      p.CCx,
-                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NC, type};
-    case Element::CapacitanceBE:
-        return {KindCapacitance, Dpt[Field::M],  q.QE,            p.CjE0,      p.CEx,
-                Dpt[Field::N],   Dpt[Field::Eg], Dpt[Field::NiC], p.NB * p.NE, type};
-    }
-    return {};
-}
-
-StoredChargeFactors StoredCharge(const ParTr& p, const double* Dpt, bool npn)
-{
-    const double D = npn ? p.DP : p.DN;
-    return {p.S * std::sqrt(Dpt[Field::TauC] * D) * p.PC0, p.S * std::sqrt(Dpt[Field::TauE] * D) * p.PE0};
-}
-
 bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, const EditorValues* ParEd,
                const UniformDraw* draw)
 {
@@ -220,12 +186,10 @@ bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, con
 
     // Every value is worked out before the first line is touched: a value that
     // is not a finite number would reach the solver as such.
-    std::array<Values, LinesPerTransistor> values;
-    const StoredChargeFactors q = StoredCharge(p, Dpt, npn);
+    const Device device = Device::FromDerived(Dpt, p);
+    const std::array<Values, LinesPerTransistor>& values = device.Lines();
     for (int k = 0; k < LinesPerTransistor; ++k)
-        values[k] = ElementValues(table[k].element, p, Dpt, q);
-    for (int k = 0; k < LinesPerTransistor; ++k)
-        for (int v = 0; v < 10; ++v)
+        for (int v = 0; v < LineValueCount; ++v)
             if (!std::isfinite(values[k][v])) {
                 ReportCall(where, ComponentName(owner) + ", " + ElementName(table[k].element) + ": RDonne[" +
                                       std::to_string(v) + "] = " + NumberText(values[k][v]) +

@@ -6,7 +6,7 @@
 
 namespace qimtra {
 
-static_assert(WrittenBytes == 46 * sizeof(double), "the model reads the 46 values creation writes");
+static_assert(WrittenEntries == 46, "the reports name the 46 values creation writes");
 
 bool BreachOutside(const char16_t* where, CallArray array, int64_t index, int64_t count)
 {

@@ -131,10 +131,9 @@ template <class Breach = ReportBreach>
     if (c.previous && !Inside<Breach>(c.where, c.Par, i1, CallArray::Par)) [[unlikely]]
         return false;
     AComposant& owner = c.A[affi];
-    constexpr uint16_t kBytesRead = 46 * sizeof(double);
-    if (owner.RPtr == nullptr || (owner.RLgPtr != 0 && owner.RLgPtr < kBytesRead)) [[unlikely]]
+    if (owner.RPtr == nullptr || BlockTooShort(owner)) [[unlikely]]
         return Breach::DataBlock(c.where, owner, affi, i);
-    const double kind = line.RDonne[0];
+    const double kind = line.RDonne[JunctionSlot::Kind];
     double* hints = nullptr;
     if (c.hints && (kind == KindJunction || kind == KindCapacitance)) {
         hints = HintRow<Breach>(c.where, c.TY, i1);

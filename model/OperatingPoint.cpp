@@ -56,7 +56,7 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
     const double Vx = V < 0.0 ? V : NominalForward_V;
     const double x = Vx / Ut;
     const bool inputsFinite = std::isfinite(V);
-    const double kind = R[0];
+    const double kind = R[JunctionSlot::Kind];
     if (!UsableTemperature(TK)) {
         ReportCall(kWhere, ComponentName(*rl.owner) + " (line " + std::to_string(rl.name.line) +
                                "): temperature Par2[" + std::to_string(rl.affi) + "] = " +
@@ -65,22 +65,22 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
     }
 
     if (kind == KindJunction) {
-        if (R[4] == 0.0)
+        if (R[JunctionSlot::N] == 0.0)
             return Reports().Error(ModelError::OpRDonne4), true;
         const JunctionSaturation sat = JunctionSaturationAt(R, in.Dpt, TK);
-        double I = JunctionCurrent_A(x, sat.IS_A, R[6], R[4], sat.ISleak_A, R[7]);
-        const double BV = R[2];
+        double I = JunctionCurrent_A(x, sat.IS_A, R[JunctionSlot::Gain], R[JunctionSlot::N], sat.ISleak_A, R[JunctionSlot::NLeak]);
+        const double BV = R[JunctionSlot::BV];
         bool neighbourFinite = true;
         if (BV != 0.0 && V < 0.0) {
-            if (R[3] == 0.0)
+            if (R[JunctionSlot::NBV] == 0.0)
                 return Reports().Error(ModelError::OpRDonne3), true;
             if (V <= -BV) {
                 I += BreakdownCurrent_A(V, BV);
             } else {
-                const double M = AvalancheMultiplication(V, BV, R[3]);
+                const double M = AvalancheMultiplication(V, BV, R[JunctionSlot::NBV]);
                 const double xbe = Bounded(in.be.V_V) / Ut;
                 neighbourFinite = std::isfinite(in.be.V_V);
-                I -= AvalancheCurrent_A(M, xbe, sat.IS_A, R[4], R[6]);
+                I -= AvalancheCurrent_A(M, xbe, sat.IS_A, R[JunctionSlot::N], R[JunctionSlot::Gain]);
             }
         }
         double r = I == 0.0 ? SmallestResistance_Ohm : Vx / I;
@@ -109,20 +109,20 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         return false;
     }
     if (kind == KindCapacitance) {
-        if (R[5] == 0.0)
+        if (R[CapacitanceSlot::N] == 0.0)
             return Reports().Error(ModelError::OpRDonne5), true;
         const double Cd =
-            x > 0.0 ? Protected([&] { return DiffusionCapacitance_F(x, Ut, R[2], R[5]); }, 0.0) : 0.0;
-        const double Ni = IntrinsicConcentration(R[7], TK, R[6]);
-        if (R[8] == 0.0)
+            x > 0.0 ? Protected([&] { return DiffusionCapacitance_F(x, Ut, R[CapacitanceSlot::ChargeFactor], R[CapacitanceSlot::N]); }, 0.0) : 0.0;
+        const double Ni = IntrinsicConcentration(R[CapacitanceSlot::NiC], TK, R[CapacitanceSlot::Eg]);
+        if (R[CapacitanceSlot::DopingProduct] == 0.0)
             return Reports().Error(ModelError::OpRDonne8), true;
         if (Ni == 0.0)
             return Reports().Error(ModelError::OpNi), true;
-        const float Vbi = BuiltInVoltage_V(Ut, R[8], Ni);
+        const float Vbi = BuiltInVoltage_V(Ut, R[CapacitanceSlot::DopingProduct], Ni);
         const double Cj = Vbi > 0.0f && V < 0.0
-                              ? Protected([&] { return DepletionCapacitance_F(V, Vbi, R[3], R[1]); }, 0.0)
+                              ? Protected([&] { return DepletionCapacitance_F(V, Vbi, R[CapacitanceSlot::Cj0], R[CapacitanceSlot::M]); }, 0.0)
                               : 0.0;
-        const double C = Protected([&] { return Cd + Cj + R[4]; }, R[4]);
+        const double C = Protected([&] { return Cd + Cj + R[CapacitanceSlot::Cx]; }, R[CapacitanceSlot::Cx]);
         if (faults.Faulted(C) || !std::isfinite(C) || !inputsFinite) {
             ReportFault(rl, "capacitance", "equivalent capacitance");
             return true;

@@ -23,7 +23,7 @@ constexpr char16_t kWhere[] = u"CalCompo";
 bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, int32_t i1, double Ta, char16_t* Ano,
                 int32_t N, double* iq, int16_t* Ok)
 {
-    const double kind = rl.line->RDonne[0];
+    const double kind = rl.line->RDonne[JunctionSlot::Kind];
     const double V = Vm[i1];
     const AComposant& owner = *rl.owner;
     if (kind == KindCore) {
@@ -51,7 +51,7 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
     } else {
         Ai[i1] = current;
         *iq = current;
-        const double limit = rl.line->RDonne[5];
+        const double limit = rl.line->RDonne[JunctionSlot::VMax];
         if (kind == KindJunction && limit != 0.0 && std::fabs(V) > limit)
             AppendRating(Ano, N, owner, TextJunctionVoltage, V);
     }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "model/DeviceEquations.h"
+#include "model/PhysicalConstants.h"
 
 namespace qimtra {
 
@@ -15,9 +15,9 @@ std::atomic<uint64_t> capacitanceComputations{0};
 
 double SaturationLaw(double TK_K, double Eg_eV)
 {
-    constexpr double qOverK = static_cast<double>(ChargeQ32) / static_cast<double>(BoltzmannK);
-    const double ratio = TK_K / 300.0;
-    return ratio * ratio * ratio * std::exp(Eg_eV * qOverK * (1.0 / 300.0 - 1.0 / TK_K));
+    const double ratio = TK_K / ReferenceTemperature_K;
+    return ratio * ratio * ratio *
+           std::exp(Eg_eV * ChargeOverBoltzmann_K_per_V * (1.0 / ReferenceTemperature_K - 1.0 / TK_K));
 }
 
 TemperatureLawCounts TemperatureLawComputations()

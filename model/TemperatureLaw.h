@@ -11,11 +11,26 @@
 //   Vbi, computed by the same expressions as on every call before.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "model/PhysicalConstants.h"
 #include "model/TemperatureTable.h"
 
 namespace qimtra {
+
+// Intrinsic concentration at TK: constant TK^1.5 e^(-Eg q / (2 k TK)).
+inline double IntrinsicConcentration(double constant, double TK_K, double Eg_eV)
+{
+    return constant * std::pow(TK_K, 1.5) *
+           std::exp(-Eg_eV * static_cast<double>(ChargeQ32) / (2.0 * static_cast<double>(BoltzmannK) * TK_K));
+}
+
+// Built-in voltage, V, in single precision: Ut ln(dopingProduct / Ni^2).
+inline float BuiltInVoltage_V(double Ut_V, double dopingProduct, double Ni)
+{
+    return static_cast<float>(Ut_V * std::log(dopingProduct / (Ni * Ni)));
+}
 
 // (TK / 300)^3 e^(Eg q / k (1/300 - 1/TK)) with the equations' single-precision
 // k and q; Eg in eV, TK in K. Computed on every call.

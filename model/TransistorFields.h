@@ -16,6 +16,9 @@ struct TransistorField {
 
 inline constexpr int TransistorFieldCount = 43;
 
+// A stored record's numeric fields, in SI units.
+using StoredFields = std::array<double, TransistorFieldCount>;
+
 // Named indexes of the fields, in the record and in a placed component's data
 // block alike (Field::DN, ...).
 namespace Field {

@@ -17,8 +17,6 @@
 
 namespace qimtra {
 
-using StoredFields = std::array<double, TransistorFieldCount>;
-
 // The numbered errors of one operation's database steps.
 struct StoredErrors {
     Erreur load;

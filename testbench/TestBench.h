@@ -74,7 +74,7 @@ struct BenchDispersion {
 // null: the build reads them.
 bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_t NumTr,
                       uint16_t NumLg, const BenchDispersion* dispersion = nullptr,
-                      const std::array<double, TransistorFieldCount>* stored = nullptr);
+                      const StoredFields* stored = nullptr);
 
 // Empties ATest and RTest and frees DptTest.
 void ReleaseTestCircuit(TestBenchState& bench);

@@ -58,10 +58,10 @@ std::vector<StoredRecord> ReadAllRecords(const std::string& folder)
     return out;
 }
 
-qimfit::Record SampleRecord(int record)
+qimfit::StoredFields SampleRecord(int record)
 {
     const StoredRecord stored = SampleStored(record);
-    qimfit::Record r{};
+    qimfit::StoredFields r{};
     if (stored.numbers.size() < r.size())
         throw std::runtime_error("sample record " + std::to_string(record) + " has too few numbers");
     std::copy_n(stored.numbers.begin(), r.size(), r.begin());

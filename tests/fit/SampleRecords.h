@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/DcDevice.h"
+#include "fit/ModelDevice.h"
 
 namespace fittest {
 
@@ -22,8 +22,8 @@ struct StoredRecord {
 // loaded or a record cannot be read.
 std::vector<StoredRecord> ReadAllRecords(const std::string& folder);
 
-// Record `record` (from 1) of examples/DBTrans.xml, fields 0 to 42.
-qimfit::Record SampleRecord(int record);
+// StoredFields `record` (from 1) of examples/DBTrans.xml, fields 0 to 42.
+qimfit::StoredFields SampleRecord(int record);
 std::string SampleName(int record);
 
 // examples/datasheets/`part`.toml.

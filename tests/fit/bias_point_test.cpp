@@ -43,8 +43,8 @@ class AgainstTheBench : public ::testing::TestWithParam<int> {};
 TEST_P(AgainstTheBench, OutputCurvesAgreeWithTheDirectSolve)
 {
     const int record = GetParam();
-    const Record r = fittest::SampleRecord(record);
-    const auto device = DcDevice::Make(r, 25.0);
+    const StoredFields r = fittest::SampleRecord(record);
+    const auto device = Device::FromRecord(r.data(), 25.0);
     ASSERT_TRUE(device);
     const double ibStep = r[Field::IcMax] / 20.0 / device->BetaF();
     const auto points = BenchCurves(record, {"--temp", "25", "--ib-step", std::to_string(ibStep), "--ib-max",
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(SampleParts, AgainstTheBench, ::testing::Values(1, 4, 7
 
 TEST(BiasPoint, EachSolveMeetsItsTwoConditions)
 {
-    const auto device = DcDevice::Make(fittest::SampleRecord(1), 25.0);
+    const auto device = Device::FromRecord(fittest::SampleRecord(1).data(), 25.0);
     ASSERT_TRUE(device);
     const auto active = AtIcVce(*device, 10e-3, 5.0);
     ASSERT_TRUE(active);
@@ -92,11 +92,11 @@ TEST(BiasPoint, EachSolveMeetsItsTwoConditions)
 
 TEST(Measures, CapacitancesFollowTheDepletionLaw)
 {
-    const Record r = fittest::SampleRecord(1);
-    const auto device = DcDevice::Make(r, 25.0);
+    const StoredFields r = fittest::SampleRecord(1);
+    const auto device = Device::FromRecord(r.data(), 25.0);
     ASSERT_TRUE(device);
-    const auto c10 = device->CapacitanceBc_F(-10.0);
-    const auto c1 = device->CapacitanceBc_F(-1.0);
+    const auto c10 = device->Capacitance_F(Junction::BaseCollector, -10.0);
+    const auto c1 = device->Capacitance_F(Junction::BaseCollector, -1.0);
     ASSERT_TRUE(c10 && c1);
     // Cj0 / (1 + V / Vbi)^m + the constant part; the constant part alone bounds it below.
     EXPECT_GT(*c1, *c10);

@@ -31,7 +31,7 @@ DatasheetPoint Point(PointKind kind, double a, double b)
 
 // The datasheet a known record writes: typical hFE and Vbe over the active
 // region and two saturation points, each the record's own value.
-Datasheet DatasheetOf(const Record& known)
+Datasheet DatasheetOf(const StoredFields& known)
 {
     Datasheet d;
     d.polarity = known[0] == 1.0 ? Polarity::Npn : Polarity::Pnp;
@@ -55,10 +55,10 @@ Datasheet DatasheetOf(const Record& known)
 
 TEST(Fit, RecoversTheCurvesOfAKnownRecordFromADifferentStart)
 {
-    const Record known = fittest::SampleRecord(1);  // the 2N2222A
+    const StoredFields known = fittest::SampleRecord(1);  // the 2N2222A
     const Datasheet d = DatasheetOf(known);
     // A different start: every field the fit moves off by a factor of 1.5 to 2.
-    Record start = known;
+    StoredFields start = known;
     int k = 0;
     for (const FitField& f : FieldsToFit(d)) {
         const double factor = (k++ % 2 == 0) ? 1.5 : 0.5;
@@ -66,8 +66,8 @@ TEST(Fit, RecoversTheCurvesOfAKnownRecordFromADifferentStart)
     }
     const FitResult fit = FitDatasheet(d, start);
     EXPECT_TRUE(fit.met);
-    const auto original = DcDevice::Make(known, 25.0);
-    const auto fitted = DcDevice::Make(fit.record, 25.0);
+    const auto original = Device::FromRecord(known.data(), 25.0);
+    const auto fitted = Device::FromRecord(fit.record.data(), 25.0);
     ASSERT_TRUE(original && fitted);
     // The output curves in the active region: Ic at Ib from 1 uA to 1 mA and Vce from 1 to 30 V.
     for (double ib : {1e-6, 10e-6, 100e-6, 1e-3})
@@ -113,14 +113,14 @@ TEST(Fit, StartsFromTheTemplateScaledToThePartAndKeepsTheRatings)
     d.ratings.icMax_A = 6.0;
     d.ratings.pd_W = 40.0;
     d.ratings.tjMax_degC = 150.0;
-    const Record start = StartRecord(d, std::nullopt);
+    const StoredFields start = StartRecord(d, std::nullopt);
     EXPECT_EQ(start[Field::Type], 2.0);
     EXPECT_EQ(start[Field::IcMax], 6.0);
     EXPECT_EQ(start[Field::PMax], 40.0);
     EXPECT_EQ(start[Field::TMax], 150.0);
     EXPECT_DOUBLE_EQ(start[Field::RTh], (150.0 - 25.0) / 40.0);  // from Tj max and Pd when no thermal resistance is given
     // Without a current rating the die is scaled to twice the largest test current (2 A, not 6 A).
-    const Record unrated = StartRecord(Datasheet{Polarity::Pnp, "", "", d.points, {}}, std::nullopt);
+    const StoredFields unrated = StartRecord(Datasheet{Polarity::Pnp, "", "", d.points, {}}, std::nullopt);
     EXPECT_NEAR(start[Field::S] / unrated[Field::S], 3.0, 1e-12);
     EXPECT_NEAR(unrated[Field::RB] / start[Field::RB], 3.0, 1e-12);  // the base resistance against it
 }

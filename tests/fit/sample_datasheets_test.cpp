@@ -33,7 +33,7 @@ TEST_P(SampleDatasheet, RecordMeetsItsDatasheet)
     const DatasheetRead read =
         ReadDatasheet(fittest::SampleDatasheetPath(part.name));
     ASSERT_TRUE(read.datasheet) << read.error;
-    const Record record = fittest::SampleRecord(part.record);
+    const StoredFields record = fittest::SampleRecord(part.record);
     EXPECT_EQ(record[Field::Type], read.datasheet->polarity == Polarity::Npn ? 1.0 : 2.0);
     for (const PointResult& p : Assess(*read.datasheet, record)) {
         const char* unit = PointKindUnit(p.point.kind);
@@ -76,7 +76,7 @@ TEST_P(SampleDatasheet, FittedFieldsLieWithinTheirRanges)
     const DatasheetRead read =
         ReadDatasheet(fittest::SampleDatasheetPath(part.name));
     ASSERT_TRUE(read.datasheet) << read.error;
-    const Record record = fittest::SampleRecord(part.record);
+    const StoredFields record = fittest::SampleRecord(part.record);
     for (const FitField& f : FieldsToFit(*read.datasheet)) {
         EXPECT_GE(record[f.index], f.lower) << "field " << f.index;
         EXPECT_LE(record[f.index], f.upper) << "field " << f.index;
