@@ -17,19 +17,19 @@ struct Diodes {
 
 Diodes DiodesAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V)
 {
-    const double IS = d.IS_A * t.transportFactor;
+    const double IS = d.Core().IS_A * t.transportFactor;
     const double xbe = BoundedExponent(Vbe_V, t.Ut_V);
     const double xbc = BoundedExponent(Vbc_V, t.Ut_V);
-    return {IS * (std::exp(xbe / d.n) - 1.0), IS * (std::exp(xbc / d.n) - 1.0),
-            d.be.ISleak_A * t.leakFactorBe * (std::exp(xbe / d.be.nLeak) - 1.0),
-            d.bc.ISleak_A * t.leakFactorBc * (std::exp(xbc / d.bc.nLeak) - 1.0)};
+    return {IS * (std::exp(xbe / d.Core().n) - 1.0), IS * (std::exp(xbc / d.Core().n) - 1.0),
+            d.Be().ISleak_A * t.leakFactorBe * (std::exp(xbe / d.Be().nLeak) - 1.0),
+            d.Bc().ISleak_A * t.leakFactorBc * (std::exp(xbc / d.Bc().nLeak) - 1.0)};
 }
 
 CardTerms TermsOf(const SpiceDevice& d, const Diodes& k)
 {
-    const double q2 = k.cbe / d.IKneeBe_A + k.cbc / d.IKneeBc_A;
+    const double q2 = k.cbe / d.Core().IKneeBe_A + k.cbc / d.Core().IKneeBc_A;
     const double highInjection = (1.0 + std::sqrt(std::fmax(0.0, 1.0 + 4.0 * q2))) / 2.0;
-    return {(k.cbe - k.cbc) / highInjection, k.cbc / d.bc.gain + k.leakBc};
+    return {(k.cbe - k.cbc) / highInjection, k.cbc / d.Bc().gain + k.leakBc};
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ TerminalCurrents CardCurrentsWithoutEarly(const SpiceDevice& d, const Temperatur
     // The diodes once, for the base current and the terms alike.
     const Diodes k = DiodesAt(d, t, Vbe_V, Vbc_V);
     const CardTerms terms = TermsOf(d, k);
-    return {k.cbe / d.be.gain + k.leakBe + k.cbc / d.bc.gain + k.leakBc, terms.A_A - terms.B_A};
+    return {k.cbe / d.Be().gain + k.leakBe + k.cbc / d.Bc().gain + k.leakBc, terms.A_A - terms.B_A};
 }
 
 }  // namespace qimspice

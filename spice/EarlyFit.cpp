@@ -127,12 +127,12 @@ Solution Minimax(const std::vector<Sample>& samples, bool freeU, bool freeW)
 BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib_A, double Vce_V)
 {
     const auto currents = [&](double Vbe, double Vbc) { return ModelCurrents(d, t, Vbe, Vbc); };
-    const double seriesC = kBenchSourceResistance_Ohm + d.RC_Ohm + d.RE_Ohm;
+    const double seriesC = kBenchSourceResistance_Ohm + d.Resistance_Ohm(Element::CollectorResistance) + d.Resistance_Ohm(Element::EmitterResistance);
     // The voltage inside rises with the collector current it draws, so the
     // source voltage it needs rises with it.
     const double inside = Bisect(-1.0, Vce_V, [&](double VceInside) {
         const double Vbe = BaseVoltage(currents, Ib_A, VceInside);
-        return VceInside + currents(Vbe, Vbe - VceInside).ic_A * seriesC + Ib_A * d.RE_Ohm - Vce_V;
+        return VceInside + currents(Vbe, Vbe - VceInside).ic_A * seriesC + Ib_A * d.Resistance_Ohm(Element::EmitterResistance) - Vce_V;
     });
     const double Vbe = BaseVoltage(currents, Ib_A, inside);
     return {Vbe, Vbe - inside, currents(Vbe, Vbe - inside).ic_A};
@@ -145,8 +145,8 @@ namespace {
 std::vector<Sample> FitSamples(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V)
 {
     std::vector<Sample> samples;
-    const double step = d.bench.ibStep_A;
-    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.ibMax_A / step + 1e-9)) : 0;
+    const double step = d.bench.PasIb;
+    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.IbMaxi / step + 1e-9)) : 0;
     // Every curve of the bench, the leakage at Ib = 0 among them where it reaches 1 uA.
     for (int k = 0; k <= curves; ++k) {
         const double Ib = k * step;
@@ -172,8 +172,8 @@ double Reciprocal(double V) { return std::isfinite(V) ? 1.0 / V : 0.0; }
 
 EarlyFit FitEarlyVoltages(const SpiceDevice& d, double TempC_degC)
 {
-    const Temperature t = AtTemperature(d, TempC_degC);
-    EarlyFit fit{d.VEarlyBc_V, d.VEarlyBe_V, 0.0, 0.0, 0.0, FitVceLow_V, FitVceHighShare * d.bench.vceMax_V, 0};
+    const Temperature t = d.device.TermsAt(TempC_degC);
+    EarlyFit fit{d.Core().VEarlyBc_V, d.Core().VEarlyBe_V, 0.0, 0.0, 0.0, FitVceLow_V, FitVceHighShare * d.bench.VceMaxi, 0};
     const std::vector<Sample> samples = FitSamples(d, t, fit.vceLow_V, fit.vceHigh_V);
     fit.points = static_cast<int>(samples.size());
     if (samples.empty())
@@ -200,9 +200,9 @@ EarlyFit FitEarlyVoltages(const SpiceDevice& d, double TempC_degC)
 
 double WorstCardDeviation(const SpiceDevice& d, double TempC_degC, double VAF_V, double VAR_V)
 {
-    const Temperature t = AtTemperature(d, TempC_degC);
+    const Temperature t = d.device.TermsAt(TempC_degC);
     double worst = 0.0;
-    for (const Sample& s : FitSamples(d, t, FitVceLow_V, FitVceHighShare * d.bench.vceMax_V))
+    for (const Sample& s : FitSamples(d, t, FitVceLow_V, FitVceHighShare * d.bench.VceMaxi))
         worst = std::fmax(worst, std::fabs(Residual(s, Reciprocal(VAF_V), Reciprocal(VAR_V))));
     return worst;
 }

@@ -27,7 +27,7 @@ struct CardParameter {
 };
 
 // Built-in voltage of a junction at 300 K: Ut ln(dopingProduct / ni^2).
-double BuiltInVoltage300_V(const SpiceDevice& d, const JunctionValues& j);
+double BuiltInVoltage300_V(const SpiceDevice& d, const JunctionData& j);
 
 // The card's parameters; VAF and VAR are left out when the fit makes them infinite.
 std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& fit);

@@ -29,7 +29,7 @@ std::string Engineering(double value, const char* unit)
 
 std::string PartLine(const SpiceDevice& d)
 {
-    std::string line = "* " + CommentText(d.name) + " (" + (d.npn ? "NPN" : "PNP") + ")";
+    std::string line = "* " + CommentText(d.name) + " (" + (d.Npn() ? "NPN" : "PNP") + ")";
     if (!d.text.empty())
         line += ": " + CommentText(d.text);
     return line + "\n";
@@ -38,7 +38,7 @@ std::string PartLine(const SpiceDevice& d)
 // What neither form carries; the card's own list comes on top.
 std::string NotCarriedByEither(const SpiceDevice& d)
 {
-    return "*   self-heating (thermal resistance " + Engineering(d.RTh_K_per_W, "K/W") +
+    return "*   self-heating (thermal resistance " + Engineering(d.device.DataBlock()[qimtra::Field::RTh], "K/W") +
            "): the junctions are at the simulator's temperature;\n"
            "*   the tolerances (random dispersion) and the rating checks of a placed transistor.\n";
 }
@@ -52,7 +52,7 @@ std::string CardText(const SpiceDevice& d, double TempC_degC, const std::string&
     if (fit.points > 0) {
         s += "*   VAF and VAR make the card's Ic deviate least (largest relative deviation) from the model's over\n"
              "*   the bench's default curves, " + Engineering(fit.vceLow_V, "V") + " <= Vce <= " +
-             Engineering(fit.vceHigh_V, "V") + ", Ib up to " + Engineering(d.bench.ibMax_A, "A") + ": at most " +
+             Engineering(fit.vceHigh_V, "V") + ", Ib up to " + Engineering(d.bench.IbMaxi, "A") + ": at most " +
              Percent(fit.worstDeviation) + " predicted (Ib = " + Engineering(fit.worstIb_A, "A") + ", Vce = " +
              Engineering(fit.worstVce_V, "V") + ").\n";
     } else {
@@ -62,13 +62,13 @@ std::string CardText(const SpiceDevice& d, double TempC_degC, const std::string&
          "*   NC and EG carry the model's k/q (1.38e-23/1.6e-19), which is " +
          Number(ThermalVoltageRatio()) + " times the exact one.\n";
     s += "* Not carried:\n";
-    if (d.bc.BV_V != 0.0)
-        s += "*   avalanche multiplication and breakdown: BV = " + Engineering(d.bc.BV_V, "V") + " with exponent " +
-             Number(d.bc.NBV) + " (a dialect whose card has BV takes BV=" + Number(d.bc.BV_V) + ");\n";
-    s += "*   the constant capacitances CEx = " + Engineering(d.be.Cx_F, "F") + " and CCx = " +
-         Engineering(d.bc.Cx_F, "F") + "; the leakage currents at zero bias;\n";
+    if (d.Bc().BV_V != 0.0)
+        s += "*   avalanche multiplication and breakdown: BV = " + Engineering(d.Bc().BV_V, "V") + " with exponent " +
+             Number(d.Bc().NBV) + " (a dialect whose card has BV takes BV=" + Number(d.Bc().BV_V) + ");\n";
+    s += "*   the constant capacitances CEx = " + Engineering(d.Be().Cx_F, "F") + " and CCx = " +
+         Engineering(d.Bc().Cx_F, "F") + "; the leakage currents at zero bias;\n";
     s += NotCarriedByEither(d);
-    s += ".model " + name + " " + (d.npn ? "NPN" : "PNP") + " (";
+    s += ".model " + name + " " + (d.Npn() ? "NPN" : "PNP") + " (";
     const std::vector<CardParameter> parameters = CardParameters(d, fit);
     for (size_t k = 0; k < parameters.size(); ++k) {
         if (k > 0)

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/Device.h"
 #include "model/InitParTr.h"
+#include "model/TransistorFields.h"
 #include "contract/SharedArray.h"
 #include "plugin/Creation.h"
 #include "plugin/DatabaseLibrary.h"
@@ -94,17 +96,19 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
         return std::nullopt;
     }
     const double* Dpt = arrays.Dpt;
-    if (Dpt[0] != 1.0 && Dpt[0] != 2.0) {
+    if (Dpt[Field::Type] != 1.0 && Dpt[Field::Type] != 2.0) {
         *reason = "its type is neither 1 (NPN) nor 2 (PNP)";
-    } else if (Dpt[21] != 0.0 && Dpt[22] == 0.0) {
+    } else if (Dpt[Field::VCB] != 0.0 && Dpt[Field::NBV] == 0.0) {
         *reason = "it has a breakdown voltage without a multiplication exponent";
     }
     if (!reason->empty()) {
         Report(record, "cannot be simulated: " + *reason);
         return std::nullopt;
     }
-    const BenchSettings bench = ComputeDefaults(Dpt).settings;
-    return qimspice::DeviceFromLines(Dpt, arrays.R, {bench.VceMaxi, bench.IcMaxi, bench.IbMaxi, bench.PasIb});
+    qimspice::SpiceDevice d;
+    d.bench = ComputeDefaults(Dpt).settings;
+    d.device = Device::FromPlacedLines(Dpt, arrays.R, d.bench.Tempe);
+    return d;
 }
 
 int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::string* text, QimSpiceResult* result)

@@ -32,7 +32,7 @@ std::string Exponential(const std::string& V, double n)
     return "exp(min(" + V + "/" + ThermalVoltage() + ",700)/" + N(n) + ")";
 }
 
-std::string JunctionExpression(const SpiceDevice& d, const JunctionValues& j, const std::string& V,
+std::string JunctionExpression(const SpiceDevice& d, const JunctionData& j, const std::string& V,
                                const std::string& VbeForAvalanche)
 {
     const std::string IS = "(" + N(j.IS_A) + "*" + TransportFactorText(d) + ")";
@@ -49,9 +49,9 @@ std::string JunctionExpression(const SpiceDevice& d, const JunctionValues& j, co
            N(qimtra::BreakdownSlope_A_per_V) + "*(" + V + "+" + BV + ") : -" + avalanche + "))";
 }
 
-std::string BuiltInExpression(const SpiceDevice& d, const JunctionValues& j);
+std::string BuiltInExpression(const SpiceDevice& d, const JunctionData& j);
 
-std::string CapacitanceExpression(const SpiceDevice& d, const JunctionValues& j, const std::string& V)
+std::string CapacitanceExpression(const SpiceDevice& d, const JunctionData& j, const std::string& V)
 {
     const std::string builtIn = BuiltInExpression(d, j);
     const std::string diffusion = N(static_cast<double>(ChargeQ32) / 2.0 * j.chargeFactor) + "/" + ThermalVoltage() +
@@ -62,10 +62,10 @@ std::string CapacitanceExpression(const SpiceDevice& d, const JunctionValues& j,
 }
 
 // Ut ln(NxNy / Ni(TK)^2) with Ni(TK) = NiC TK^1.5 e^(-Eg q / (2 k TK)).
-std::string BuiltInExpression(const SpiceDevice& d, const JunctionValues& j)
+std::string BuiltInExpression(const SpiceDevice& d, const JunctionData& j)
 {
     const std::string TK = TemperatureKelvinText();
-    const std::string Ni = "(" + N(d.NiConstant) + "*pwr(" + TK + ",1.5)*exp(-" + N(d.Eg_eV) + "*" +
+    const std::string Ni = "(" + N(d.Be().NiConstant) + "*pwr(" + TK + ",1.5)*exp(-" + N(d.Be().Eg_eV) + "*" +
                            N(static_cast<double>(ChargeQ32)) + "/(2*" + N(static_cast<double>(BoltzmannK)) + "*" +
                            TK + ")))";
     return "(" + ThermalVoltage() + "*ln(" + N(j.dopingProduct) + "/(" + Ni + "*" + Ni + ")))";
@@ -81,44 +81,44 @@ std::string Resistor(const std::string& label, const std::string& a, const std::
 std::string WriteSubcircuit(const SpiceDevice& d, const std::string& name)
 {
     Nodes n;
-    n.ci = d.RC_Ohm == 0.0 ? n.c : "ci";
-    n.bi = d.RB_Ohm == 0.0 ? n.b : "bi";
-    n.ei = d.RE_Ohm == 0.0 ? n.e : "ei";
+    n.ci = d.Resistance_Ohm(Element::CollectorResistance) == 0.0 ? n.c : "ci";
+    n.bi = d.Resistance_Ohm(Element::BaseResistance) == 0.0 ? n.b : "bi";
+    n.ei = d.Resistance_Ohm(Element::EmitterResistance) == 0.0 ? n.e : "ei";
     // Forward voltages and the sense of each source: pin 0 on the P side of
     // a junction, the core from collector to emitter in an NPN and from
     // emitter to collector in a PNP.
-    const std::string& pBe = d.npn ? n.bi : n.ei;
-    const std::string& nBe = d.npn ? n.ei : n.bi;
-    const std::string& pBc = d.npn ? n.bi : n.ci;
-    const std::string& nBc = d.npn ? n.ci : n.bi;
+    const std::string& pBe = d.Npn() ? n.bi : n.ei;
+    const std::string& nBe = d.Npn() ? n.ei : n.bi;
+    const std::string& pBc = d.Npn() ? n.bi : n.ci;
+    const std::string& nBc = d.Npn() ? n.ci : n.bi;
     const std::string Vbe = Forward(pBe, nBe), Vbc = Forward(pBc, nBc);
-    const std::string& core0 = d.npn ? n.ci : n.ei;
-    const std::string& core1 = d.npn ? n.ei : n.ci;
+    const std::string& core0 = d.Npn() ? n.ci : n.ei;
+    const std::string& core1 = d.Npn() ? n.ei : n.ci;
 
-    const std::string IS = "(" + N(d.IS_A) + "*" + TransportFactorText(d) + ")";
-    const std::string eF = Exponential(Vbe, d.n), eR = Exponential(Vbc, d.n);
-    const std::string q1 = "((" + Vbc + "/" + N(d.VEarlyBc_V) + "+" + Vbe + "/" + N(d.VEarlyBe_V) + "+1)/2)";
-    const std::string q2 = "(" + IS + "*" + eF + "/" + N(d.IKneeBe_A) + "+" + IS + "*" + eR + "/" +
-                           N(d.IKneeBc_A) + ")";
+    const std::string IS = "(" + N(d.Core().IS_A) + "*" + TransportFactorText(d) + ")";
+    const std::string eF = Exponential(Vbe, d.Core().n), eR = Exponential(Vbc, d.Core().n);
+    const std::string q1 = "((" + Vbc + "/" + N(d.Core().VEarlyBc_V) + "+" + Vbe + "/" + N(d.Core().VEarlyBe_V) + "+1)/2)";
+    const std::string q2 = "(" + IS + "*" + eF + "/" + N(d.Core().IKneeBe_A) + "+" + IS + "*" + eR + "/" +
+                           N(d.Core().IKneeBc_A) + ")";
     const std::string core = IS + "/(" + q1 + "+sqrt(" + q1 + "*" + q1 + "+" + q2 + "))*(" + eF + "-" + eR + ")";
 
     std::string s = ".subckt " + name + " c b e\n";
     s += "* Ut = k TK / q with k = 1.38e-23 J/K and q = 1.6e-19 C; TK = the simulator's temperature + 273.15\n";
     s += "* series resistances\n";
-    s += Resistor("Rc", n.c, n.ci, d.RC_Ohm);
-    s += Resistor("Re", n.ei, n.e, d.RE_Ohm);
-    s += Resistor("Rb", n.b, n.bi, d.RB_Ohm);
+    s += Resistor("Rc", n.c, n.ci, d.Resistance_Ohm(Element::CollectorResistance));
+    s += Resistor("Re", n.ei, n.e, d.Resistance_Ohm(Element::EmitterResistance));
+    s += Resistor("Rb", n.b, n.bi, d.Resistance_Ohm(Element::BaseResistance));
     s += "* transport core: IS/qb (eF - eR), qb = q1 + sqrt(q1^2 + q2), q1 = (Vbc/UA + Vbe/UB + 1)/2\n";
     s += "Bcore " + core0 + " " + core1 + " I=" + core + "\n";
     s += "* base-emitter junction: IS/BF (e^(Vbe/nUt) - 1) + ISE e^(Vbe/NE Ut)\n";
-    s += "Bjbe " + pBe + " " + nBe + " I=" + JunctionExpression(d, d.be, Vbe, Vbe) + "\n";
+    s += "Bjbe " + pBe + " " + nBe + " I=" + JunctionExpression(d, d.Be(), Vbe, Vbe) + "\n";
     s += "* base-collector junction: IS/BR (e^(Vbc/nUt) - 1) + ISC e^(Vbc/NC Ut), avalanche multiplication\n"
          "* M = 1/(1 - |Vbc/BV|^NBV) of IS (e^(Vbe/nUt) - 1) + IS (BR+1)/BR below 0 V, 1000 A/V below -BV\n";
-    s += "Bjbc " + pBc + " " + nBc + " I=" + JunctionExpression(d, d.bc, Vbc, Vbe) + "\n";
+    s += "Bjbc " + pBc + " " + nBc + " I=" + JunctionExpression(d, d.Bc(), Vbc, Vbe) + "\n";
     s += "* junction capacitances: diffusion (q/2)(Q/Ut) e^(V/nUt), constant, depletion Cj0/(1 - V/Vbi)^M in reverse "
          "bias,\n* Vbi = Ut ln(NxNy/Ni^2), Ni = NiC TK^1.5 e^(-Eg q/(2 k TK))\n";
-    s += "Cbe " + pBe + " " + nBe + " C='" + CapacitanceExpression(d, d.be, Vbe) + "'\n";
-    s += "Cbc " + pBc + " " + nBc + " C='" + CapacitanceExpression(d, d.bc, Vbc) + "'\n";
+    s += "Cbe " + pBe + " " + nBe + " C='" + CapacitanceExpression(d, d.Be(), Vbe) + "'\n";
+    s += "Cbc " + pBc + " " + nBc + " C='" + CapacitanceExpression(d, d.Bc(), Vbc) + "'\n";
     s += ".ends " + name + "\n";
     return s;
 }

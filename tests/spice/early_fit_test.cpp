@@ -18,9 +18,9 @@ constexpr double kNoEarly = 1e15;  // an Early voltage so high that the term van
 TEST(EarlyFit, WithoutEarlyEffectAvalancheAndKneesTheCardIsTheModel)
 {
     SpiceDevice d = SmallSignalNpn();
-    d.VEarlyBc_V = d.VEarlyBe_V = kNoEarly;
-    d.bc.BV_V = 0.0;
-    d.IKneeBe_A = d.IKneeBc_A = 1e30;
+    SetEarlyVoltages(d, kNoEarly, kNoEarly);
+    RemoveBreakdown(d);
+    SetKneeCurrents(d, 1e30, 1e30);
     const EarlyFit fit = FitEarlyVoltages(d, 25.0);
     EXPECT_GT(fit.points, 100);
     // What is left is the leakage terms' missing -1 and the bisections.
@@ -36,7 +36,7 @@ TEST(EarlyFit, IsTheSmallestLargestDeviationNearby)
         ASSERT_TRUE(std::isfinite(fit.VAF_V));
         EXPECT_NEAR(WorstCardDeviation(d, tempC, fit.VAF_V, fit.VAR_V), fit.worstDeviation, 1e-12);
         // The card with the model's own Early voltages is worse.
-        EXPECT_LT(fit.worstDeviation, WorstCardDeviation(d, tempC, d.VEarlyBc_V, d.VEarlyBe_V));
+        EXPECT_LT(fit.worstDeviation, WorstCardDeviation(d, tempC, d.Core().VEarlyBc_V, d.Core().VEarlyBe_V));
         for (const double f : {0.95, 1.05})
             for (const double g : {0.9, 1.0, 1.1}) {
                 const double VAR = std::isfinite(fit.VAR_V) ? fit.VAR_V * g : fit.VAR_V;
@@ -46,7 +46,7 @@ TEST(EarlyFit, IsTheSmallestLargestDeviationNearby)
         // The worst point lies inside the stretch fitted.
         EXPECT_GE(fit.worstVce_V, fit.vceLow_V);
         EXPECT_LE(fit.worstVce_V, fit.vceHigh_V);
-        EXPECT_DOUBLE_EQ(fit.vceHigh_V, 0.7 * d.bench.vceMax_V);
+        EXPECT_DOUBLE_EQ(fit.vceHigh_V, 0.7 * d.bench.VceMaxi);
     }
 }
 
@@ -56,10 +56,9 @@ TEST(EarlyFit, ALinearEarlyTermIsFoundAgain)
     // hyperbola 1/(1 - Vce/UA) over a short stretch is close to a line: the
     // fit must land near UA and well within a percent.
     SpiceDevice d = SmallSignalNpn();
-    d.VEarlyBc_V = 1000.0;
-    d.VEarlyBe_V = kNoEarly;
-    d.bc.BV_V = 0.0;
-    d.IKneeBe_A = d.IKneeBc_A = 1e30;
+    SetEarlyVoltages(d, 1000.0, kNoEarly);
+    RemoveBreakdown(d);
+    SetKneeCurrents(d, 1e30, 1e30);
     const EarlyFit fit = FitEarlyVoltages(d, 25.0);
     EXPECT_NEAR(fit.VAF_V, 1000.0, 50.0);
     EXPECT_LT(fit.worstDeviation, 1e-3);
@@ -68,11 +67,11 @@ TEST(EarlyFit, ALinearEarlyTermIsFoundAgain)
 TEST(EarlyFit, NoPointToFitLeavesTheModelsEarlyVoltages)
 {
     SpiceDevice d = SmallSignalNpn();
-    d.bench.ibMax_A = 0.0;  // only the leakage curve, far below 1 uA
+    d.bench.IbMaxi = 0.0;  // only the leakage curve, far below 1 uA
     const EarlyFit fit = FitEarlyVoltages(d, 25.0);
     EXPECT_EQ(fit.points, 0);
-    EXPECT_EQ(fit.VAF_V, d.VEarlyBc_V);
-    EXPECT_EQ(fit.VAR_V, d.VEarlyBe_V);
+    EXPECT_EQ(fit.VAF_V, d.Core().VEarlyBc_V);
+    EXPECT_EQ(fit.VAR_V, d.Core().VEarlyBe_V);
 }
 
 TEST(GummelPoonCard, CarriesTheModelsConstantsAndTemperatureLaw)
@@ -85,7 +84,7 @@ TEST(GummelPoonCard, CarriesTheModelsConstantsAndTemperatureLaw)
     std::map<std::string, double> p;
     for (const CardParameter& c : CardParameters(d, fit))
         p[std::string(c.name)] = c.value;
-    EXPECT_EQ(p.at("IS"), d.IS_A);
+    EXPECT_EQ(p.at("IS"), d.Core().IS_A);
     EXPECT_EQ(p.at("BF"), 200.0);
     EXPECT_EQ(p.at("BR"), 5.0);
     EXPECT_DOUBLE_EQ(p.at("NF"), r);

@@ -14,9 +14,8 @@ using hosttest::Contains;
 
 SpiceDevice Device(bool npn, double R)
 {
-    SpiceDevice d = SmallSignalNpn();
-    d.npn = npn;
-    d.RC_Ohm = d.RE_Ohm = d.RB_Ohm = R;
+    SpiceDevice d = SmallSignalNpn(npn);
+    SetSeriesResistances(d, R);
     return d;
 }
 
