@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-inline constexpr int32_t QimFitFieldCount = 43;
+#include "contract/RecordFields.h"
+
+inline constexpr int32_t QimFitFieldCount = qimtra::TransistorFieldCount;
 inline constexpr int32_t QimFitTextUnits = 127;  // a name or text and its terminator
 
 // Outcomes of a fit: every datasheet point met, some not met (the best fit is

@@ -171,7 +171,7 @@ bool TFenPTrU3::Valide()
         return false;
     // Work on a copy: a step that fails leaves the selection and the file as they were.
     std::vector<double> numbers = state.NombresTr;
-    const int32_t type = TypeDuChamp(numbers[0]);
+    const int32_t type = TypeDuChamp(numbers[Field::Type]);
     std::array<double, 12> values = state.ParEd;
     if (state.ModeExport) {
         if (!StoreWorkingValues(values, numbers.data(), fichier_))
@@ -204,7 +204,7 @@ bool TFenPTrU3::ConfirmeExport()
         if (!read)
             return false;
         name = *read;
-        type = TypeDuChamp(state.NombresTr[0]);
+        type = TypeDuChamp(state.NombresTr[Field::Type]);
         if (!session.Close(Erreur::ValiderCloseDB))
             return false;
     }
@@ -264,7 +264,7 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         return false;
     }
     state.NumTr = record;
-    return TakeChosenTransistor(session, name, TypeDuChamp(numbers[0]), fichier_);
+    return TakeChosenTransistor(session, name, TypeDuChamp(numbers[Field::Type]), fichier_);
 }
 
 void TFenPTrU3::AjouterNouveauClick()

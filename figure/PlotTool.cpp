@@ -19,6 +19,8 @@
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
+#include "model/DataBlock.h"
+#include "model/TransistorFields.h"
 #include "plugin/Creation.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
@@ -64,18 +66,18 @@ std::u16string Text(uint16_t index)
 // The breakdown knee of the collector-emitter voltage: BVcbo / (BetaF + 1)^(1/n).
 double BreakdownKnee(const double* Dpt)
 {
-    if (Dpt[21] == 0.0 || Dpt[22] == 0.0)
+    if (Dpt[Field::VCB] == 0.0 || Dpt[Field::NBV] == 0.0)
         return 0.0;
-    const double knee = Dpt[21] / std::pow(Dpt[43] + 1.0, 1.0 / Dpt[22]);
+    const double knee = Dpt[Field::VCB] / std::pow(Dpt[IndexBetaF] + 1.0, 1.0 / Dpt[Field::NBV]);
     return std::isfinite(knee) && knee > 0.0 ? knee : 0.0;
 }
 
 SafeArea RatedArea(const double* Dpt)
 {
     SafeArea area;
-    area.pMax = Dpt[35];
-    area.icLimit = Dpt[31];
-    area.vceLimit = Dpt[33];
+    area.pMax = Dpt[Field::PMax];
+    area.icLimit = Dpt[Field::IcMax];
+    area.vceLimit = Dpt[Field::VceMax];
     if (area.vceLimit == 0.0) {
         area.vceLimit = BreakdownKnee(Dpt);
         area.vceFromKnee = area.vceLimit > 0.0;

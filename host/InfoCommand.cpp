@@ -9,6 +9,7 @@
 #include "host/Commands.h"
 #include "host/ErrorCount.h"
 #include "contract/PluginExports.h"
+#include "contract/RecordFields.h"
 #include "platform/Text.h"
 
 namespace qimhost {
@@ -67,8 +68,8 @@ int InfoCommand(Host& host, const CommandArgs& args)
         std::printf("MakeCompo: ready for simulation\n");
     else
         std::printf("MakeCompo: not ready%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
-    const bool npn = Dpt[0] == 1.0;
-    const bool pnp = Dpt[0] == 2.0;
+    const bool npn = Dpt[qimtra::Field::Type] == 1.0;
+    const bool pnp = Dpt[qimtra::Field::Type] == 2.0;
     const char* roles[3] = {npn ? "collector" : pnp ? "emitter" : "?", "base",
                             npn ? "emitter" : pnp ? "collector" : "?"};
     std::printf("Leads:");

@@ -76,8 +76,9 @@ inline double AvalancheCurrent_A(double M, double xbe, double IS_A, double n, do
     return (M - 1.0) * (IS_A * (ExpOf(xbe / n) - 1.0) + IS_A * (gain + 1.0) / gain);
 }
 
-// The core's data from Dpt: IS Dpt[45], n Dpt[30], the Early voltages Dpt[26]
-// (dividing Vbc) and Dpt[27] (dividing Vbe), the knee currents Dpt[41] and Dpt[42].
+// The core's data from the data block: IS0, the emission coefficient N, the
+// Early voltages UA (dividing Vbc) and UB (dividing Vbe), the knee currents IKF
+// and IKR.
 struct CoreData {
     double IS_A, n, VEarlyBc_V, VEarlyBe_V, IKneeBe_A, IKneeBc_A;
 };

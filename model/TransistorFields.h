@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "contract/RecordFields.h"
+
 namespace qimtra {
 
 struct TransistorField {
@@ -14,60 +16,6 @@ struct TransistorField {
     std::string_view meaning;
 };
 
-inline constexpr int TransistorFieldCount = 43;
-
-// A stored record's numeric fields, in SI units.
-using StoredFields = std::array<double, TransistorFieldCount>;
-
-// Named indexes of the fields, in the record and in a placed component's data
-// block alike (Field::DN, ...).
-namespace Field {
-enum : int {
-    Type,
-    DN,
-    NB,
-    LE,
-    WB,
-    DP,
-    LC,
-    WE,
-    NE,
-    NC,
-    TauE,
-    TauC,
-    CEx,
-    CCx,
-    CjE0,
-    CjC0,
-    LB,
-    Wc,
-    RC,
-    RE,
-    RB,
-    VCB,
-    NBV,
-    TMax,
-    RTh,
-    NCL,
-    UA,
-    UB,
-    M,
-    S,
-    N,
-    IcMax,
-    VbcMax,
-    VceMax,
-    VbeMax,
-    PMax,
-    NiC,
-    Eg,
-    NEL,
-    ISE,
-    ISC,
-    IKF,
-    IKR,
-};
-}  // namespace Field
 
 
 inline constexpr std::array<TransistorField, TransistorFieldCount> TransistorFieldTable{{

@@ -80,14 +80,14 @@ bool BuildTestCircuit(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Pa
 void ReleaseTestCircuit(TestBenchState& bench);
 
 // The activation's defaults for the data block of a built transistor: the
-// settings (IcMaxi: Dpt[31], or Dpt[45] x 2.6489e10 when it is 0; IbMaxi:
+// settings (IcMaxi: field IcMax, or IS0 x 2.6489e10 when it is 0; IbMaxi:
 // IcMaxi / BetaF; PasIb: IcMaxi / (BetaF x 20), shown with the pattern
 // "0.0000e+0"; VceMaxi; VceTyp 1 V; Tempe 25 °C) and the values shown beside them.
 struct BenchDefaults {
     BenchSettings settings;
-    double UA;    // Dpt[26]
-    double UB;    // Dpt[27]
-    double PMax;  // Dpt[35]
+    double UA;    // field UA
+    double UB;    // field UB
+    double PMax;  // field PMax
 };
 BenchDefaults ComputeDefaults(const double* Dpt);
 
