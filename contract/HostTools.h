@@ -111,6 +111,16 @@ struct QimPlotResult {
 // written (even if a sweep failed: then outcome is QimPlotFailed).
 using QimTraPlotFn = bool(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result);
 
+// The explore window of a stored transistor for a host tool: a track bar and a
+// typed value for each of the editor's twelve construction quantities and for
+// the temperature, the curve-tracer figure of the bench's default sweep redrawn
+// as they move, and the record saved as a new one or in place. Imports record
+// `record` (from 1) as the selector does, shows the window modally and returns
+// when it is closed. The host must have created its Qt application in this
+// thread. False when the window could not open (the reason went to the
+// message window).
+using QimTraExploreFn = bool(TabDll* PD, PTPa* Parms, int32_t record);
+
 // The plug-in's entry for a host that lists the stored transistors: the
 // characters (terminator included) that GetCompo needs to write the whole list,
 // 0 when the list cannot be made (the reason went to the message window). The

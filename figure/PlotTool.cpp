@@ -16,6 +16,7 @@
 
 #include "figure/FigureFile.h"
 #include "figure/FigureGeometry.h"
+#include "figure/FigureSetup.h"
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Text.h"
@@ -50,39 +51,6 @@ struct PlannedSweep {
 void SetReason(QimPlotResult& r, std::u16string_view reason)
 {
     platform::CopyBounded(r.reason, std::ssize(r.reason), reason);
-}
-
-// A text of the string table without the blanks some entries carry at their ends.
-std::u16string Text(uint16_t index)
-{
-    std::u16string_view text = ChargeTexte(index);
-    while (!text.empty() && text.front() == u' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == u' ')
-        text.remove_suffix(1);
-    return std::u16string(text);
-}
-
-// The breakdown knee of the collector-emitter voltage: BVcbo / (BetaF + 1)^(1/n).
-double BreakdownKnee(const double* Dpt)
-{
-    if (Dpt[Field::VCB] == 0.0 || Dpt[Field::NBV] == 0.0)
-        return 0.0;
-    const double knee = Dpt[Field::VCB] / std::pow(Dpt[IndexBetaF] + 1.0, 1.0 / Dpt[Field::NBV]);
-    return std::isfinite(knee) && knee > 0.0 ? knee : 0.0;
-}
-
-SafeArea RatedArea(const double* Dpt)
-{
-    SafeArea area;
-    area.pMax = Dpt[Field::PMax];
-    area.icLimit = Dpt[Field::IcMax];
-    area.vceLimit = Dpt[Field::VceMax];
-    if (area.vceLimit == 0.0) {
-        area.vceLimit = BreakdownKnee(Dpt);
-        area.vceFromKnee = area.vceLimit > 0.0;
-    }
-    return area;
 }
 
 // Checks what can be checked before anything is computed.
@@ -243,7 +211,7 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     content.tolerances = tolerances;
     content.seed = q.seed;
     content.spreadSweeps = q.spread;
-    content.texts = {Text(122), Text(11), Text(13), Text(12), platform::DecimalSeparator()};
+    content.texts = CurrentFigureTexts();
     for (size_t t = 0; t < temperatures.size(); ++t)
         content.series.push_back({plan[t * (static_cast<size_t>(q.spread) + 1)].bench->settings.Tempe, {}, {}});
     for (PlannedSweep& sweep : plan)

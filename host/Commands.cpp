@@ -131,6 +131,10 @@ constexpr Command kCommands[] = {
      "reproduces the model exactly",
      kOptionalPartArgument, {kSpiceOptions}, &SpiceCommand},
     {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},
+    {"explore",
+     "open a window with a track bar for each construction quantity and the temperature, and the curve-tracer "
+     "figure redrawn as they move",
+     kPartArgument, {}, &ExploreCommand},
     {"fit", "fit a transistor to a datasheet, print each point's residual, and add it or replace a stored one",
      kFitArguments, {kFitOptions}, &FitCommand},
     {"help", "print the help of qimhost or of one command", kHelpArguments, {}, &HelpCommand, false},

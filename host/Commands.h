@@ -96,6 +96,7 @@ int AboutCommand(Host& host, const CommandArgs& args);
 int InfoCommand(Host& host, const CommandArgs& args);
 int PrintCommand(Host& host, const CommandArgs& args);
 int EditorCommand(Host& host, const CommandArgs& args);
+int ExploreCommand(Host& host, const CommandArgs& args);
 int DrawCommand(Host& host, const CommandArgs& args);
 int CurvesCommand(Host& host, const CommandArgs& args);
 int PlotCommand(Host& host, const CommandArgs& args);

@@ -1,5 +1,6 @@
 // qimhost editor: what a user's click on the plug-in's tool does, the parameter
 // editor opened through the tool object (the host grants leave).
+// qimhost explore PART: the plug-in's explore window of a stored transistor.
 // qimhost draw N --png FILE: the test bench window of stored transistor N on the
 // offscreen platform, a whole measurement with its defaults, and its two charts
 // saved as one PNG.
@@ -38,6 +39,26 @@ int EditorCommand(Host& host, const CommandArgs&)
     }
     QtApplication application(host);
     host.ClickTool();
+    return ExitOk;
+}
+
+int ExploreCommand(Host& host, const CommandArgs& args)
+{
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "qimhost: the explore window needs a display (DISPLAY or WAYLAND_DISPLAY, or "
+                             "QT_QPA_PLATFORM=offscreen)\n");
+        return ExitFailure;
+    }
+    auto* explore = host.PluginEntry<QimTraExploreFn>("QimTraExplore");
+    if (explore == nullptr) {
+        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraExplore").c_str());
+        return ExitFailure;
+    }
+    QtApplication application(host);
+    if (!explore(&host.Table(), &host.Parameters(), args.Part())) {
+        std::fprintf(stderr, "qimhost: record %d could not be explored\n", args.Part());
+        return ExitFailure;
+    }
     return ExitOk;
 }
 

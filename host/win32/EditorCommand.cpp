@@ -1,4 +1,4 @@
-// qimhost editor and draw in the build without the plug-in's windows (Windows,
+// qimhost editor, explore and draw in the build without the plug-in's windows (Windows,
 // where there is no Qt): the tool is clicked as a host would, and the plug-in
 // answers with its one line saying that the windows are not part of the build.
 #include <cstdio>
@@ -23,6 +23,13 @@ int WindowsAbsent()
 int EditorCommand(Host& host, const CommandArgs&)
 {
     host.ClickTool();
+    return WindowsAbsent();
+}
+
+int ExploreCommand(Host& host, const CommandArgs& args)
+{
+    if (auto* explore = host.PluginEntry<QimTraExploreFn>("QimTraExplore"))
+        explore(&host.Table(), &host.Parameters(), args.Part());
     return WindowsAbsent();
 }
 

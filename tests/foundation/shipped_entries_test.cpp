@@ -51,6 +51,7 @@ const ShippedEntry kShippedEntries[] = {
     {"QimTra", "QimTraCurves"},
     {"QimTra", "QimTraListLength"},
     {"QimTra", "QimTraDrawCurves"},
+    {"QimTra", "QimTraExplore"},
     // The database library.
     {"tabor", "LoadDB"},
     {"tabor", "ReadNumDB"},
@@ -84,6 +85,7 @@ const ShippedEntry kShippedEntries[] = {
     {"QimTraWindows", "CreatePlugin"},
     {"QimTraWindows", "QimTraDrawCurves"},
     {"QimTraWindows", "QimTraPlot"},
+    {"QimTraWindows", "QimTraExplore"},
     // qimhost's Qt application and the datasheet fit.
     {"qimhostqt", "QimhostQtStart"},
     {"qimhostqt", "QimhostQtEnd"},

@@ -237,3 +237,17 @@ TEST_F(Qimhost, ListWithoutADatabasePrintsTheReasonAndFails)
     EXPECT_EQ(run.out, "Transistor: 0 stored\n");
     EXPECT_TRUE(Contains(run.err, "0101;QimTra.dll;DBTrans.xml: LoadDB")) << run.err;
 }
+
+TEST_F(Qimhost, ExploreNeedsAPartAndADisplay)
+{
+    const Outcome noPart = RunQimhost({"--db", folder, "explore"});
+    EXPECT_EQ(noPart.status, 2);
+    EXPECT_TRUE(Contains(noPart.err, "explore needs PART")) << noPart.err;
+    const Outcome unknown = RunQimhost({"--db", folder, "explore", "nosuch"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(Contains(unknown.err, "no stored transistor is named \"nosuch\"")) << unknown.err;
+    const Outcome noDisplay =
+        RunQimhost({"--db", folder, "explore", "1"}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(noDisplay.status, 1);
+    EXPECT_TRUE(Contains(noDisplay.err, "the explore window needs a display")) << noDisplay.err;
+}
