@@ -390,7 +390,7 @@ void ExploreWindow::SweepEnded(const std::shared_ptr<ExploreSweep>& sweep)
         if (partial)
             SetStatus(QStringLiteral("The sweep of these values stopped at a point that did not converge, on the "
                                      "curve of Ib = %1 A: the figure shows the points before it")
-                          .arg(shownRun_->curves.back().ib, 0, 'g', 3),
+                          .arg(shownRun_->curves.back().ibSet, 0, 'g', 3),
                       true);
         else
             SetStatus(QStringLiteral("Figure of the values shown, drawn %1 ms after the change").arg(latencyMs_, 0, 'f', 1),
@@ -405,7 +405,8 @@ void ExploreWindow::DrawFigure()
     FigureContent content;
     content.partName = name_;
     content.pnp = type_ == 2;
-    content.scales = {settings_.VceMaxi, settings_.IcMaxi, settings_.IbMaxi, settings_.PasIb, settings_.VceTyp};
+    content.settings = settings_;
+    content.settings.Tempe = temperature_;
     // The breakdown knee follows the explored gain.
     std::array<double, IndexIS0 + 1> rated = ratedDpt_;
     if (results_.BetaFValide)
