@@ -54,7 +54,7 @@ cmake -S . -B build-tsan -G Ninja "${quick[@]}" -DQIM_SANITIZE=thread
 threaded=(
   "model_thread_tests *"
   "reliability_load_tests *"
-  "windows_tests TestBench.*:*/Measurement.*"
+  "windows_tests TestBench.*:*/Measurement.*:Explore.*"
   "quorvis_tests MathLock.*"
   "tabor_tests *Concurrent*"
   "solver_tests ParallelBenches.*:SpreadSweeps.*"
