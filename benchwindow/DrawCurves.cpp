@@ -11,10 +11,12 @@
 #include <QThread>
 
 #include "platform/Export.h"
+#include "platform/LocaleFormat.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "testbench/BenchText.h"
+#include "benchwindow/ChartScales.h"
 #include "benchwindow/FenTestTr.h"
 #include "testbench/ImportValues.h"
 #include "benchwindow/TImage.h"
@@ -64,15 +66,11 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
         QCoreApplication::processEvents();
         // The thread object frees itself through the event loop; done now, while the library is loaded.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The two charts as the window lays them out: the input chart over the
-        // lower left corner of the output chart.
-        QImage charts(561, 465, QImage::Format_RGB32);
-        charts.fill(Qt::white);
-        {
-            QPainter painter(&charts);
-            painter.drawImage(0, 0, window.findChild<TImage*>(QStringLiteral("HautTra"))->Picture());
-            painter.drawImage(0, 255, window.findChild<TImage*>(QStringLiteral("BasTra"))->Picture());
-        }
+        // The two charts as the window lays them out (the input chart over the
+        // lower left corner of the output chart) with the numbers around them.
+        const QImage charts = ChartsWithScales(window.findChild<TImage*>(QStringLiteral("HautTra"))->Picture(),
+                                               window.findChild<TImage*>(QStringLiteral("BasTra"))->Picture(),
+                                               BenchState().settings, platform::DecimalSeparator());
         const QString file = QString::fromUtf16(pngFile);
         if (!charts.save(file, "PNG")) {
             ReportFault(u"QimTraDrawCurves", "cannot write " + file.toStdString());

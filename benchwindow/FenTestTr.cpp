@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include "widgets/LabelFit.h"
@@ -20,6 +21,7 @@
 #include "testbench/BenchText.h"
 #include "testbench/HostSettings.h"
 #include "benchwindow/CalMesure.h"
+#include "benchwindow/ChartScales.h"
 #include "figure/PlotTool.h"
 #include "testbench/Sweep.h"
 #include "testbench/TestBench.h"
@@ -44,16 +46,17 @@ private:
     platform::MutexHandle mutex_;
 };
 
-void SettingRefused(std::u16string_view name, const QString& text, std::u16string_view why)
+// Sends the refusal of a setting and returns its words for the window.
+QString SettingRefused(std::u16string_view name, const QString& text, std::u16string_view why)
 {
-    std::u16string line(ErrorPrefix);
-    line += u"Afficher: the setting ";
-    line += name;
-    line += u" \"";
-    line += text.toStdU16String();
-    line += u"\" ";
-    line += why;
-    EnvoiErreur(line);
+    std::u16string words(u"the setting ");
+    words += name;
+    words += u" \"";
+    words += text.toStdU16String();
+    words += u"\" ";
+    words += why;
+    EnvoiErreur(std::u16string(ErrorPrefix) + u"Afficher: " + words);
+    return Q(words);
 }
 
 }  // namespace
@@ -63,6 +66,26 @@ TFenTestTr* FenTestTr() { return openWindow; }
 TFenTestTr::TFenTestTr(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenTestTr)
 {
     ui_->setupUi(this);
+    // The window's controls keep their places on a canvas of their own; the
+    // margins around it carry the charts' numbers, and a line below it the
+    // reason of a refused setting.
+    const QSize designed = size();
+    auto* canvas = new QWidget(this);
+    canvas->setObjectName(QStringLiteral("Canvas"));
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != canvas) {
+            const QRect place = child->geometry();
+            child->setParent(canvas);
+            child->setGeometry(place);
+        }
+    canvas->setGeometry(QRect(QPoint(ChartMargins.left, ChartMargins.top), designed));
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("Refusal"));
+    refusal_->setStyleSheet(QStringLiteral("color: #b00000"));
+    refusal_->setGeometry(ChartMargins.left, ChartMargins.top + designed.height(), designed.width(), 16);
+    setFixedSize(std::max(ChartMargins.left + designed.width(), ChartsWithMarginsSize.width()),
+                 ChartMargins.top + designed.height() + 18);
+    scales_ = std::make_unique<BenchSettings>();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QPalette white = palette();
@@ -106,6 +129,19 @@ TFenTestTr::~TFenTestTr()
 }
 
 bool TFenTestTr::Mesure() const { return calMesure_ != nullptr && !calMesure_->isFinished(); }
+
+QString TFenTestTr::Refusal() const { return refusal_->text(); }
+
+void TFenTestTr::ShowRefusal(const QString& why) { refusal_->setText(why); }
+
+void TFenTestTr::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    GuardExport(u"TFenTestTr.paintEvent", [&] {
+        QPainter painter(this);
+        DrawChartScales(painter, QPoint(ChartMargins.left, ChartMargins.top), *scales_, platform::DecimalSeparator());
+    });
+}
 
 bool TFenTestTr::event(QEvent* event)
 {
@@ -166,6 +202,8 @@ void TFenTestTr::FormActivate()
         ui_->LUA->setText(QStringLiteral("UA=") + Q(ShortNumberText(defaults.UA)));
         ui_->LUB->setText(QStringLiteral("UB=") + Q(ShortNumberText(defaults.UB)));
         ui_->PMax->setText(QStringLiteral("P=") + text(defaults.PMax) + QStringLiteral("W"));
+        *scales_ = defaults.settings;
+        update();
     });
 }
 
@@ -190,15 +228,18 @@ void TFenTestTr::AfficherClick()
             button->setChecked(false);
             return;
         }
-        ui_->HautTra->ChargeBitmap("HAUTRA");
-        ui_->BasTra->ChargeBitmap("BASTRA");
-
+        // A refused setting leaves the charts as they are.
         BenchSettings typed;
         if (!TypedSettings(read, &typed)) {
             button->setChecked(false);
             return;
         }
+        ShowRefusal(QString());
+        ui_->HautTra->ChargeBitmap("HAUTRA");
+        ui_->BasTra->ChargeBitmap("BASTRA");
         ApplySettings(BenchState(), typed);
+        *scales_ = typed;
+        update();
 
         Sablier(true);
         const ModuleState& state = State();
@@ -220,13 +261,13 @@ bool TFenTestTr::TypedSettings(StrQimToFloatFn* read, BenchSettings* typed)
     for (Setting& s : settings) {
         s.value = read(s.edit->text().toStdU16String().c_str());
         if (!std::isfinite(s.value)) {
-            SettingRefused(s.name, s.edit->text(), u"is not a number");
+            ShowRefusal(SettingRefused(s.name, s.edit->text(), u"is not a number"));
             return false;
         }
     }
     double PasIb = 0;
     if (!ReadLocalNumber(ui_->IncIb->text().toStdU16String(), &PasIb) || !std::isfinite(PasIb)) {
-        SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number");
+        ShowRefusal(SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number"));
         return false;
     }
     typed->Tempe = settings[0].value;
@@ -272,8 +313,12 @@ bool TFenTestTr::ExportChart(const QString& file)
         const bool written = Plot(state.libraryTable, state.parameterBlock, request, result,
                                   PlotSource::CurrentTransistor);
         QApplication::restoreOverrideCursor();
-        if (result.reason[0] != u'\0')
+        if (result.reason[0] != u'\0') {
             EnvoiErreur(std::u16string(ErrorPrefix) + u"Export chart: " + result.reason);
+            ShowRefusal(QStringLiteral("Export chart: ") + Q(result.reason));
+        } else {
+            ShowRefusal(QString());
+        }
         return written && result.outcome == QimPlotWritten;
     });
 }

@@ -3,6 +3,7 @@
 // thread, with a read-out of the pointer's coordinates.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "contract/MathExports.h"
 
 class QCloseEvent;
+class QLabel;
 class Ui_TFenTestTr;
 
 namespace qimtra {
@@ -45,6 +47,9 @@ public:
     // True while a measurement thread exists that has not ended.
     bool Mesure() const;
 
+    // Why the last Afficher or Export chart was refused; empty after one that went ahead.
+    QString Refusal() const;
+
     // Called in this window's thread by the measurement thread, which waits.
     void TracePoint(const PointTrace& point);
     void TraceHyperbole(const std::vector<HyperbolePoint>& points);
@@ -53,16 +58,21 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:
     void Sablier(bool on);
-    // The six settings as typed; false (and the refusal sent) when one is no number.
+    // The six settings as typed; false (and the refusal sent and shown) when one is no number.
     bool TypedSettings(StrQimToFloatFn* read, BenchSettings* typed);
+    void ShowRefusal(const QString& why);
 
     Ui_TFenTestTr* ui_;
+    QLabel* refusal_ = nullptr;
+    // The settings the charts' numbers show: the defaults, then those of the last measurement.
+    std::unique_ptr<BenchSettings> scales_;
     QPointer<TCalMesure> calMesure_;
     bool sablier_ = false;
     bool ferme_ = false;

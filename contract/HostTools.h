@@ -63,7 +63,8 @@ using QimTraCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* se
 // selector does, opens the test bench, types the settings that are not NaN
 // into its edits (the others keep the window's defaults), runs a whole
 // measurement and saves the two charts, as the window places them (561 x 465),
-// to `pngFile`. The host must have created its Qt application in this thread.
+// with the numbers of their axes in margins around them (645 x 479 in all), to
+// `pngFile`. The host must have created its Qt application in this thread.
 // False when something failed; the reasons went to the message window.
 using QimTraDrawCurvesFn = bool(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings,
                                 const char16_t* pngFile);

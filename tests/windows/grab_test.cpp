@@ -89,7 +89,8 @@ TEST_P(Grabs, EveryCaptionFitsItsControl)
         bench.show();
         bench.FormActivate();
         QApplication::processEvents();
-        EXPECT_EQ(bench.size(), QSize(577, 468));
+        // The designed 577 x 468, with the margins of the charts' numbers and the line of a refusal.
+        EXPECT_EQ(bench.size(), QSize(36 + 561 + 48, 14 + 468 + 18));
         EXPECT_EQ(CutTexts(bench), std::vector<std::string>()) << "test bench, language " << language;
         qimtest::SaveGrab(bench, "testbench" + suffix);
     }

@@ -316,6 +316,9 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
         ASSERT_EQ(lines.size(), 1u) << c.edit;
         EXPECT_EQ(lines[0], std::string("0101;QimTra.dll;Afficher: the setting ") + c.edit + " \"" + c.text +
                                 "\" is not a number");
+        // The window says it too.
+        EXPECT_EQ(window->Refusal().toStdString(),
+                  std::string("the setting ") + c.edit + " \"" + c.text + "\" is not a number");
         Edit(c.edit)->setText(saved);
     }
     Edit("IncIb")->clear();
@@ -335,6 +338,32 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
         QTest::mouseClick(Afficher(), Qt::LeftButton);  // stop at once
         ASSERT_TRUE(WaitForEnd());
     }
+}
+
+TEST_F(TestBench, ARefusedSettingLeavesTheChartsAsTheyAre)
+{
+    Open(1);
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForEnd());
+    QApplication::processEvents();
+    const QImage drawn = Chart("HautTra")->Picture();
+    ASSERT_GT(CountPixels(drawn, qRgb(255, 0, 0)), 500);
+    Edit("Tempera")->setText(QStringLiteral("abc"));
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    EXPECT_FALSE(window->Mesure());
+    EXPECT_TRUE(Chart("HautTra")->Picture() == drawn);
+    EXPECT_TRUE(window->Refusal().contains(QStringLiteral("\"abc\" is not a number"))) << window->Refusal().toStdString();
+    // The label lies inside the window, below the charts.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("Refusal"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(window->rect().contains(label->geometry()));
+    EXPECT_TRUE(label->isVisible());
+
+    Edit("Tempera")->setText(QStringLiteral("25"));
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    EXPECT_TRUE(window->Refusal().isEmpty());
+    QTest::mouseClick(Afficher(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForEnd());
 }
 
 TEST_F(TestBench, HelpAsksForTopicFour)
