@@ -7,11 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolTip>
 
 #include "widgets/LabelFit.h"
+#include "editor/TypedValue.h"
 #include "editor/UtilTrU3.h"
 #include "editor/ValueHints.h"
 #include "plugin/DatabaseLibrary.h"
@@ -69,6 +72,15 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x30, 0x30, 0x30));
         champs_[k]->setPalette(palette);
         connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
+        // A value may be typed as well as moved.
+        champs_[k]->setEnabled(true);
+        champs_[k]->setReadOnly(false);
+        champs_[k]->setFocusPolicy(Qt::StrongFocus);
+        QLineEdit* box = champs_[k];
+        connect(box, &QLineEdit::editingFinished, this, [this, k, box] {
+            if (box->isModified())
+                TypeValue(k, box->text());
+        });
     }
     // Each row shows the unit of its value, and explains the value on its label, bar and box.
     const std::array<QLabel*, WorkingValueCount> rowLabels{ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label5,
@@ -117,6 +129,7 @@ void TFenPTrU2::FormCreate()
 {
     // The working values keep what they held; only the references start again.
     Editeur().ParRef.fill(0.0);
+    Editeur().Saved.fill(0.0);
 }
 
 void TFenPTrU2::showEvent(QShowEvent* event)
@@ -161,8 +174,62 @@ void TFenPTrU2::DNTckBChange()
 void TFenPTrU2::MontreValeurs()
 {
     const EditorValues& values = State().ParEd;
-    for (int k = 0; k < WorkingValueCount; ++k)
+    for (int k = 0; k < WorkingValueCount; ++k) {
         champs_[k]->setText(Q(TexteValeur(values[k])));
+        champs_[k]->setModified(false);
+    }
+}
+
+bool TFenPTrU2::TypeValue(int k, const QString& text)
+{
+    return GuardExport(u"TFenPTrU2.TypeValue", false, [&] {
+        if (k < 0 || k >= WorkingValueCount)
+            return false;
+        QLineEdit* box = champs_[k];
+        std::u16string why;
+        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), UniteParEd(k), &why);
+        if (!value || !(*value >= 0.0)) {
+            refusal_ = Q(NomParEd(k)) + QStringLiteral(": ") +
+                       (value ? QStringLiteral("a construction quantity cannot be negative") : Q(why));
+            box->setToolTip(refusal_);
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), refusal_, box);
+            MontreValeurs();
+            return false;
+        }
+        refusal_.clear();
+        box->setToolTip(Q(InfobulleParEd(k)));
+        // The typed value is the bar's new reference, the bar at its centre.
+        Editeur().ParRef[k] = *value;
+        {
+            const QSignalBlocker quiet(barres_[k]);
+            barres_[k]->setValue(CentrePosition);
+        }
+        CurseurEd();
+        State().ParEd[k] = *value;  // exactly as typed, not through the bar's law
+        MontreValeurs();
+        CalParEd();
+        return true;
+    });
+}
+
+bool TFenPTrU2::Changed() const { return State().ParEd != Editeur().Saved; }
+
+void TFenPTrU2::reject()
+{
+    GuardExport(u"TFenPTrU2.reject", [&] {
+        if (Changed()) {
+            QMessageBox ask(QMessageBox::Question, windowTitle(),
+                            QStringLiteral("The edited values are not exported. Quit and discard them?"),
+                            QMessageBox::Cancel, this);
+            ask.setObjectName(QStringLiteral("AbandonnerModifications"));
+            QPushButton* discard = ask.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+            ask.setDefaultButton(QMessageBox::Cancel);
+            ask.exec();
+            if (ask.clickedButton() != discard)
+                return;
+        }
+        QDialog::reject();
+    });
 }
 
 void TFenPTrU2::Colore(int result, bool red)
@@ -276,6 +343,7 @@ void TFenPTrU2::ImportClick()
         MontreValeurs();
         CalParEd();
         Editeur().ParRef = state.ParEd;
+        Editeur().Saved = state.ParEd;
     });
 }
 
@@ -290,8 +358,12 @@ void TFenPTrU2::ExporterClick()
             return;
         State().ModeExport = true;
         State().Abandon = true;
-        TFenPTrU3 selector(file->toStdU16String(), this);
-        selector.exec();
+        {
+            TFenPTrU3 selector(file->toStdU16String(), this);
+            selector.exec();
+        }
+        if (!State().Abandon)
+            Editeur().Saved = State().ParEd;
     });
 }
 

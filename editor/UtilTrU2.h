@@ -34,6 +34,9 @@ struct EtatEditeur {
     EditorValues ParRef{};
     double BetaF = 0, BetaR = 0, IS0 = 0;
     std::optional<SourceEd> Source;
+    // The working values as the file holds them: after the last import or
+    // export (all 0 before the first). Quitting with others asks first.
+    EditorValues Saved{};
 };
 EtatEditeur& Editeur();
 
@@ -65,6 +68,17 @@ public:
     // True when the title of the result is shown red (BetaF, BetaR, IS0).
     bool Rouge(int result) const { return rouge_[result]; }
 
+    // A value typed into the box of working value k (ParEd index), with or
+    // without its unit: it becomes the value and its bar's new centre. False
+    // when refused; the reason is then LastRefusal() and the box's tooltip.
+    bool TypeValue(int k, const QString& text);
+    const QString& LastRefusal() const { return refusal_; }
+    // True when the working values differ from those the file holds.
+    bool Changed() const;
+
+    // Escape, the close box and Quitter ask before unsaved values are dropped.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -82,6 +96,7 @@ private:
     std::array<QSlider*, WorkingValueCount> barres_{};   // by ParEd index
     std::array<QLineEdit*, WorkingValueCount> champs_{};  // by ParEd index
     std::array<bool, 3> rouge_{};
+    QString refusal_;
     bool active_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "editor/UtilTrU3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "widgets/LabelFit.h"
@@ -25,6 +28,12 @@
 namespace qimtra {
 
 namespace {
+
+// Room the design leaves: beside the grid, above it, between it and the
+// buttons, and below them; the export's extra row of a button.
+constexpr int SideMargin = 32, TopMargin = 8, ButtonGap = 6, BottomMargin = 10, ButtonStep = 31;
+// The list opens showing up to this many rows; more scroll.
+constexpr int MostRowsShown = 20;
 
 // A session that stopped half-way still releases the database, quietly: the
 // missing entry, if that was the cause, has been reported already.
@@ -85,10 +94,12 @@ TFenPTrU3::TFenPTrU3(std::u16string fichier, QWidget* parent)
     : QDialog(parent), fichier_(std::move(fichier)), ui_(new Ui_TFenPTrU3)
 {
     ui_->setupUi(this);
-    hauteur_ = height();
-    // A fixed window without border icons: it is left through its two buttons.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint);
+    designed_ = size();
+    // Without border icons: it is left through its two buttons. It opens as
+    // large as its texts need and may be made larger.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizeGripEnabled(true);
     connect(ui_->DBGrid2, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { DBGrid2SelectCell(column, row); });
     connect(ui_->Valider, &QPushButton::clicked, this, [this] { ValiderClick(); });
@@ -120,8 +131,6 @@ void TFenPTrU3::FormShow()
         // An export may also add the edited values as a record of their own, below the list.
         const bool exporting = State().ModeExport;
         ui_->AjouterNouveau->setVisible(exporting);
-        setFixedHeight(exporting ? ui_->AjouterNouveau->geometry().bottom() + 1 + (hauteur_ - ui_->Valider->geometry().bottom() - 1)
-                                 : hauteur_);
         FitButtons(this);
 
         platform::LockGuard lock(LibraryLock());
@@ -144,10 +153,63 @@ void TFenPTrU3::FormShow()
         }
         if (session.Records() > 0)
             grid->setCurrentCell(0, 0);
+        // Columns as wide as their texts (never below their designed 64 px).
+        grid->resizeColumnsToContents();
+        for (int column = 0; column < grid->columnCount(); ++column)
+            grid->setColumnWidth(column, std::max(grid->columnWidth(column) + 6, 64));
+        setMinimumSize(designed_ + QSize(0, exporting ? ButtonStep : 0));
+        resize(FittingSize());
+        PlaceControls();
         if (!session.Close(Erreur::ShowCloseDB))
             return;
         State().NumTr = 1;
     });
+}
+
+QSize TFenPTrU3::FittingSize() const
+{
+    const QTableWidget* grid = ui_->DBGrid2;
+    int columns = 0;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        columns += grid->columnWidth(column);
+    const int frame = 2 * grid->frameWidth();
+    const int rows = std::min(grid->rowCount(), MostRowsShown);
+    const int buttonHeight = ui_->Valider->height();
+    const int designedGrid = designed_.height() - TopMargin - ButtonGap - buttonHeight - BottomMargin;
+    const int gridHeight = std::max(designedGrid, rows * grid->rowHeight(0) + frame);
+    const bool scrolls = grid->rowCount() > MostRowsShown;
+    const int gridWidth = columns + frame + (scrolls ? grid->verticalScrollBar()->sizeHint().width() : 0);
+    const int buttons = buttonHeight + (State().ModeExport ? ButtonStep : 0);
+    QSize size(std::max(designed_.width(), 2 * SideMargin + gridWidth),
+               TopMargin + gridHeight + ButtonGap + buttons + BottomMargin);
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10));
+    }
+    return size;
+}
+
+void TFenPTrU3::PlaceControls()
+{
+    const bool exporting = ui_->AjouterNouveau->isVisibleTo(this);
+    const int buttonHeight = ui_->Valider->height();
+    const int bottom = height() - BottomMargin;
+    const int newRow = bottom - buttonHeight;
+    const int row = exporting ? newRow - ButtonStep : newRow;
+    ui_->DBGrid2->setGeometry(SideMargin, TopMargin, std::max(width() - 2 * SideMargin, 1),
+                              std::max(row - ButtonGap - TopMargin, 1));
+    const int centre = width() / 2;
+    const int gap = ui_->Quitter->x() - ui_->Valider->geometry().right() - 1;
+    ui_->Valider->move(centre - gap / 2 - ui_->Valider->width(), row);
+    ui_->Quitter->move(centre + (gap + 1) / 2, row);
+    ui_->AjouterNouveau->setGeometry(ui_->Valider->x(), newRow,
+                                     ui_->Quitter->geometry().right() - ui_->Valider->x() + 1, buttonHeight);
+}
+
+void TFenPTrU3::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    GuardExport(u"TFenPTrU3.resizeEvent", [&] { PlaceControls(); });
 }
 
 void TFenPTrU3::DBGrid2SelectCell(int, int ARow)

@@ -34,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -41,9 +42,13 @@ private:
     // Export: asks before the chosen record is replaced; false when the user declines.
     bool ConfirmeExport();
     bool AjouteNouveau(const std::u16string& name);
+    // The size that shows every column's texts and the buttons of the mode.
+    QSize FittingSize() const;
+    // The grid fills the window above the buttons, which stay centred below it.
+    void PlaceControls();
     std::u16string fichier_;
     Ui_TFenPTrU3* ui_;
-    int hauteur_ = 0;  // the window's height as designed, without the export's extra button
+    QSize designed_;  // the window's size as designed, without the export's extra button
 };
 
 }  // namespace qimtra

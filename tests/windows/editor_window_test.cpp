@@ -1,7 +1,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -86,7 +88,9 @@ TEST_F(EditorWindow, RightAfterOpeningAllIsZeroAndRed)
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(Slider(k)->value(), 50) << kSliders[k];
         EXPECT_EQ(Edit(kEdits[k])->text().toStdU16String(), qimtest::WithLocaleSeparator(u"0.00e+00")) << kEdits[k];
-        EXPECT_FALSE(Edit(kEdits[k])->isEnabled());
+        // A value may be typed as well as moved.
+        EXPECT_TRUE(Edit(kEdits[k])->isEnabled());
+        EXPECT_FALSE(Edit(kEdits[k])->isReadOnly());
         EXPECT_EQ(State().ParEd[k], 0.0);
     }
     for (const char* name : {"LBetaF", "LBetaR", "LIS0", "VBetaF", "VBetaR", "VIS0"})
@@ -316,4 +320,92 @@ TEST_F(EditorWindow, EveryValueShowsItsUnitAndExplainsItself)
     }
     for (int k = 0; k < 12; ++k)
         EXPECT_FALSE(Slider(k)->toolTip().isEmpty()) << kSliders[k];
+}
+
+TEST_F(EditorWindow, AValueTypedWithOrWithoutItsUnitBecomesTheValueAndItsBarsCentre)
+{
+    Open();
+    SetReferences(Sample());
+    Slider(iWB)->setValue(80);
+    struct Case {
+        int k;
+        const char* text;
+        double value;  // NaN: refused, the value as it was
+    };
+    const double refused = std::nan("");
+    const Case cases[] = {
+        {iWB, "0.6u", 0.6e-6},           {iWB, "0,7 \u00B5m", 0.7e-6},   {iWB, "9e-7 m", 9e-7},
+        {iDN, "2.5e-3 m\u00B2/s", 2.5e-3}, {iDN, "3e-3 m2/s", 3e-3},      {iS, "4e-8 m\u00B2", 4e-8},
+        {iWB, "1 V", refused},           {iDN, "5e-3 m/s", refused},     {iLE, "abc", refused},
+        {iLE, "-2u", refused},
+    };
+    for (const Case& c : cases) {
+        const double before = State().ParEd[static_cast<size_t>(c.k)];
+        const bool taken = editor->TypeValue(c.k, QString::fromUtf8(c.text));
+        if (std::isnan(c.value)) {
+            EXPECT_FALSE(taken) << c.text;
+            EXPECT_EQ(State().ParEd[static_cast<size_t>(c.k)], before) << c.text;
+            EXPECT_FALSE(editor->LastRefusal().isEmpty()) << c.text;
+            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), TexteValeur(before)) << c.text;
+        } else {
+            EXPECT_TRUE(taken) << c.text << ": " << editor->LastRefusal().toStdString();
+            EXPECT_EQ(State().ParEd[static_cast<size_t>(c.k)], c.value) << c.text;
+            EXPECT_EQ(Editeur().ParRef[static_cast<size_t>(c.k)], c.value) << c.text;
+            EXPECT_EQ(Slider(c.k)->value(), 50) << c.text;
+            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), TexteValeur(c.value)) << c.text;
+            // The results follow at once.
+            EXPECT_EQ(Editeur().BetaF, ComputeResults(State().ParEd).BetaF) << c.text;
+        }
+    }
+    // Typed into the box as a user does: Return ends the edit.
+    QLineEdit* box = Edit("EdLB");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12u"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(State().ParEd[iLB], 12e-6);
+}
+
+TEST_F(EditorWindow, QuittingAsksBeforeEditedValuesAreDropped)
+{
+    // Unchanged values close at once.
+    Open();
+    editor->QuitterClick();
+    EXPECT_FALSE(editor->isVisible());
+
+    Open();
+    SetReferences(Sample());
+    Editeur().Saved = State().ParEd;  // as after an import
+    EXPECT_FALSE(editor->Changed());
+    Slider(iLE)->setValue(70);
+    EXPECT_TRUE(editor->Changed());
+    int asked = 0;
+    auto answer = [&asked](QMessageBox::ButtonRole role) {
+        qimtest::WhenModal<QMessageBox>([role](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == role) {
+                    button->click();
+                    return;
+                }
+        }, &asked);
+    };
+    // Cancel keeps the window and the values; Quitter, Escape and the close box all ask.
+    answer(QMessageBox::RejectRole);
+    editor->QuitterClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(editor->isVisible());
+    answer(QMessageBox::RejectRole);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(editor->isVisible());
+    answer(QMessageBox::RejectRole);
+    editor->close();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(State().ParEd[iLE], SliderValue(Sample()[iLE], 70));
+    // Discard closes.
+    answer(QMessageBox::DestructiveRole);
+    editor->QuitterClick();
+    EXPECT_EQ(asked, 4);
+    EXPECT_FALSE(editor->isVisible());
 }

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QLabel>
 #include <QInputDialog>
@@ -108,7 +109,7 @@ TEST_F(Selector, ListsNamesAndTextsAndPicksTheClickedRow)
         EXPECT_EQ(grid->item(r, 0)->text().toStdU16String(), before[r].name);
         EXPECT_EQ(grid->item(r, 1)->text().toStdU16String(), before[r].text);
     }
-    EXPECT_EQ(grid->columnWidth(0), 64);
+    EXPECT_GE(grid->columnWidth(0), 64);
     EXPECT_EQ(grid->rowHeight(0), 24);
     EXPECT_EQ(Button(*selector, "Valider")->text(), QStringLiteral("&Ok"));
     EXPECT_EQ(Button(*selector, "Quitter")->text(), QStringLiteral("&Quit"));
@@ -118,6 +119,39 @@ TEST_F(Selector, ListsNamesAndTextsAndPicksTheClickedRow)
     grid->setCurrentCell(7, 0);
     EXPECT_EQ(State().NumTr, 8);
     EXPECT_TRUE(host.window.Lines().empty());
+}
+
+TEST_F(Selector, OpensWideEnoughForItsTextsAndResizes)
+{
+    State().ModeExport = true;  // with the extra button of an export
+    auto selector = Show(file);
+    State().ModeExport = false;
+    QTableWidget* grid = Grid(*selector);
+    const QFontMetrics metrics(grid->font());
+    int columns = 0;
+    for (int c = 0; c < 2; ++c) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(grid->item(r, c)->text()))
+                << grid->item(r, c)->text().toStdString();
+        columns += grid->columnWidth(c);
+    }
+    EXPECT_GE(grid->viewport()->width(), columns);  // no column runs past the grid's right edge
+    EXPECT_GT(selector->width(), 213);               // wider than designed: the descriptions need it
+    auto buttonsBelowTheGrid = [&] {
+        for (const char* name : {"Valider", "Quitter", "AjouterNouveau"}) {
+            const QRect place = Button(*selector, name)->geometry();
+            EXPECT_TRUE(selector->rect().contains(place)) << name;
+            EXPECT_GT(place.top(), grid->geometry().bottom()) << name;
+        }
+    };
+    buttonsBelowTheGrid();
+    const QSize opened = selector->size();
+    const QRect gridOpened = grid->geometry();
+    selector->resize(opened + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(selector->size(), opened + QSize(200, 150));
+    EXPECT_EQ(grid->geometry().size(), gridOpened.size() + QSize(200, 150));
+    buttonsBelowTheGrid();
 }
 
 TEST_F(Selector, ImportReadsTheChosenRecordIntoTheWorkingValues)
