@@ -18,32 +18,32 @@ namespace qimtra {
 namespace {
 
 // Chart geometry (pixels) and scales.
-constexpr int32_t OrigineX = 218;       // x of Vce = 0 and Ib = 0 on HautTra, of Ib = 0 on BasTra
-constexpr int32_t OrigineY = 255;       // y of Ic = 0 on HautTra
-constexpr double EchelleVce = 329.0;    // pixels for VceMaxi
-constexpr double EchelleIc = 252.0;     // pixels for IcMaxi
-constexpr double EchelleIb = 132.0;     // pixels for IbMaxi
-constexpr double EchelleVbe = 200.0;    // pixels for VbeMaxi
-constexpr double VbeMaxi = 1.6;         // V
-constexpr int32_t DernierX = 547;       // last column of the power curve's search
+constexpr int32_t OriginX = 218;      // x of Vce = 0 and Ib = 0 on HautTra, of Ib = 0 on BasTra
+constexpr int32_t OriginY = 255;      // y of Ic = 0 on HautTra
+constexpr double VcePixels = 329.0;   // pixels for VceMaxi
+constexpr double IcPixels = 252.0;    // pixels for IcMaxi
+constexpr double IbPixels = 132.0;    // pixels for IbMaxi
+constexpr double VbePixels = 200.0;   // pixels for VbeFullScale
+constexpr double VbeFullScale = 1.6;  // V
+constexpr int32_t LastX = 547;        // last column of the power curve's search
 
 // Lines and branches of the complete test circuit.
-constexpr int32_t LigneSource = 0;      // voltage generator's source: RDonne[0] is Vce
-constexpr int32_t LigneSerie = 1;       // its series resistance
-constexpr int32_t LigneParallele = 2;   // current generator's parallel resistance
-constexpr int32_t LigneCourant = 3;     // its current source: RDonne[0] is Ib
-constexpr double ResistanceSerie = 1.0;
-constexpr double ResistanceParallele = 1e8;
-constexpr int32_t BrancheIcNpn = 4;     // the collector resistance
-constexpr int32_t BrancheIcPnp = 6;
+constexpr int32_t SourceLine = 0;     // voltage generator's source: RDonne[0] is Vce
+constexpr int32_t SeriesLine = 1;     // its series resistance
+constexpr int32_t ParallelLine = 2;   // current generator's parallel resistance
+constexpr int32_t CurrentLine = 3;    // its current source: RDonne[0] is Ib
+constexpr double SeriesResistance = 1.0;
+constexpr double ParallelResistance = 1e8;
+constexpr int32_t IcBranchNpn = 4;    // the collector resistance
+constexpr int32_t IcBranchPnp = 6;
 
-constexpr double PasTemps = 1e40;       // a time step long enough for a steady state
+constexpr double TimeStep = 1e40;     // a time step long enough for a steady state
 constexpr int64_t IterationsMax = 1000000;
 
 // Characters FuncCompo may write; one more holds the terminator.
-constexpr int32_t CapaciteAno = FormatLimit;
+constexpr int32_t AnoCapacity = FormatLimit;
 
-std::u16string Texte(uint16_t index) { return std::u16string(ChargeTexte(index)); }
+std::u16string TableText(uint16_t index) { return std::u16string(ChargeTexte(index)); }
 
 template <class T>
 void Free(T*& a)
@@ -56,7 +56,7 @@ public:
     Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
         : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(CurrentDate())
     {
-        ano_.assign(static_cast<size_t>(CapaciteAno) + 1, u'\0');
+        ano_.assign(static_cast<size_t>(AnoCapacity) + 1, u'\0');
     }
     ~Measurement()
     {
@@ -128,7 +128,7 @@ private:
     FuncCompoFn* funcCompo_ = nullptr;
 };
 
-double Parametre(PTPa* Parms, int32_t k)
+double Parameter(PTPa* Parms, int32_t k)
 {
     if (Parms == nullptr || !SharedArray<double>::InRange(*Parms, k))
         return std::numeric_limits<double>::quiet_NaN();
@@ -142,9 +142,9 @@ void Measurement::FillBlock(int32_t Ni)
     BlkPar.l = topo_.N;
     BlkPar.JNbrComposant = bench_.LigneTest;
     BlkPar.iB = 0;
-    BlkPar.T = PasTemps;
+    BlkPar.T = TimeStep;
     BlkPar.Auto = false;
-    BlkPar.VPci = Parametre(Parms_, 5);
+    BlkPar.VPci = Parameter(Parms_, 5);
     BlkPar.Dxt = 0.0;
     BlkPar.VTa = bench_.settings.Tempe;
     BlkPar.NumLg = CurrentLanguage();
@@ -160,11 +160,11 @@ void Measurement::FillBlock(int32_t Ni)
 bool Measurement::Prepare()
 {
     // Generator values: a stiff voltage source, a nearly ideal current source at 0.
-    if (RComposant* l = Line(LigneSerie))
-        l->RDonne[0] = ResistanceSerie;
-    if (RComposant* l = Line(LigneParallele))
-        l->RDonne[0] = ResistanceParallele;
-    if (RComposant* l = Line(LigneCourant))
+    if (RComposant* l = Line(SeriesLine))
+        l->RDonne[0] = SeriesResistance;
+    if (RComposant* l = Line(ParallelLine))
+        l->RDonne[0] = ParallelResistance;
+    if (RComposant* l = Line(CurrentLine))
         l->RDonne[0] = 0.0;
 
     const TopologyOutcome topology =
@@ -213,7 +213,7 @@ bool Measurement::Prepare()
 
 bool Measurement::SolvePoint(int32_t* iterations)
 {
-    const double limit = std::ceil(Parametre(Parms_, 3));
+    const double limit = std::ceil(Parameter(Parms_, 3));
     const int64_t imax = std::isfinite(limit) ? std::clamp<int64_t>(static_cast<int64_t>(std::max(limit, 0.0)), 0,
                                                                      IterationsMax)
                                               : 0;
@@ -274,7 +274,7 @@ bool Measurement::Pass(uint16_t op, bool first)
     // FuncCompo reads the block and writes only through the arrays it names,
     // so the pass hands it the block itself.
     if (!Acquire()) {
-        s1 = date_ + Texte(68);  // a failed wait computes nothing
+        s1 = date_ + TableText(68);  // a failed wait computes nothing
         return false;
     }
     struct Released {
@@ -286,9 +286,9 @@ bool Measurement::Pass(uint16_t op, bool first)
             continue;
         TypOp = op;
         ano_[0] = u'\0';
-        Err = funcCompo(&BlkPar, TypOp, s, &Ai, &iq, j, true, ano_.data(), CapaciteAno, &Ok);
+        Err = funcCompo(&BlkPar, TypOp, s, &Ai, &iq, j, true, ano_.data(), AnoCapacity, &Ok);
         if (Err) {
-            s1 = date_ + Texte(68);
+            s1 = date_ + TableText(68);
             return false;
         }
         if (first)
@@ -301,7 +301,7 @@ bool Measurement::Pass(uint16_t op, bool first)
         case 2: TP[j] = Ai[j]; break;
         case 3: TP[j] = TV[j]; break;
         case 4: break;
-        default: s1 = date_ + Texte(69); return false;
+        default: s1 = date_ + TableText(69); return false;
         }
         ++j;
     }
@@ -310,7 +310,7 @@ bool Measurement::Pass(uint16_t op, bool first)
 
 void Measurement::Trace(int32_t curve, int32_t iterations)
 {
-    const int32_t c = bench_.TypeTr == 1 ? BrancheIcNpn : BrancheIcPnp;
+    const int32_t c = bench_.TypeTr == 1 ? IcBranchNpn : IcBranchPnp;
     const double vce = Value(TX, 0);
     const double vbe = std::fabs(Value(TX, 2));
     const double ic = std::fabs(Value(Ai, c));
@@ -319,10 +319,10 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
     PointTrace p;
     p.curve = curve;
     p.iterations = iterations;
-    i5 = RoundPixel(vce * EchelleVce / bench_.settings.VceMaxi) + OrigineX;
-    i2 = std::clamp(RoundPixel(vbe * EchelleVbe / VbeMaxi), 0, static_cast<int32_t>(EchelleVbe));
-    i3 = std::max(0, OrigineY - RoundPixel(ic * EchelleIc / bench_.settings.IcMaxi));
-    i4 = std::max(0, OrigineX - RoundPixel(ib * EchelleIb / bench_.settings.IbMaxi));
+    i5 = RoundPixel(vce * VcePixels / bench_.settings.VceMaxi) + OriginX;
+    i2 = std::clamp(RoundPixel(vbe * VbePixels / VbeFullScale), 0, static_cast<int32_t>(VbePixels));
+    i3 = std::max(0, OriginY - RoundPixel(ic * IcPixels / bench_.settings.IcMaxi));
+    i4 = std::max(0, OriginX - RoundPixel(ib * IbPixels / bench_.settings.IbMaxi));
     if (vce == 0.0) {
         j3 = i3;
         j5 = i5;
@@ -341,8 +341,8 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
 
     p.i5 = i5, p.i4 = i4, p.i2 = i2, p.i3 = i3;
     p.j1 = j1, p.j2 = j2, p.j3 = j3, p.j4 = j4, p.j5 = j5;
-    const RComposant* source = Line(LigneCourant);
-    p.ibSet = source != nullptr ? source->RDonne[0] : 0.0;
+    const RComposant* currentSource = Line(CurrentLine);
+    p.ibSet = currentSource != nullptr ? currentSource->RDonne[0] : 0.0;
     p.ib = ib;
     p.vce = vce;
     p.ic = ic;
@@ -353,22 +353,22 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
 
 void Measurement::Run()
 {
-    s1 = date_ + u" " + Texte(58);
+    s1 = date_ + u" " + TableText(58);
     sink_.EnvoiTexte(s1);
     s1.clear();
     SaveVce = 0.0;
     j2 = 0;
-    j1 = OrigineY;
-    j4 = OrigineX;
+    j1 = OriginY;
+    j4 = OriginX;
     if (!Prepare())
         return;
-    RComposant* source = Line(LigneSource);
-    RComposant* courant = Line(LigneCourant);
-    if (source == nullptr || courant == nullptr)
+    RComposant* source = Line(SourceLine);
+    RComposant* currentSource = Line(CurrentLine);
+    if (source == nullptr || currentSource == nullptr)
         return;  // the topology has already refused such a circuit
     double& V = source->RDonne[0];
-    double& Ib = courant->RDonne[0];
-    const double d = bench_.settings.VceMaxi / EchelleVce;
+    double& Ib = currentSource->RDonne[0];
+    const double d = bench_.settings.VceMaxi / VcePixels;
     const int64_t b = topo_.b;
 
     for (int32_t curve = 0;; ++curve) {
@@ -432,10 +432,10 @@ std::vector<HyperbolePoint> HyperbolePoints(double PMax, double IcMaxi, double V
     std::vector<HyperbolePoint> points;
     if (PMax == 0.0)
         return points;
-    for (int32_t y = OrigineY; y >= 0; --y) {
-        const double I = (OrigineY - y) * IcMaxi / EchelleIc;
-        for (int32_t x = OrigineX; x <= DernierX; ++x) {
-            const double V = (x - OrigineX) * VceMaxi / EchelleVce;
+    for (int32_t y = OriginY; y >= 0; --y) {
+        const double I = (OriginY - y) * IcMaxi / IcPixels;
+        for (int32_t x = OriginX; x <= LastX; ++x) {
+            const double V = (x - OriginX) * VceMaxi / VcePixels;
             if (V * I >= PMax) {
                 points.push_back({x, y});
                 break;
