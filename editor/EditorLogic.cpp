@@ -35,8 +35,8 @@ int Clamp(double position)
 {
     if (std::isnan(position) || position <= 0)
         return 0;
-    if (position >= BarreMax)
-        return BarreMax;
+    if (position >= BarPositionMax)
+        return BarPositionMax;
     return static_cast<int>(std::nearbyint(position));
 }
 
@@ -57,12 +57,12 @@ EditorResults ComputeResults(const EditorValues& ParEd)
 {
     const TransportValues v = TransportOf(ParEd);
     EditorResults r;
-    r.BetaFValide = Gain(InverseForwardGain, v, &r.BetaF);
-    r.BetaRValide = Gain(InverseReverseGain, v, &r.BetaR);
+    r.BetaFValid = Gain(InverseForwardGain, v, &r.BetaF);
+    r.BetaRValid = Gain(InverseReverseGain, v, &r.BetaR);
     FloatFaultScope faults;
     const double current = SaturationCurrent(v);
-    r.IS0Valide = !std::isnan(current) && !faults.Faulted(current);
-    r.IS0 = r.IS0Valide ? current : 0;
+    r.IS0Valid = !std::isnan(current) && !faults.Faulted(current);
+    r.IS0 = r.IS0Valid ? current : 0;
     return r;
 }
 
@@ -70,7 +70,7 @@ int PositionBetaF(double BetaF) { return Clamp(BetaF); }
 int PositionBetaR(double BetaR) { return Decades(BetaR, 3); }
 int PositionIS0(double IS0) { return Decades(IS0, 12); }
 
-std::u16string TexteValeur(double value)
+std::u16string ValueText(double value)
 {
     if (std::isnan(value))
         return u"NAN";

@@ -27,7 +27,7 @@ double SliderValue(double reference, int position);
 // its arithmetic makes it 0 and invalid; a NaN gain is 0 but stays valid).
 struct EditorResults {
     double BetaF = 0, BetaR = 0, IS0 = 0;
-    bool BetaFValide = false, BetaRValide = false, IS0Valide = false;
+    bool BetaFValid = false, BetaRValid = false, IS0Valid = false;
 };
 EditorResults ComputeResults(const EditorValues& ParEd);
 
@@ -37,9 +37,9 @@ EditorResults ComputeResults(const EditorValues& ParEd);
 int PositionBetaF(double BetaF);
 int PositionBetaR(double BetaR);
 int PositionIS0(double IS0);
-inline constexpr int BarreMax = 1000;
+inline constexpr int BarPositionMax = 1000;
 
 // "0.00e+00" with the decimal separator of the current format settings.
-std::u16string TexteValeur(double value);
+std::u16string ValueText(double value);
 
 }  // namespace qimtra

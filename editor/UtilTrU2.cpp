@@ -31,9 +31,9 @@ namespace qimtra {
 namespace {
 
 // The name label ends before the title of BetaF.
-constexpr int LimiteComposant = 369;
+constexpr int ComposantLimit = 369;
 
-void Fond(QWidget* widget, const QColor& colour)
+void FillBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -45,9 +45,9 @@ void Fond(QWidget* widget, const QColor& colour)
 
 }  // namespace
 
-EtatEditeur& Editeur()
+EditorModuleState& EditorState()
 {
-    static EtatEditeur state;
+    static EditorModuleState state;
     return state;
 }
 
@@ -64,19 +64,19 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
         {ui_->WETckB, ui_->EdWE},   {ui_->LCTckB, ui_->EdLC},   {ui_->PC0TckB, ui_->EdPC0},
         {ui_->LBTckB, ui_->EdLB},   {ui_->WcTckB, ui_->EdWc},   {ui_->STckB, ui_->EdS0}}};
     for (int k = 0; k < WorkingValueCount; ++k) {
-        barres_[k] = rows[k].first;
-        champs_[k] = rows[k].second;
-        Fond(champs_[k], QColor(0xC0, 0xC0, 0xC0));
+        bars_[k] = rows[k].first;
+        edits_[k] = rows[k].second;
+        FillBackground(edits_[k], QColor(0xC0, 0xC0, 0xC0));
         // A disabled edit keeps a dark text: the values must stay legible.
-        QPalette palette = champs_[k]->palette();
+        QPalette palette = edits_[k]->palette();
         palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x30, 0x30, 0x30));
-        champs_[k]->setPalette(palette);
-        connect(barres_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
+        edits_[k]->setPalette(palette);
+        connect(bars_[k], &QSlider::valueChanged, this, [this] { DNTckBChange(); });
         // A value may be typed as well as moved.
-        champs_[k]->setEnabled(true);
-        champs_[k]->setReadOnly(false);
-        champs_[k]->setFocusPolicy(Qt::StrongFocus);
-        QLineEdit* box = champs_[k];
+        edits_[k]->setEnabled(true);
+        edits_[k]->setReadOnly(false);
+        edits_[k]->setFocusPolicy(Qt::StrongFocus);
+        QLineEdit* box = edits_[k];
         connect(box, &QLineEdit::editingFinished, this, [this, k, box] {
             if (box->isModified())
                 TypeValue(k, box->text());
@@ -87,20 +87,20 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
                                                      ui_->Label8, ui_->Label4, ui_->Label7, ui_->Label6,
                                                      ui_->Label9, ui_->Label10, ui_->Label11, ui_->Label12};
     for (int k = 0; k < WorkingValueCount; ++k) {
-        const QString tip = Q(InfobulleParEd(k));
-        if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + Q(NomParEd(k)))) {
-            unit->setText(Q(UniteParEd(k)));
+        const QString tip = Q(ParEdTooltip(k));
+        if (auto* unit = findChild<QLabel*>(QStringLiteral("Unite") + Q(ParEdName(k)))) {
+            unit->setText(Q(ParEdUnit(k)));
             unit->setToolTip(tip);
         }
-        for (QWidget* w : {static_cast<QWidget*>(rowLabels[k]), static_cast<QWidget*>(barres_[k]),
-                           static_cast<QWidget*>(champs_[k])})
+        for (QWidget* w : {static_cast<QWidget*>(rowLabels[k]), static_cast<QWidget*>(bars_[k]),
+                           static_cast<QWidget*>(edits_[k])})
             w->setToolTip(tip);
     }
-    Fond(ui_->Composant, Qt::yellow);
+    FillBackground(ui_->Composant, Qt::yellow);
     for (QWidget* w : {static_cast<QWidget*>(ui_->LBetaF), static_cast<QWidget*>(ui_->LBetaR),
                        static_cast<QWidget*>(ui_->LIS0), static_cast<QWidget*>(ui_->VBetaF),
                        static_cast<QWidget*>(ui_->VBetaR), static_cast<QWidget*>(ui_->VIS0)})
-        Fond(w, Qt::white);
+        FillBackground(w, Qt::white);
 
     connect(ui_->Import, &QPushButton::clicked, this, [this] { ImportClick(); });
     connect(ui_->Exporter, &QPushButton::clicked, this, [this] { ExporterClick(); });
@@ -128,8 +128,8 @@ TFenPTrU2::~TFenPTrU2() { delete ui_; }
 void TFenPTrU2::FormCreate()
 {
     // The working values keep what they held; only the references start again.
-    Editeur().ParRef.fill(0.0);
-    Editeur().Saved.fill(0.0);
+    EditorState().ParRef.fill(0.0);
+    EditorState().Saved.fill(0.0);
 }
 
 void TFenPTrU2::showEvent(QShowEvent* event)
@@ -154,7 +154,7 @@ void TFenPTrU2::FormActivate()
     GuardExport(u"TFenPTrU2.FormActivate", [&] {
         setWindowTitle(LocalText(8));
         ui_->Composant->setText(LocalText(1));
-        FitLabel(ui_->Composant, LimiteComposant);
+        FitLabel(ui_->Composant, ComposantLimit);
         ui_->Import->setText(LocalText(2));
         ui_->Exporter->setText(LocalText(3));
         ui_->Reinit->setText(LocalText(4));
@@ -171,12 +171,12 @@ void TFenPTrU2::DNTckBChange()
     GuardExport(u"TFenPTrU2.DNTckBChange", [&] { CurseurEd(); });
 }
 
-void TFenPTrU2::MontreValeurs()
+void TFenPTrU2::ShowValues()
 {
     const EditorValues& values = State().ParEd;
     for (int k = 0; k < WorkingValueCount; ++k) {
-        champs_[k]->setText(Q(TexteValeur(values[k])));
-        champs_[k]->setModified(false);
+        edits_[k]->setText(Q(ValueText(values[k])));
+        edits_[k]->setModified(false);
     }
 }
 
@@ -185,34 +185,34 @@ bool TFenPTrU2::TypeValue(int k, const QString& text)
     return GuardExport(u"TFenPTrU2.TypeValue", false, [&] {
         if (k < 0 || k >= WorkingValueCount)
             return false;
-        QLineEdit* box = champs_[k];
+        QLineEdit* box = edits_[k];
         std::u16string why;
-        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), UniteParEd(k), &why);
+        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), ParEdUnit(k), &why);
         if (!value || !(*value >= 0.0)) {
-            refusal_ = Q(NomParEd(k)) + QStringLiteral(": ") +
+            refusal_ = Q(ParEdName(k)) + QStringLiteral(": ") +
                        (value ? QStringLiteral("a construction quantity cannot be negative") : Q(why));
             box->setToolTip(refusal_);
             QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), refusal_, box);
-            MontreValeurs();
+            ShowValues();
             return false;
         }
         refusal_.clear();
-        box->setToolTip(Q(InfobulleParEd(k)));
+        box->setToolTip(Q(ParEdTooltip(k)));
         // The typed value is the bar's new reference, the bar at its centre.
-        Editeur().ParRef[k] = *value;
+        EditorState().ParRef[k] = *value;
         {
-            const QSignalBlocker quiet(barres_[k]);
-            barres_[k]->setValue(CentrePosition);
+            const QSignalBlocker quiet(bars_[k]);
+            bars_[k]->setValue(CentrePosition);
         }
         CurseurEd();
         State().ParEd[k] = *value;  // exactly as typed, not through the bar's law
-        MontreValeurs();
+        ShowValues();
         CalParEd();
         return true;
     });
 }
 
-bool TFenPTrU2::Changed() const { return State().ParEd != Editeur().Saved; }
+bool TFenPTrU2::Changed() const { return State().ParEd != EditorState().Saved; }
 
 void TFenPTrU2::reject()
 {
@@ -232,28 +232,28 @@ void TFenPTrU2::reject()
     });
 }
 
-void TFenPTrU2::Colore(int result, bool red)
+void TFenPTrU2::ColourResult(int result, bool red)
 {
     static constexpr int kTitle = 0, kValue = 1;
     QWidget* widgets[3][2] = {{ui_->LBetaF, ui_->VBetaF}, {ui_->LBetaR, ui_->VBetaR}, {ui_->LIS0, ui_->VIS0}};
     const QColor colour = red ? QColor(Qt::red) : QColor(Qt::white);
-    Fond(widgets[result][kTitle], colour);
-    Fond(widgets[result][kValue], colour);
-    rouge_[result] = red;
+    FillBackground(widgets[result][kTitle], colour);
+    FillBackground(widgets[result][kValue], colour);
+    red_[result] = red;
 }
 
 void TFenPTrU2::CalParEd()
 {
     for (int r = 0; r < 3; ++r)
-        Colore(r, false);
+        ColourResult(r, false);
     const EditorResults results = ComputeResults(State().ParEd);
-    EtatEditeur& editor = Editeur();
+    EditorModuleState& editor = EditorState();
     editor.BetaF = results.BetaF;
     editor.BetaR = results.BetaR;
     editor.IS0 = results.IS0;
-    Colore(0, !results.BetaFValide);
-    Colore(1, !results.BetaRValide);
-    Colore(2, !results.IS0Valide);
+    ColourResult(0, !results.BetaFValid);
+    ColourResult(1, !results.BetaRValid);
+    ColourResult(2, !results.IS0Valid);
 
     auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
     if (format == nullptr) {
@@ -271,29 +271,29 @@ void TFenPTrU2::CalParEd()
 void TFenPTrU2::CurseurEd()
 {
     EditorValues& values = State().ParEd;
-    const EditorValues& references = Editeur().ParRef;
+    const EditorValues& references = EditorState().ParRef;
     for (int k = 0; k < WorkingValueCount; ++k)
-        values[k] = SliderValue(references[k], barres_[k]->value());
-    MontreValeurs();
+        values[k] = SliderValue(references[k], bars_[k]->value());
+    ShowValues();
     CalParEd();
 }
 
-void TFenPTrU2::BarresAuCentre()
+void TFenPTrU2::CentreBars()
 {
     // Each bar that moves recomputes everything, as a move by the user does.
     for (int k : ResetOrder)
-        barres_[k]->setValue(CentrePosition);
+        bars_[k]->setValue(CentrePosition);
 }
 
 void TFenPTrU2::ReinitEd()
 {
-    State().ParEd = Editeur().ParRef;
-    MontreValeurs();
+    State().ParEd = EditorState().ParRef;
+    ShowValues();
     CalParEd();
-    BarresAuCentre();
+    CentreBars();
 }
 
-QString TFenPTrU2::DossierDeLaBase()
+QString TFenPTrU2::DatabaseFolder()
 {
     // The file picked last time; else where the database library finds the
     // database by name (the host's folder, its environment, the current folder);
@@ -308,10 +308,10 @@ QString TFenPTrU2::DossierDeLaBase()
     return QCoreApplication::applicationDirPath();
 }
 
-std::optional<QString> TFenPTrU2::ChoisirFichier()
+std::optional<QString> TFenPTrU2::ChooseFile()
 {
     Repertoire->setWindowTitle(LocalText(62));
-    Repertoire->setDirectory(DossierDeLaBase());
+    Repertoire->setDirectory(DatabaseFolder());
     Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
     if (Repertoire->exec() != QDialog::Accepted)
         return std::nullopt;
@@ -324,7 +324,7 @@ std::optional<QString> TFenPTrU2::ChoisirFichier()
 void TFenPTrU2::ImportClick()
 {
     GuardExport(u"TFenPTrU2.ImportClick", [&] {
-        const std::optional<QString> file = ChoisirFichier();
+        const std::optional<QString> file = ChooseFile();
         if (!file)
             return;
         ModuleState& state = State();
@@ -339,11 +339,11 @@ void TFenPTrU2::ImportClick()
         for (QPushButton* button : {ui_->Tester, ui_->Exporter, ui_->Reinit, ui_->Donnee})
             button->setEnabled(true);
         ui_->Composant->setText(Q(state.NomTr));
-        FitLabel(ui_->Composant, LimiteComposant);
-        MontreValeurs();
+        FitLabel(ui_->Composant, ComposantLimit);
+        ShowValues();
         CalParEd();
-        Editeur().ParRef = state.ParEd;
-        Editeur().Saved = state.ParEd;
+        EditorState().ParRef = state.ParEd;
+        EditorState().Saved = state.ParEd;
     });
 }
 
@@ -351,9 +351,9 @@ void TFenPTrU2::ExporterClick()
 {
     GuardExport(u"TFenPTrU2.ExporterClick", [&] {
         // A transistor with an invalid derived value is never written.
-        if (rouge_[0] || rouge_[1] || rouge_[2])
+        if (red_[0] || red_[1] || red_[2])
             return;
-        const std::optional<QString> file = ChoisirFichier();
+        const std::optional<QString> file = ChooseFile();
         if (!file)
             return;
         State().ModeExport = true;
@@ -363,15 +363,15 @@ void TFenPTrU2::ExporterClick()
             selector.exec();
         }
         if (!State().Abandon)
-            Editeur().Saved = State().ParEd;
+            EditorState().Saved = State().ParEd;
     });
 }
 
 void TFenPTrU2::DonneeClick()
 {
     GuardExport(u"TFenPTrU2.DonneeClick", [&] {
-        Editeur().ParRef = State().ParEd;
-        BarresAuCentre();
+        EditorState().ParRef = State().ParEd;
+        CentreBars();
     });
 }
 

@@ -30,7 +30,7 @@ struct SourceEd {
 };
 
 // The editor's own module state: it outlives the windows.
-struct EtatEditeur {
+struct EditorModuleState {
     EditorValues ParRef{};
     double BetaF = 0, BetaR = 0, IS0 = 0;
     std::optional<SourceEd> Source;
@@ -38,7 +38,7 @@ struct EtatEditeur {
     // export (all 0 before the first). Quitting with others asks first.
     EditorValues Saved{};
 };
-EtatEditeur& Editeur();
+EditorModuleState& EditorState();
 
 class TFenPTrU2 : public QDialog {
     Q_OBJECT
@@ -66,7 +66,7 @@ public:
     void ReinitEd();
 
     // True when the title of the result is shown red (BetaF, BetaR, IS0).
-    bool Rouge(int result) const { return rouge_[result]; }
+    bool ShowsRed(int result) const { return red_[result]; }
 
     // A value typed into the box of working value k (ParEd index), with or
     // without its unit: it becomes the value and its bar's new centre. False
@@ -85,17 +85,17 @@ protected:
 
 private:
     // Runs Repertoire; the chosen file, or nothing when it was cancelled.
-    std::optional<QString> ChoisirFichier();
+    std::optional<QString> ChooseFile();
     // The folder Repertoire opens in: that of the database in use.
-    static QString DossierDeLaBase();
-    void MontreValeurs();
-    void BarresAuCentre();
-    void Colore(int result, bool red);
+    static QString DatabaseFolder();
+    void ShowValues();
+    void CentreBars();
+    void ColourResult(int result, bool red);
 
     Ui_TFenPTrU2* ui_;
-    std::array<QSlider*, WorkingValueCount> barres_{};   // by ParEd index
-    std::array<QLineEdit*, WorkingValueCount> champs_{};  // by ParEd index
-    std::array<bool, 3> rouge_{};
+    std::array<QSlider*, WorkingValueCount> bars_{};   // by ParEd index
+    std::array<QLineEdit*, WorkingValueCount> edits_{};  // by ParEd index
+    std::array<bool, 3> red_{};
     QString refusal_;
     bool active_ = false;
 };

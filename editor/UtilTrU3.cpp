@@ -37,7 +37,7 @@ constexpr int MostRowsShown = 20;
 
 // A session that stopped half-way still releases the database, quietly: the
 // missing entry, if that was the cause, has been reported already.
-void LibereBase()
+void ReleaseDatabase()
 {
     if (auto* close = platform::FindEntryAs<CloseDBFn>(State().databaseLibrary, "CloseDB"))
         close();
@@ -49,7 +49,7 @@ std::optional<std::u16string> ReadChosenRecord(DatabaseSession& session, int32_t
 {
     const std::optional<std::u16string> text = session.ReadText(record, field, Erreur::ValiderReadPChar);
     if (!text || !session.ReadNumbers(record, Erreur::ValiderReadNum)) {
-        LibereBase();
+        ReleaseDatabase();
         return std::nullopt;
     }
     return text;
@@ -62,7 +62,7 @@ bool StoreWorkingValues(const EditorValues& values, double* numbers, const std::
     if (WorkingValuesToRecord(values, numbers))
         return true;
     EnvoiErreur(std::u16string(ErrorPrefix) + file + u": the working values cannot be stored (a concentration is 0)");
-    LibereBase();
+    ReleaseDatabase();
     return false;
 }
 
@@ -81,7 +81,7 @@ bool TakeChosenTransistor(DatabaseSession& session, const std::u16string& name, 
 }
 
 // Field 0 rounded half to even; 0 for a value no type can have.
-int32_t TypeDuChamp(double value)
+int32_t StoredType(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<int32_t>::max())
         return 0;
@@ -90,8 +90,8 @@ int32_t TypeDuChamp(double value)
 
 }  // namespace
 
-TFenPTrU3::TFenPTrU3(std::u16string fichier, QWidget* parent)
-    : QDialog(parent), fichier_(std::move(fichier)), ui_(new Ui_TFenPTrU3)
+TFenPTrU3::TFenPTrU3(std::u16string databaseFile, QWidget* parent)
+    : QDialog(parent), databaseFile_(std::move(databaseFile)), ui_(new Ui_TFenPTrU3)
 {
     ui_->setupUi(this);
     designed_ = size();
@@ -134,7 +134,7 @@ void TFenPTrU3::FormShow()
         FitButtons(this);
 
         platform::LockGuard lock(LibraryLock());
-        DatabaseSession session(fichier_);
+        DatabaseSession session(databaseFile_);
         if (!session.Load(Erreur::ShowLoadDB))
             return;
         QTableWidget* grid = ui_->DBGrid2;
@@ -145,7 +145,7 @@ void TFenPTrU3::FormShow()
             for (int field = 1; field <= 2; ++field) {
                 const std::optional<std::u16string> text = session.ReadText(r, field, Erreur::ShowReadPChar);
                 if (!text) {
-                    LibereBase();
+                    ReleaseDatabase();
                     return;
                 }
                 grid->setItem(r - 1, field - 1, new QTableWidgetItem(Q(*text).left(255)));
@@ -220,11 +220,11 @@ void TFenPTrU3::DBGrid2SelectCell(int, int ARow)
     });
 }
 
-bool TFenPTrU3::Valide()
+bool TFenPTrU3::ApplyChoice()
 {
     ModuleState& state = State();
     platform::LockGuard lock(LibraryLock());
-    DatabaseSession session(fichier_);
+    DatabaseSession session(databaseFile_);
     if (!session.Load(Erreur::ValiderLoadDB))
         return false;
     const int32_t record = state.NumTr;
@@ -233,48 +233,48 @@ bool TFenPTrU3::Valide()
         return false;
     // Work on a copy: a step that fails leaves the selection and the file as they were.
     std::vector<double> numbers = state.NombresTr;
-    const int32_t type = TypeDuChamp(numbers[Field::Type]);
+    const int32_t type = StoredType(numbers[Field::Type]);
     std::array<double, 12> values = state.ParEd;
     if (state.ModeExport) {
-        if (!StoreWorkingValues(values, numbers.data(), fichier_))
+        if (!StoreWorkingValues(values, numbers.data(), databaseFile_))
             return false;
         state.NombresTr = numbers;
         if (!session.WriteNumbers(record, Erreur::ExportWriteNum) || !session.Save(Erreur::ExportSaveDB)) {
-            LibereBase();
+            ReleaseDatabase();
             return false;
         }
     } else {
         RecordToWorkingValues(numbers.data(), values);
         state.ParEd = values;
         const std::optional<std::u16string> text = session.ReadText(record, 2, Erreur::ValiderReadPChar);
-        Editeur().Source = SourceEd{*name, text.value_or(u""), type, numbers};
+        EditorState().Source = SourceEd{*name, text.value_or(u""), type, numbers};
     }
-    return TakeChosenTransistor(session, *name, type, fichier_);
+    return TakeChosenTransistor(session, *name, type, databaseFile_);
 }
 
-bool TFenPTrU3::ConfirmeExport()
+bool TFenPTrU3::ConfirmExport()
 {
     ModuleState& state = State();
     std::u16string name;
     int32_t type = 0;
     {
         platform::LockGuard lock(LibraryLock());
-        DatabaseSession session(fichier_);
+        DatabaseSession session(databaseFile_);
         if (!session.Load(Erreur::ValiderLoadDB))
             return false;
         const std::optional<std::u16string> read = ReadChosenRecord(session, state.NumTr, 1);
         if (!read)
             return false;
         name = *read;
-        type = TypeDuChamp(state.NombresTr[Field::Type]);
+        type = StoredType(state.NombresTr[Field::Type]);
         if (!session.Close(Erreur::ValiderCloseDB))
             return false;
     }
-    const std::optional<SourceEd>& source = Editeur().Source;
+    const std::optional<SourceEd>& source = EditorState().Source;
     const std::u16string warning =
-        source ? AvertissementType(state.NumTr, type, source->name, source->type) : std::u16string();
+        source ? TypeWarning(state.NumTr, type, source->name, source->type) : std::u16string();
     QMessageBox box(warning.empty() ? QMessageBox::Question : QMessageBox::Warning, windowTitle(),
-                    Q(QuestionRemplacement(state.NumTr, name, type)), QMessageBox::Cancel, this);
+                    Q(ReplaceQuestion(state.NumTr, name, type)), QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("ConfirmerExport"));
     if (!warning.empty())
         box.setInformativeText(Q(warning));
@@ -288,23 +288,23 @@ void TFenPTrU3::ValiderClick()
 {
     GuardExport(u"TFenPTrU3.ValiderClick", [&] {
         // An export names the record it replaces and waits for the user's yes.
-        if (State().ModeExport && !ConfirmeExport())
+        if (State().ModeExport && !ConfirmExport())
             return;
-        if (Valide())
+        if (ApplyChoice())
             accept();
     });
 }
 
-bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
+bool TFenPTrU3::AddNewRecord(const std::u16string& name)
 {
     ModuleState& state = State();
     platform::LockGuard lock(LibraryLock());
-    DatabaseSession session(fichier_);
+    DatabaseSession session(databaseFile_);
     if (!session.Load(Erreur::ValiderLoadDB))
         return false;
     // The other fields and the description come from the record the values
     // were imported from, else from the record chosen in the list.
-    const std::optional<SourceEd>& source = Editeur().Source;
+    const std::optional<SourceEd>& source = EditorState().Source;
     std::vector<double> numbers;
     std::u16string text;
     if (source && source->numbers.size() >= static_cast<size_t>(RequiredFields)) {
@@ -317,16 +317,16 @@ bool TFenPTrU3::AjouteNouveau(const std::u16string& name)
         numbers = state.NombresTr;
         text = *read;
     }
-    if (!StoreWorkingValues(state.ParEd, numbers.data(), fichier_))
+    if (!StoreWorkingValues(state.ParEd, numbers.data(), databaseFile_))
         return false;
     state.NombresTr = numbers;
     const int32_t record = session.Append(name, text);
     if (record == 0 || !session.Save(Erreur::ExportSaveDB)) {
-        LibereBase();
+        ReleaseDatabase();
         return false;
     }
     state.NumTr = record;
-    return TakeChosenTransistor(session, name, TypeDuChamp(numbers[Field::Type]), fichier_);
+    return TakeChosenTransistor(session, name, StoredType(numbers[Field::Type]), databaseFile_);
 }
 
 void TFenPTrU3::AjouterNouveauClick()
@@ -338,7 +338,7 @@ void TFenPTrU3::AjouterNouveauClick()
         for (int r = 0; r < ui_->DBGrid2->rowCount(); ++r)
             names.push_back(ui_->DBGrid2->item(r, 0) != nullptr ? ui_->DBGrid2->item(r, 0)->text().toStdU16String()
                                                               : std::u16string());
-        const std::optional<SourceEd>& source = Editeur().Source;
+        const std::optional<SourceEd>& source = EditorState().Source;
         QString proposal = Q(source ? source->name : State().NomTr) + QStringLiteral(" edited");
         for (;;) {
             QInputDialog ask(this);
@@ -348,10 +348,10 @@ void TFenPTrU3::AjouterNouveauClick()
             ask.setTextValue(proposal);
             if (ask.exec() != QDialog::Accepted)
                 return;
-            const std::u16string name = NomNettoye(ask.textValue().toStdU16String());
-            const std::u16string refusal = RefusNom(name, names);
+            const std::u16string name = TrimmedName(ask.textValue().toStdU16String());
+            const std::u16string refusal = NameRefusal(name, names);
             if (refusal.empty()) {
-                if (AjouteNouveau(name))
+                if (AddNewRecord(name))
                     accept();
                 return;
             }

@@ -15,8 +15,8 @@ class TFenPTrU3 : public QDialog {
     Q_OBJECT
 
 public:
-    // `fichier` is the database file the window lists and edits.
-    explicit TFenPTrU3(std::u16string fichier, QWidget* parent = nullptr);
+    // `databaseFile` is the database file the window lists and edits.
+    explicit TFenPTrU3(std::u16string databaseFile, QWidget* parent = nullptr);
     ~TFenPTrU3() override;
 
     void FormShow();
@@ -27,7 +27,7 @@ public:
     void QuitterClick();
     void FormHelp();
 
-    const std::u16string& Fichier() const { return fichier_; }
+    const std::u16string& DatabaseFile() const { return databaseFile_; }
 
     // Escape and the window's close box leave the selector as Quitter does.
     void reject() override;
@@ -38,15 +38,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool Valide();
+    bool ApplyChoice();
     // Export: asks before the chosen record is replaced; false when the user declines.
-    bool ConfirmeExport();
-    bool AjouteNouveau(const std::u16string& name);
+    bool ConfirmExport();
+    bool AddNewRecord(const std::u16string& name);
     // The size that shows every column's texts and the buttons of the mode.
     QSize FittingSize() const;
     // The grid fills the window above the buttons, which stay centred below it.
     void PlaceControls();
-    std::u16string fichier_;
+    std::u16string databaseFile_;
     Ui_TFenPTrU3* ui_;
     QSize designed_;  // the window's size as designed, without the export's extra button
 };

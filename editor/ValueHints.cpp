@@ -34,20 +34,20 @@ const TransistorField& FieldOfParEd(int k)
 
 }  // namespace
 
-std::u16string_view NomParEd(int k) { return kNames[static_cast<size_t>(k)]; }
+std::u16string_view ParEdName(int k) { return kNames[static_cast<size_t>(k)]; }
 
-std::u16string UniteParEd(int k) { return Raised(FieldOfParEd(k).unit); }
+std::u16string ParEdUnit(int k) { return Raised(FieldOfParEd(k).unit); }
 
-std::u16string InfobulleParEd(int k)
+std::u16string ParEdTooltip(int k)
 {
     const TransistorField& field = FieldOfParEd(k);
     const std::u16string number = platform::FromUtf8(std::to_string(field.index));
-    const std::u16string name(NomParEd(k));
+    const std::u16string name(ParEdName(k));
     if (WorkingValueTable[static_cast<size_t>(k)].concentration)
         return name + u": equilibrium minority-carrier concentration, ni\u00B2 / " +
                platform::FromUtf8(std::string(field.name)) + u" (" + platform::FromUtf8(std::string(field.meaning)) +
-               u", field " + number + u" of the record), in " + UniteParEd(k);
-    return name + u": " + platform::FromUtf8(std::string(field.meaning)) + u", in " + UniteParEd(k) + u" (field " +
+               u", field " + number + u" of the record), in " + ParEdUnit(k);
+    return name + u": " + platform::FromUtf8(std::string(field.meaning)) + u", in " + ParEdUnit(k) + u" (field " +
            number + u" of the record)";
 }
 

@@ -10,10 +10,10 @@
 namespace qimtra {
 
 // "DN", "NB0", ... "S": the name of each working value, by ParEd index.
-std::u16string_view NomParEd(int k);
+std::u16string_view ParEdName(int k);
 // "m²/s", "1/m³", "m", "m²"
-std::u16string UniteParEd(int k);
+std::u16string ParEdUnit(int k);
 // "DN: diffusion constant of the minority carriers in the base, in m²/s (field 1 of the record)"
-std::u16string InfobulleParEd(int k);
+std::u16string ParEdTooltip(int k);
 
 }  // namespace qimtra

@@ -91,14 +91,14 @@ void ExploreWindow::BuildControls()
     };
     for (size_t r = 0; r < RowOrder.size(); ++r) {
         const int k = RowOrder[r];
-        const QString name = Q(NomParEd(k));
+        const QString name = Q(ParEdName(k));
         auto* track = new QSlider(this);
         track->setObjectName(QStringLiteral("Track_") + name);
         track->setRange(0, TrackMax);
         track->setValue(CentrePosition);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Value_") + name);
-        row(static_cast<int>(r), name, Q(InfobulleParEd(k)), track, edit);
+        row(static_cast<int>(r), name, Q(ParEdTooltip(k)), track, edit);
         tracks_[static_cast<size_t>(k)] = track;
         edits_[static_cast<size_t>(k)] = edit;
         connect(track, &QSlider::valueChanged, this, [this, k](int position) { MoveQuantity(k, position); });
@@ -216,7 +216,7 @@ bool ExploreWindow::ReadExplored()
 void ExploreWindow::ShowValue(int k)
 {
     QLineEdit* edit = edits_[static_cast<size_t>(k)];
-    edit->setText(Q(TexteValeur(values_[static_cast<size_t>(k)])) + QStringLiteral(" ") + Q(UniteParEd(k)));
+    edit->setText(Q(ValueText(values_[static_cast<size_t>(k)])) + QStringLiteral(" ") + Q(ParEdUnit(k)));
     edit->setModified(false);
 }
 
@@ -266,9 +266,9 @@ bool ExploreWindow::TypeQuantity(int k, const QString& text)
         if (!opened_ || k < 0 || k >= WorkingValueCount)
             return false;
         std::u16string why;
-        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), UniteParEd(k), &why);
+        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), ParEdUnit(k), &why);
         if (!value || !(*value >= 0.0)) {
-            SetStatus(Q(NomParEd(k)) + QStringLiteral(": ") +
+            SetStatus(Q(ParEdName(k)) + QStringLiteral(": ") +
                           (value ? QStringLiteral("a construction quantity cannot be negative") : Q(why)),
                       true);
             ShowValue(k);
@@ -322,9 +322,9 @@ void ExploreWindow::ValuesChanged()
 void ExploreWindow::ShowResults()
 {
     const double values[] = {results_.BetaF, results_.BetaR, results_.IS0};
-    const bool valid[] = {results_.BetaFValide, results_.BetaRValide, results_.IS0Valide};
+    const bool valid[] = {results_.BetaFValid, results_.BetaRValid, results_.IS0Valid};
     for (size_t k = 0; k < resultLabels_.size(); ++k) {
-        QString text = Q(TexteValeur(values[k]));
+        QString text = Q(ValueText(values[k]));
         if (k == 2)
             text += QStringLiteral(" A");
         resultLabels_[k]->setText(text);
@@ -409,7 +409,7 @@ void ExploreWindow::DrawFigure()
     content.settings.Tempe = temperature_;
     // The breakdown knee follows the explored gain.
     std::array<double, IndexIS0 + 1> rated = ratedDpt_;
-    if (results_.BetaFValide)
+    if (results_.BetaFValid)
         rated[IndexBetaF] = results_.BetaF;
     content.safeArea = RatedArea(rated.data());
     content.texts = CurrentFigureTexts();
@@ -445,7 +445,7 @@ void ExploreWindow::Save(bool asNew)
         state.ParEd = values_;
         state.TypeTr = type_;
         state.ModeExport = true;
-        Editeur().Source = source_;
+        EditorState().Source = source_;
     }
     bool saved = false;
     {

@@ -66,14 +66,14 @@ TEST(WorkingValueText, TwoDecimalsSignedTwoDigitExponent)
     const Case cases[] = {{1.5e-5, u"1.50e-05"}, {0, u"0.00e+00"}, {2e25, u"2.00e+25"}, {-3.14159, u"-3.14e+00"},
                           {1e-100, u"1.00e-100"}, {9.999, u"1.00e+01"}};
     for (const Case& c : cases)
-        EXPECT_EQ(TexteValeur(c.value), qimtest::WithLocaleSeparator(c.text)) << c.value;
+        EXPECT_EQ(ValueText(c.value), qimtest::WithLocaleSeparator(c.text)) << c.value;
 }
 
 TEST(Results, SampleValuesMatchTheFormulasWorkedByHand)
 {
     const EditorValues p = Sample();
     const EditorResults r = ComputeResults(p);
-    ASSERT_TRUE(r.BetaFValide && r.BetaRValide && r.IS0Valide);
+    ASSERT_TRUE(r.BetaFValid && r.BetaRValid && r.IS0Valid);
     EXPECT_NEAR(r.BetaF, BetaFByHand(p), 1e-9 * BetaFByHand(p));
     const double x = p[iWB] / p[iLB];
     const double dR = p[iDP] * p[iPC0] * p[iLB] / (p[iDN] * p[iNB0] * p[iLC]) * (1 / std::tanh(p[iWc] / p[iLC])) *
@@ -89,29 +89,29 @@ TEST(Results, FaultsTurnInvalidButNaNGainsDoNot)
     EditorValues p = Sample();
     p[iDN] = 0;  // both gains divide by zero; IS0 is a plain 0
     EditorResults r = ComputeResults(p);
-    EXPECT_FALSE(r.BetaFValide);
-    EXPECT_FALSE(r.BetaRValide);
-    EXPECT_TRUE(r.IS0Valide);
+    EXPECT_FALSE(r.BetaFValid);
+    EXPECT_FALSE(r.BetaRValid);
+    EXPECT_TRUE(r.IS0Valid);
     EXPECT_EQ(r.BetaF, 0);
     EXPECT_EQ(r.IS0, 0);
 
     r = ComputeResults(EditorValues{});  // all zero: every result faults
-    EXPECT_FALSE(r.BetaFValide || r.BetaRValide || r.IS0Valide);
+    EXPECT_FALSE(r.BetaFValid || r.BetaRValid || r.IS0Valid);
 
     p = Sample();
     p[iWE] = 0;  // coth(0): only the forward gain
     r = ComputeResults(p);
-    EXPECT_FALSE(r.BetaFValide);
-    EXPECT_TRUE(r.BetaRValide);
+    EXPECT_FALSE(r.BetaFValid);
+    EXPECT_TRUE(r.BetaRValid);
 
     p = Sample();
     p[iDP] = kNaN;  // a NaN denominator without a fault: 0, not red
     r = ComputeResults(p);
-    EXPECT_TRUE(r.BetaFValide);
+    EXPECT_TRUE(r.BetaFValid);
     EXPECT_EQ(r.BetaF, 0);
     p = Sample();
     p[iS] = kNaN;  // a NaN current is red
-    EXPECT_FALSE(ComputeResults(p).IS0Valide);
+    EXPECT_FALSE(ComputeResults(p).IS0Valid);
 }
 
 TEST(SelectorConversions, ImportUsesNiSquaredOverTheDopings)

@@ -65,7 +65,7 @@ protected:
     // References set as an import would, then shown through a reset.
     void SetReferences(const EditorValues& references)
     {
-        Editeur().ParRef = references;
+        EditorState().ParRef = references;
         editor->ReinitEd();
         host.window.Clear();
     }
@@ -98,9 +98,9 @@ TEST_F(EditorWindow, RightAfterOpeningAllIsZeroAndRed)
     for (const char* name : {"PBetaF", "PBetaR", "PIS0"})
         EXPECT_EQ(Bar(name)->value(), 0) << name;
     EXPECT_EQ(Edit("VBetaF")->text().toStdU16String(), FormatByMathLibrary(0));
-    EXPECT_EQ(Editeur().BetaF, 0);
-    EXPECT_EQ(Editeur().BetaR, 0);
-    EXPECT_EQ(Editeur().IS0, 0);
+    EXPECT_EQ(EditorState().BetaF, 0);
+    EXPECT_EQ(EditorState().BetaR, 0);
+    EXPECT_EQ(EditorState().IS0, 0);
     for (const char* name : {"Import", "Quitter"})
         EXPECT_TRUE(Button(name)->isEnabled()) << name;
     for (const char* name : {"Donnee", "Tester", "Exporter", "Reinit"})
@@ -125,15 +125,15 @@ TEST_F(EditorWindow, BarsAtZeroFiftyAndHundredScaleTheirOwnValue)
             const double expected = k == c.bar ? ref[k] * c.factor : ref[k];
             EXPECT_NEAR(State().ParEd[k], expected, 1e-15 * std::fabs(expected)) << kSliders[k];
         }
-        EXPECT_EQ(Edit(kEdits[c.bar])->text().toStdU16String(), TexteValeur(ref[c.bar] * c.factor));
+        EXPECT_EQ(Edit(kEdits[c.bar])->text().toStdU16String(), ValueText(ref[c.bar] * c.factor));
         Slider(c.bar)->setValue(50);
     }
     // S doubled doubles IS0, worked out by hand.
     Slider(iS)->setValue(100);
     const double x = ref[iWB] / ref[iLB];
     const double is0 = 1.6e-19 * 2 * ref[iS] * ref[iDN] * ref[iNB0] / (ref[iLB] * std::sinh(x));
-    EXPECT_NEAR(Editeur().IS0, is0, 1e-9 * is0);
-    EXPECT_EQ(Edit("VIS0")->text().toStdU16String(), FormatByMathLibrary(Editeur().IS0));
+    EXPECT_NEAR(EditorState().IS0, is0, 1e-9 * is0);
+    EXPECT_EQ(Edit("VIS0")->text().toStdU16String(), FormatByMathLibrary(EditorState().IS0));
     EXPECT_EQ(Bar("PIS0")->value(), static_cast<int>(std::lround((std::log10(is0) + 12) * 100)));
     EXPECT_FALSE(IsRed(Widget("LIS0")));
     EXPECT_TRUE(host.window.Lines().empty());
@@ -150,8 +150,8 @@ TEST_F(EditorWindow, DNAtZeroFaultsBothGainsAndEmptiesTheCurrent)
     EXPECT_TRUE(IsRed(Widget("LBetaF")) && IsRed(Widget("VBetaF")));
     EXPECT_TRUE(IsRed(Widget("LBetaR")) && IsRed(Widget("VBetaR")));
     EXPECT_FALSE(IsRed(Widget("LIS0")) || IsRed(Widget("VIS0")));
-    EXPECT_EQ(Editeur().BetaF, 0);
-    EXPECT_EQ(Editeur().IS0, 0);
+    EXPECT_EQ(EditorState().BetaF, 0);
+    EXPECT_EQ(EditorState().IS0, 0);
     EXPECT_EQ(Bar("PBetaF")->value(), 0);
     EXPECT_EQ(Bar("PIS0")->value(), 0);
 }
@@ -162,7 +162,7 @@ TEST_F(EditorWindow, ResultBarsFollowTheResults)
     EditorValues ref = Sample();
     ref[iS] *= 1000;  // IS0 inside its bar
     SetReferences(ref);
-    const double betaF = Editeur().BetaF, betaR = Editeur().BetaR, is0 = Editeur().IS0;
+    const double betaF = EditorState().BetaF, betaR = EditorState().BetaR, is0 = EditorState().IS0;
     ASSERT_GT(betaF, 0);
     EXPECT_EQ(Bar("PBetaF")->value(), std::min(1000, static_cast<int>(std::lround(betaF))));
     EXPECT_EQ(Bar("PBetaR")->value(), static_cast<int>(std::lround((std::log10(betaR) + 3) * 100)));
@@ -176,7 +176,7 @@ TEST_F(EditorWindow, ResultBarsFollowTheResults)
     huge[iLB] = 1;
     huge[iWB] = 1e-7;
     SetReferences(huge);
-    EXPECT_GT(Editeur().BetaF, 1e13);
+    EXPECT_GT(EditorState().BetaF, 1e13);
     EXPECT_EQ(Bar("PBetaF")->value(), 1000);
     EXPECT_FALSE(IsRed(Widget("LBetaF")));
     EXPECT_TRUE(host.window.Lines().empty());
@@ -206,7 +206,7 @@ TEST_F(EditorWindow, DonneeThenReinitKeepsTheMovedValuesReinitAloneRestores)
     EXPECT_DOUBLE_EQ(State().ParEd[iWB], moved);
     EXPECT_DOUBLE_EQ(State().ParEd[iDP], ref[iDP] * 10 / 50);
     EXPECT_DOUBLE_EQ(State().ParEd[iLE], ref[iLE]);
-    EXPECT_EQ(Edit("EdWB")->text().toStdU16String(), TexteValeur(moved));
+    EXPECT_EQ(Edit("EdWB")->text().toStdU16String(), ValueText(moved));
 }
 
 TEST_F(EditorWindow, ExportIsRefusedWhileAResultIsRed)
@@ -242,7 +242,7 @@ TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
     PElectro(fake.owner.Handle(), fake.window.Handle(), 9, &fake.table);
     Open();
     const QString before = Edit("VBetaF")->text();
-    Editeur().ParRef = Sample();
+    EditorState().ParRef = Sample();
     fake.window.Clear();
     Slider(iDN)->setValue(60);
     Slider(iDN)->setValue(61);
@@ -252,7 +252,7 @@ TEST_F(EditorWindow, AMathLibraryWithoutFormatterSendsError12AtEveryMove)
         EXPECT_EQ(line, "0101;QimTra.dll;FloatToStrQim=nil, error = 12");
     EXPECT_EQ(Edit("VBetaF")->text(), before);  // texts and bars keep their state
     EXPECT_EQ(Bar("PBetaF")->value(), 0);
-    EXPECT_GT(Editeur().BetaF, 0);  // the results themselves are stored
+    EXPECT_GT(EditorState().BetaF, 0);  // the results themselves are stored
     EXPECT_TRUE(fake.window.AllBuffersReturned());
 }
 
@@ -284,7 +284,7 @@ TEST_F(EditorWindow, AResetRecomputesOnceForItselfAndOnceForEachBarThatMoves)
     HostHarness fake(libraries);
     PElectro(fake.owner.Handle(), fake.window.Handle(), 9, &fake.table);
     Open();
-    Editeur().ParRef = Sample();
+    EditorState().ParRef = Sample();
     for (int k : {iWB, iS, iDN})
         Slider(k)->setValue(70);
     fake.window.Clear();
@@ -346,15 +346,15 @@ TEST_F(EditorWindow, AValueTypedWithOrWithoutItsUnitBecomesTheValueAndItsBarsCen
             EXPECT_FALSE(taken) << c.text;
             EXPECT_EQ(State().ParEd[static_cast<size_t>(c.k)], before) << c.text;
             EXPECT_FALSE(editor->LastRefusal().isEmpty()) << c.text;
-            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), TexteValeur(before)) << c.text;
+            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), ValueText(before)) << c.text;
         } else {
             EXPECT_TRUE(taken) << c.text << ": " << editor->LastRefusal().toStdString();
             EXPECT_EQ(State().ParEd[static_cast<size_t>(c.k)], c.value) << c.text;
-            EXPECT_EQ(Editeur().ParRef[static_cast<size_t>(c.k)], c.value) << c.text;
+            EXPECT_EQ(EditorState().ParRef[static_cast<size_t>(c.k)], c.value) << c.text;
             EXPECT_EQ(Slider(c.k)->value(), 50) << c.text;
-            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), TexteValeur(c.value)) << c.text;
+            EXPECT_EQ(Edit(kEdits[c.k])->text().toStdU16String(), ValueText(c.value)) << c.text;
             // The results follow at once.
-            EXPECT_EQ(Editeur().BetaF, ComputeResults(State().ParEd).BetaF) << c.text;
+            EXPECT_EQ(EditorState().BetaF, ComputeResults(State().ParEd).BetaF) << c.text;
         }
     }
     // Typed into the box as a user does: Return ends the edit.
@@ -375,7 +375,7 @@ TEST_F(EditorWindow, QuittingAsksBeforeEditedValuesAreDropped)
 
     Open();
     SetReferences(Sample());
-    Editeur().Saved = State().ParEd;  // as after an import
+    EditorState().Saved = State().ParEd;  // as after an import
     EXPECT_FALSE(editor->Changed());
     Slider(iLE)->setValue(70);
     EXPECT_TRUE(editor->Changed());

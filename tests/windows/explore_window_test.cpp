@@ -90,7 +90,7 @@ TEST_F(Explore, ATrackBarMoveChangesBetaFAndRedrawsTheFigure)
     Open(1);
     const double betaF = window->Results().BetaF;
     ASSERT_GT(betaF, 0.0);
-    EXPECT_EQ(window->findChild<QLabel*>("BetaF")->text().toStdU16String(), TexteValeur(betaF));
+    EXPECT_EQ(window->findChild<QLabel*>("BetaF")->text().toStdU16String(), ValueText(betaF));
     const QString first = Drawing(*window->Figure());
     const FigureScene* shown = window->Figure();
     const EditorValues imported = window->Values();
@@ -99,7 +99,7 @@ TEST_F(Explore, ATrackBarMoveChangesBetaFAndRedrawsTheFigure)
     window->findChild<QSlider*>("Track_WB")->setValue(30);
     EXPECT_NEAR(window->Values()[iWB], SliderValue(imported[iWB], 30), 0.0);
     EXPECT_GT(window->Results().BetaF, betaF * 1.3);
-    EXPECT_EQ(window->findChild<QLabel*>("BetaF")->text().toStdU16String(), TexteValeur(window->Results().BetaF));
+    EXPECT_EQ(window->findChild<QLabel*>("BetaF")->text().toStdU16String(), ValueText(window->Results().BetaF));
     ASSERT_TRUE(FigureOf(window->NewestGeneration()));
     EXPECT_NE(window->Figure(), shown);
     EXPECT_NE(Drawing(*window->Figure()), first);

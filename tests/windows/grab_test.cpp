@@ -70,7 +70,7 @@ TEST_P(Grabs, EveryCaptionFitsItsControl)
         TFenPTrU2 editor;
         editor.show();
         QApplication::processEvents();
-        Editeur().ParRef = imported;  // as after an import
+        EditorState().ParRef = imported;  // as after an import
         editor.ReinitEd();
         EXPECT_EQ(editor.size(), QSize(520, 386));
         EXPECT_EQ(CutTexts(editor), std::vector<std::string>()) << "editor, language " << language;

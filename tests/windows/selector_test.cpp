@@ -375,7 +375,7 @@ TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
         d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(picked));
         static_cast<QDialog*>(d)->accept();
         qimtest::WhenModal<TFenPTrU3>([&](TFenPTrU3* s) {
-            EXPECT_EQ(s->Fichier(), platform::FromUtf8(picked));
+            EXPECT_EQ(s->DatabaseFile(), platform::FromUtf8(picked));
             s->findChild<QTableWidget*>("DBGrid2")->setCurrentCell(6, 0);
             s->ValiderClick();
         }, &dialogs);
@@ -387,7 +387,7 @@ TEST_F(Selector, ImportThroughTheEditorPicksTheChosenFile)
     for (const char* name : {"Tester", "Exporter", "Reinit", "Donnee"})
         EXPECT_TRUE(editor.findChild<QPushButton*>(name)->isEnabled()) << name;
     ExpectValues(State().ParEd, ByHand(before[6].numbers), 1e-12);
-    EXPECT_EQ(Editeur().ParRef, State().ParEd);
+    EXPECT_EQ(EditorState().ParRef, State().ParEd);
 
     // Quitter in the selector of a second import leaves everything as it was.
     const auto values = State().ParEd;
@@ -426,7 +426,7 @@ TEST_F(Selector, ExportNamesTheRecordItReplacesAndCancelWritesNothing)
     // The values of record 1 (an NPN) go towards record 4 (a PNP).
     ASSERT_EQ(std::lround(before[0].numbers[0]), 1);
     ASSERT_EQ(std::lround(before[3].numbers[0]), 2);
-    Editeur().Source = SourceEd{before[0].name, before[0].text, 1, before[0].numbers};
+    EditorState().Source = SourceEd{before[0].name, before[0].text, 1, before[0].numbers};
     State().ParEd = ByHand(before[0].numbers);
     State().ModeExport = true;
     State().Abandon = true;
@@ -472,7 +472,7 @@ TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
     EXPECT_FALSE(Button(*importer, "AjouterNouveau")->isVisible());  // an import adds nothing
     Grid(*importer)->setCurrentCell(2, 0);
     QTest::mouseClick(Button(*importer, "Valider"), Qt::LeftButton);
-    ASSERT_TRUE(Editeur().Source.has_value());
+    ASSERT_TRUE(EditorState().Source.has_value());
     std::array<double, 12> edited = State().ParEd;
     edited[iWB] *= 0.8;
     State().ParEd = edited;
@@ -531,7 +531,7 @@ TEST_F(Selector, AddAsNewRecordAppendsOneAndLeavesTheOthersByteForByte)
 TEST_F(Selector, ANewRecordNeedsAFreshNameAndCancelAddsNothing)
 {
     State().ParEd = ByHand(before[0].numbers);
-    Editeur().Source.reset();
+    EditorState().Source.reset();
     State().NomTr = before[0].name;
     State().ModeExport = true;
     State().Abandon = true;

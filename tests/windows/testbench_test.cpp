@@ -421,7 +421,7 @@ TEST_F(TestBench, TheEditorsTesterOpensTheBenchWhichBuildsOnActivation)
     TFenPTrU2 editor;
     editor.show();
     QApplication::processEvents();
-    Editeur().ParRef = imported;
+    EditorState().ParRef = imported;
     editor.ReinitEd();
     int benches = 0;
     QString caption;
