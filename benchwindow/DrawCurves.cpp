@@ -58,10 +58,10 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
                 ->setText(QString::fromStdU16String(PasIbText(settings->PasIb)));
         auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
         afficher->click();
-        if (!window.Mesure())
+        if (!window.Measuring())
             return false;
         // The thread's drawing calls wait on this loop.
-        while (window.Mesure())
+        while (window.Measuring())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         // The thread object frees itself through the event loop; done now, while the library is loaded.

@@ -120,15 +120,15 @@ TFenTestTr::~TFenTestTr()
         while (calMesure_ != nullptr && !calMesure_->wait(10))
             QCoreApplication::processEvents();
     }
-    if (!ferme_)
+    if (!closed_)
         ReleaseTestCircuit(BenchState());
-    Sablier(false);
+    HourglassCursor(false);
     if (openWindow == this)
         openWindow = nullptr;
     delete ui_;
 }
 
-bool TFenTestTr::Mesure() const { return calMesure_ != nullptr && !calMesure_->isFinished(); }
+bool TFenTestTr::Measuring() const { return calMesure_ != nullptr && !calMesure_->isFinished(); }
 
 QString TFenTestTr::Refusal() const { return refusal_->text(); }
 
@@ -161,10 +161,10 @@ void TFenTestTr::FormActivate()
 {
     GuardExport(u"TFenTestTr.FormActivate", [&] {
         // While a measurement runs its circuit and settings stay as they are.
-        if (Mesure())
+        if (Measuring())
             return;
-        ui_->HautTra->ChargeBitmap("HAUTRA");
-        ui_->BasTra->ChargeBitmap("BASTRA");
+        ui_->HautTra->LoadPicture("HAUTRA");
+        ui_->BasTra->LoadPicture("BASTRA");
         const ModuleState& state = State();
         std::u16string caption(ChargeTexte(122));
         caption += u' ';
@@ -214,11 +214,11 @@ void TFenTestTr::AfficherClick()
         if (!button->isChecked()) {
             if (calMesure_ != nullptr)
                 calMesure_->RequestTermination();
-            Sablier(false);
+            HourglassCursor(false);
             return;
         }
         // A thread that was asked to stop may still be ending.
-        if (Mesure()) {
+        if (Measuring()) {
             button->setChecked(false);
             return;
         }
@@ -235,13 +235,13 @@ void TFenTestTr::AfficherClick()
             return;
         }
         ShowRefusal(QString());
-        ui_->HautTra->ChargeBitmap("HAUTRA");
-        ui_->BasTra->ChargeBitmap("BASTRA");
+        ui_->HautTra->LoadPicture("HAUTRA");
+        ui_->BasTra->LoadPicture("BASTRA");
         ApplySettings(BenchState(), typed);
         *scales_ = typed;
         update();
 
-        Sablier(true);
+        HourglassCursor(true);
         const ModuleState& state = State();
         auto* thread = new TCalMesure(this, state.libraryTable, state.parameterBlock);
         calMesure_ = thread;
@@ -363,13 +363,13 @@ bool TFenTestTr::FormHelp()
     return true;
 }
 
-bool TFenTestTr::FormCloseQuery() { return !ui_->Afficher->isChecked() && !Mesure(); }
+bool TFenTestTr::FormCloseQuery() { return !ui_->Afficher->isChecked() && !Measuring(); }
 
 void TFenTestTr::FormClose()
 {
     GuardExport(u"TFenTestTr.FormClose", [&] {
         ReleaseTestCircuit(BenchState());
-        ferme_ = true;
+        closed_ = true;
     });
 }
 
@@ -397,7 +397,7 @@ void TFenTestTr::TracePoint(const PointTrace& point)
         for (int32_t k = 0; k < point.segmentCount && k < static_cast<int32_t>(point.segments.size()); ++k) {
             const Segment& s = point.segments[static_cast<size_t>(k)];
             TImage* image = s.image == Image::HautTra ? ui_->HautTra : ui_->BasTra;
-            image->Ligne(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), CouleurBGR(s.colour));
+            image->Line(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), BgrColour(s.colour));
         }
     });
 }
@@ -409,7 +409,7 @@ void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>& points)
             return;
         TImage* image = ui_->HautTra;
         image->MoveTo(points.front().x, points.front().y);
-        const QRgb black = CouleurBGR(BlackPen);
+        const QRgb black = BgrColour(BlackPen);
         for (const HyperbolePoint& p : points)
             image->LineTo(p.x, p.y, black);
     });
@@ -425,15 +425,15 @@ void TFenTestTr::FinMesure()
     GuardExport(u"TFenTestTr.FinMesure", [&] {
         SendInformation(CurrentDate() + u" " + std::u16string(ChargeTexte(57)));
         ui_->Afficher->setChecked(false);
-        Sablier(false);
+        HourglassCursor(false);
     });
 }
 
-void TFenTestTr::Sablier(bool on)
+void TFenTestTr::HourglassCursor(bool on)
 {
-    if (on == sablier_)
+    if (on == hourglass_)
         return;
-    sablier_ = on;
+    hourglass_ = on;
     if (on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else

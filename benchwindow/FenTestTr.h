@@ -45,7 +45,7 @@ public:
     void FormClose();
 
     // True while a measurement thread exists that has not ended.
-    bool Mesure() const;
+    bool Measuring() const;
 
     // Why the last Afficher or Export chart was refused; empty after one that went ahead.
     QString Refusal() const;
@@ -64,7 +64,7 @@ protected:
     void done(int result) override;
 
 private:
-    void Sablier(bool on);
+    void HourglassCursor(bool on);
     // The six settings as typed; false (and the refusal sent and shown) when one is no number.
     bool TypedSettings(StrQimToFloatFn* read, BenchSettings* typed);
     void ShowRefusal(const QString& why);
@@ -74,8 +74,8 @@ private:
     // The settings the charts' numbers show: the defaults, then those of the last measurement.
     std::unique_ptr<BenchSettings> scales_;
     QPointer<TCalMesure> calMesure_;
-    bool sablier_ = false;
-    bool ferme_ = false;
+    bool hourglass_ = false;
+    bool closed_ = false;
 };
 
 // The window that is open, if any (it exists at most once).

@@ -9,13 +9,13 @@
 
 namespace qimtra {
 
-QRgb CouleurBGR(uint32_t bgr)
+QRgb BgrColour(uint32_t bgr)
 {
     return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-void TraceLigne(QImage& image, QPoint from, QPoint to, QRgb colour)
+void DrawPenLine(QImage& image, QPoint from, QPoint to, QRgb colour)
 {
     // Bresenham from `from`, stopping before `to`, as the platform's pen lines do.
     int x = from.x(), y = from.y();
@@ -43,7 +43,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool TImage::ChargeBitmap(std::string_view resource)
+bool TImage::LoadPicture(std::string_view resource)
 {
     BitmapHandle bitmap = LoadBitmapResource(resource);
     platform::BitmapImage picture;
@@ -64,13 +64,13 @@ void TImage::MoveTo(int x, int y) { pen_ = QPoint(x, y); }
 
 void TImage::LineTo(int x, int y, QRgb colour)
 {
-    Ligne(pen_, QPoint(x, y), colour);
+    Line(pen_, QPoint(x, y), colour);
     pen_ = QPoint(x, y);
 }
 
-void TImage::Ligne(QPoint from, QPoint to, QRgb colour)
+void TImage::Line(QPoint from, QPoint to, QRgb colour)
 {
-    TraceLigne(image_, from, to, colour);
+    DrawPenLine(image_, from, to, colour);
     update();
 }
 

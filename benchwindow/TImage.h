@@ -11,10 +11,10 @@
 namespace qimtra {
 
 // Colours in the platform's blue-green-red order ($00BBGGRR).
-QRgb CouleurBGR(uint32_t bgr);
+QRgb BgrColour(uint32_t bgr);
 
 // The pixels a pen line from `from` to `to` covers, the end point excluded.
-void TraceLigne(QImage& image, QPoint from, QPoint to, QRgb colour);
+void DrawPenLine(QImage& image, QPoint from, QPoint to, QRgb colour);
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -23,13 +23,13 @@ public:
     explicit TImage(QWidget* parent = nullptr);
 
     // Loads a bitmap resource of the library; false when it is missing.
-    bool ChargeBitmap(std::string_view resource);
+    bool LoadPicture(std::string_view resource);
 
     // Canvas: MoveTo and LineTo with a solid pen of `colour`.
     void MoveTo(int x, int y);
     void LineTo(int x, int y, QRgb colour);
     // A line from `from` to `to` (end pixel excluded).
-    void Ligne(QPoint from, QPoint to, QRgb colour);
+    void Line(QPoint from, QPoint to, QRgb colour);
 
     const QImage& Picture() const { return image_; }
 

@@ -123,7 +123,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return done();
     }
-    bool WaitForEnd() { return Until([&] { return !window->Mesure(); }); }
+    bool WaitForEnd() { return Until([&] { return !window->Measuring(); }); }
 
     HostHarness host;
     std::string folder;
@@ -203,7 +203,7 @@ TEST_P(Measurement, RedPixelsLieWhereTheSweepPutsThem)
     host.window.Clear();
     QTest::mouseClick(Afficher(), Qt::LeftButton);
     EXPECT_TRUE(Afficher()->isChecked());
-    EXPECT_TRUE(window->Mesure());
+    EXPECT_TRUE(window->Measuring());
     ASSERT_TRUE(WaitForEnd());
     QApplication::processEvents();
     EXPECT_FALSE(Afficher()->isChecked());
@@ -226,12 +226,12 @@ TEST_P(Measurement, RedPixelsLieWhereTheSweepPutsThem)
     const QRgb red = qRgb(255, 0, 0);
     int checked = 0, red_ = 0;
     TImage redrawn;
-    redrawn.ChargeBitmap("HAUTRA");
+    redrawn.LoadPicture("HAUTRA");
     for (const PointTrace& p : sink.points)
         for (int k = 0; k < p.segmentCount; ++k) {
             const Segment& s = p.segments[static_cast<size_t>(k)];
             if (s.image == Image::HautTra)
-                redrawn.Ligne(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), CouleurBGR(s.colour));
+                redrawn.Line(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), BgrColour(s.colour));
             if (s.colour != RedPen || (s.x0 == s.x1 && s.y0 == s.y1))
                 continue;
             ++checked;
@@ -271,7 +271,7 @@ TEST_F(TestBench, AStopDuringARunEndsItAndCloseIsRefusedMeanwhile)
     const QImage blank = Chart("HautTra")->Picture();
     host.window.Clear();
     QTest::mouseClick(Afficher(), Qt::LeftButton);
-    ASSERT_TRUE(window->Mesure());
+    ASSERT_TRUE(window->Measuring());
     ASSERT_TRUE(Until([&] { return CountPixels(Chart("HautTra")->Picture(), qRgb(255, 0, 0)) > 0; }));
     window->close();
     EXPECT_TRUE(window->isVisible());
@@ -310,7 +310,7 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
         Edit(c.edit)->setText(QString::fromLatin1(c.text));
         host.window.Clear();
         QTest::mouseClick(Afficher(), Qt::LeftButton);
-        EXPECT_FALSE(window->Mesure()) << c.edit;
+        EXPECT_FALSE(window->Measuring()) << c.edit;
         EXPECT_FALSE(Afficher()->isChecked()) << c.edit;
         const auto lines = host.window.LinesUtf8();
         ASSERT_EQ(lines.size(), 1u) << c.edit;
@@ -324,7 +324,7 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
     Edit("IncIb")->clear();
     host.window.Clear();
     QTest::mouseClick(Afficher(), Qt::LeftButton);
-    EXPECT_FALSE(window->Mesure());
+    EXPECT_FALSE(window->Measuring());
     ASSERT_EQ(host.window.Lines().size(), 1u);
     // The window stays usable: a valid start runs, with the step as typed
     // (zeros inside the mantissa and a two-digit exponent included).
@@ -333,7 +333,7 @@ TEST_F(TestBench, ASettingThatIsNotANumberIsRefused)
         Edit("IncIb")->setText(QString::fromLatin1(step.text));
         host.window.Clear();
         QTest::mouseClick(Afficher(), Qt::LeftButton);
-        EXPECT_TRUE(window->Mesure());
+        EXPECT_TRUE(window->Measuring());
         EXPECT_DOUBLE_EQ(BenchState().settings.PasIb, step.value) << step.text;
         QTest::mouseClick(Afficher(), Qt::LeftButton);  // stop at once
         ASSERT_TRUE(WaitForEnd());
@@ -350,7 +350,7 @@ TEST_F(TestBench, ARefusedSettingLeavesTheChartsAsTheyAre)
     ASSERT_GT(CountPixels(drawn, qRgb(255, 0, 0)), 500);
     Edit("Tempera")->setText(QStringLiteral("abc"));
     QTest::mouseClick(Afficher(), Qt::LeftButton);
-    EXPECT_FALSE(window->Mesure());
+    EXPECT_FALSE(window->Measuring());
     EXPECT_TRUE(Chart("HautTra")->Picture() == drawn);
     EXPECT_TRUE(window->Refusal().contains(QStringLiteral("\"abc\" is not a number"))) << window->Refusal().toStdString();
     // The label lies inside the window, below the charts.
@@ -449,7 +449,7 @@ TEST_F(TestBench, TheWindowsCloseButtonClosesItUnlessAMeasurementRuns)
     EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
     ASSERT_NE(window->windowHandle(), nullptr);
     QTest::mouseClick(Afficher(), Qt::LeftButton);
-    ASSERT_TRUE(window->Mesure());
+    ASSERT_TRUE(window->Measuring());
     // The close button, as the window system delivers it: refused during the run.
     window->windowHandle()->close();
     QApplication::processEvents();
