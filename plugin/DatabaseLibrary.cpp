@@ -34,7 +34,7 @@ std::u16string LastLibraryError()
 
 }  // namespace
 
-std::u16string_view DatabaseSession::NomFichierDefaut() { return DatabaseFileName; }
+std::u16string_view DatabaseSession::DefaultFileName() { return DatabaseFileName; }
 
 DatabaseSession::DatabaseSession(std::u16string_view fileName) : fileName_(fileName) {}
 

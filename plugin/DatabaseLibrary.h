@@ -22,7 +22,7 @@ inline constexpr int32_t DatabaseTextSize = 255;
 // step returns false after reporting what went wrong.
 class DatabaseSession {
 public:
-    explicit DatabaseSession(std::u16string_view fileName = NomFichierDefaut());
+    explicit DatabaseSession(std::u16string_view fileName = DefaultFileName());
 
     // LoadDB and resize NombresTr; `missing` is reported when the entry is absent.
     bool Load(Erreur missing);
@@ -49,7 +49,7 @@ public:
     // Checks that `record` exists and has `required` fields, with a report otherwise.
     bool CheckRecord(int32_t record, int32_t required);
 
-    static std::u16string_view NomFichierDefaut();
+    static std::u16string_view DefaultFileName();
 
     // Sends "<file>: <what>" as an error line.
     void ReportDatabaseError(std::u16string_view what);

@@ -7,10 +7,10 @@
 
 namespace qimtra {
 
-inline constexpr std::u16string_view NomQimTra = u"qimtra.dll";
-inline constexpr std::u16string_view NomQuorvis = u"quorvis.dll";
-inline constexpr std::u16string_view NomTabor = u"tabor.dll";
-inline constexpr std::u16string_view NomKp17 = u"kp17.dll";
+inline constexpr std::u16string_view QimTraFileName = u"qimtra.dll";
+inline constexpr std::u16string_view QuorvisFileName = u"quorvis.dll";
+inline constexpr std::u16string_view TaborFileName = u"tabor.dll";
+inline constexpr std::u16string_view Kp17FileName = u"kp17.dll";
 
 // True when the entry's name (at most 17 units, letters A-Z lower-cased) is `name`.
 bool LibraryNameIs(const TabLibDll& entry, std::u16string_view name);

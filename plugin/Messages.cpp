@@ -79,7 +79,7 @@ int32_t OwnLibraryIndex()
         return -1;
     const int64_t count = SharedArray<TabLibDll>::Count(*table);
     for (int64_t k = 1; k < count; ++k)
-        if (LibraryNameIs((*table)[k], NomQimTra))
+        if (LibraryNameIs((*table)[k], QimTraFileName))
             return static_cast<int32_t>(k);
     return -1;
 }

@@ -40,9 +40,9 @@ QIM_EXPORT void PElectro(HostWindow* H, HostWindow* HWnd, uint16_t NumLg, TabDll
             const int64_t count = SharedArray<TabLibDll>::Count(*TBDll);
             for (int64_t k = 0; k < count && (*TBDll)[k].Handle != 0; ++k) {
                 const TabLibDll& entry = (*TBDll)[k];
-                if (LibraryNameIs(entry, NomQuorvis))
+                if (LibraryNameIs(entry, QuorvisFileName))
                     state.mathLibrary = entry.Handle;
-                else if (LibraryNameIs(entry, NomTabor))
+                else if (LibraryNameIs(entry, TaborFileName))
                     state.databaseLibrary = entry.Handle;
             }
         }

@@ -37,7 +37,7 @@ struct StoredTransistor {
 // it is. The caller holds the library's lock.
 std::optional<StoredTransistor> ReadStoredTransistor(int64_t record, const StoredErrors& errors,
                                                      std::optional<Erreur> nameError = std::nullopt,
-                                                     std::u16string_view fileName = DatabaseSession::NomFichierDefaut());
+                                                     std::u16string_view fileName = DatabaseSession::DefaultFileName());
 
 // The derived values of stored fields; nothing, after the fixed exception
 // line, when the arithmetic faulted.

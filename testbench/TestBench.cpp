@@ -117,7 +117,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
 
     // The two generators.
     for (uint16_t g = 0; g < 2; ++g) {
-        const TabLibDll* kp17 = FindLibrary(table, NomKp17);
+        const TabLibDll* kp17 = FindLibrary(table, Kp17FileName);
         if (kp17 == nullptr) {
             ReportError(Erreur::BenchGeneratorHandle);
             return false;
@@ -135,7 +135,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
 
     // The transistor, with the editor's working values and the tolerances given (none by default).
     const uint16_t n = bench.NbCompoTest;
-    const TabLibDll* own = FindLibrary(table, NomQimTra);
+    const TabLibDll* own = FindLibrary(table, QimTraFileName);
     if (own == nullptr) {
         ReportError(Erreur::BenchTransistorHandle);
         return false;
@@ -177,7 +177,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     const uint16_t m = bench.NbCompoTest;
     const TabLibDll* kp17 = nullptr;
     for (int64_t k = 0; SharedArray<TabLibDll>::InRange(table, k) && table[k].Handle != 0; ++k)
-        if (table[k].Composant != 0 && LibraryNameIs(table[k], NomKp17)) {
+        if (table[k].Composant != 0 && LibraryNameIs(table[k], Kp17FileName)) {
             kp17 = &table[k];
             break;
         }
