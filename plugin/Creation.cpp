@@ -26,8 +26,8 @@ namespace {
 // The fields the device equations divide by, each with the fixed line that
 // reports a 0 there, in the order creation checks them.
 constexpr std::pair<int, const char16_t*> kNonZeroFields[] = {
-    {Field::NCL, LigneData25}, {Field::NEL, LigneData38}, {Field::N, LigneData30},
-    {Field::IKF, LigneData41}, {Field::IKR, LigneData42},
+    {Field::NCL, Data25Line}, {Field::NEL, Data38Line}, {Field::N, Data30Line},
+    {Field::IKF, Data41Line}, {Field::IKR, Data42Line},
 };
 
 // The first failed check's line, or null when the record can be simulated. A
@@ -38,9 +38,9 @@ const char16_t* FailedCheck(const StoredFields& fields, const DerivedValues& der
         if (fields[static_cast<size_t>(field)] == 0.0)
             return line;
     if (derived.BetaF == 0.0)
-        return LigneBetaF;
+        return BetaFLine;
     if (derived.BetaR == 0.0)
-        return LigneBetaR;
+        return BetaRLine;
     return nullptr;
 }
 

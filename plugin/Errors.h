@@ -91,13 +91,13 @@ std::u16string ErrorLine(Erreur error);
 
 // Fixed lines, kept in read-only data and sent with EnvoiFixe.
 inline constexpr char16_t ExceptLine[] = u"0101;QimTra.dll;! Except";
-inline constexpr char16_t LigneData25[] = u"0101;QimTra.dll;!Error Data[25]=0";
-inline constexpr char16_t LigneData38[] = u"0101;QimTra.dll;!Error Data[38]=0";
-inline constexpr char16_t LigneData30[] = u"0101;QimTra.dll;!Error Data[30]=0";
-inline constexpr char16_t LigneData41[] = u"0101;QimTra.dll;!Error Data[41]=0";
-inline constexpr char16_t LigneData42[] = u"0101;QimTra.dll;!Error Data[42]=0";
-inline constexpr char16_t LigneBetaF[] = u"0101;QimTra.dll;!Error BetaF=0";
-inline constexpr char16_t LigneBetaR[] = u"0101;QimTra.dll;!Error BetaR=0";
+inline constexpr char16_t Data25Line[] = u"0101;QimTra.dll;!Error Data[25]=0";
+inline constexpr char16_t Data38Line[] = u"0101;QimTra.dll;!Error Data[38]=0";
+inline constexpr char16_t Data30Line[] = u"0101;QimTra.dll;!Error Data[30]=0";
+inline constexpr char16_t Data41Line[] = u"0101;QimTra.dll;!Error Data[41]=0";
+inline constexpr char16_t Data42Line[] = u"0101;QimTra.dll;!Error Data[42]=0";
+inline constexpr char16_t BetaFLine[] = u"0101;QimTra.dll;!Error BetaF=0";
+inline constexpr char16_t BetaRLine[] = u"0101;QimTra.dll;!Error BetaR=0";
 
 // Prefixes of the two line classes.
 inline constexpr char16_t ErrorPrefix[] = u"0101;QimTra.dll;";

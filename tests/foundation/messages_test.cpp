@@ -102,8 +102,8 @@ TEST(EnvoiFixe, EveryFixedLineReadsAsWritten)
 {
     HostHarness host;
     PElectro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
-    const char16_t* lines[] = {ExceptLine, LigneData25, LigneData38, LigneData30,
-                               LigneData41, LigneData42, LigneBetaF,  LigneBetaR};
+    const char16_t* lines[] = {ExceptLine, Data25Line, Data38Line, Data30Line,
+                               Data41Line, Data42Line, BetaFLine,  BetaRLine};
     for (const char16_t* line : lines)
         EnvoiFixe(line);
     const std::vector<std::u16string> expected = {
