@@ -52,7 +52,7 @@ enum class Issue { Ok, Stop, MissingMake, MissingInit };
 
 // MakeCompo then InitParCompo of the generator library for component n.
 Issue EnterGenerator(TestBenchState& bench, const TabLibDll& kp17, uint16_t n, uint16_t number, HostWindow* H,
-                     TabDll* PD, PTPa* Parms, uint16_t NumLg, uint16_t* rang)
+                     TabDll* PD, PTPa* Parms, uint16_t NumLg, uint16_t* rank)
 {
     AComposant& c = bench.ATest[n];
     c.RComposant = kp17.Composant;
@@ -66,7 +66,7 @@ Issue EnterGenerator(TestBenchState& bench, const TabLibDll& kp17, uint16_t n, u
     auto* init = platform::FindEntryAs<InitParCompoFn>(kp17.Handle, "InitParCompo");
     if (init == nullptr)
         return Issue::MissingInit;
-    if (!init(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, rang, Parms, NumLg, nullptr))
+    if (!init(H, n, &bench.LigneTest, &bench.ATest, &bench.RTest, PD, rank, Parms, NumLg, nullptr))
         return Issue::Stop;
     return Issue::Ok;
 }
@@ -105,7 +105,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
            const BenchDispersion* dispersion, const StoredFields* stored)
 {
     const TabDll table = PD != nullptr ? *PD : nullptr;
-    uint16_t rang = 0;
+    uint16_t rank = 0;
     bench.NbCompoTest = 0;
     bench.LigneTest = 0;
     bench.TypeTr = State().TypeTr;
@@ -123,7 +123,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
             return false;
         }
         switch (EnterGenerator(bench, *kp17, bench.NbCompoTest, static_cast<uint16_t>(VoltageGeneratorNumber + g), H,
-                               PD, Parms, NumLg, &rang)) {
+                               PD, Parms, NumLg, &rank)) {
         case Issue::Ok: break;
         case Issue::Stop: return false;
         case Issue::MissingMake: ReportError(Erreur::BenchMakeCompo); return false;
@@ -162,7 +162,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
     const bool made = MakeCompoTr(H, n, &bench.ATest, PD, Parms, bench.DptTest, NumLg, stored, State().databaseFile);
     if (made)
         SetCurrentLanguage(NumLg);  // as InitParCompo does before its lines
-    if (!made || !InitParTr(n, &bench.LigneTest, &bench.ATest, &bench.RTest, &rang, &bench.ParEd,
+    if (!made || !InitParTr(n, &bench.LigneTest, &bench.ATest, &bench.RTest, &rank, &bench.ParEd,
                             dispersion != nullptr ? &dispersion->draw : nullptr)) {
         FreeDataBlock(bench, n);
         return false;
@@ -182,7 +182,7 @@ bool Build(TestBenchState& bench, HostWindow* H, TabDll* PD, PTPa* Parms, int32_
             break;
         }
     if (kp17 == nullptr ||
-        EnterGenerator(bench, *kp17, m, GroundNumber, H, PD, Parms, NumLg, &rang) != Issue::Ok) {
+        EnterGenerator(bench, *kp17, m, GroundNumber, H, PD, Parms, NumLg, &rank) != Issue::Ok) {
         FreeDataBlock(bench, n);
         return false;
     }
