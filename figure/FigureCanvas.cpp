@@ -44,13 +44,14 @@ QPointF Quadrant::Map(double xSi, double ySi) const
     return {frame.left() + u * frame.width(), frame.top() + v * frame.height()};
 }
 
-FigureCanvas::FigureCanvas(const FigureContent& content, QGraphicsScene& scene, QSizeF size)
+FigureCanvas::FigureCanvas(const FigureContent& content, QGraphicsScene& scene, QSizeF size, bool vector)
     : c_(content), scene_(scene), size_(size),
       f_(std::clamp(std::round(std::min(size.width() / 92.0, size.height() / 68.0)), 8.0, 48.0)),
       font_(FigureFont(f_)), small_(FigureFont(f_ * 0.86)), title_(FigureFont(f_ * 1.3, true))
 {
     sep_ = c_.texts.decimalSeparator;
     rightToLeft_ = Q(c_.texts.transistor + c_.texts.temperature).isRightToLeft();
+    vector_ = vector;
 }
 
 QLineSeries* FigureCanvas::Line(Quadrant& q, const std::vector<XY>& points, QPen pen)
@@ -65,9 +66,13 @@ QLineSeries* FigureCanvas::Line(Quadrant& q, const std::vector<XY>& points, QPen
     pen.setJoinStyle(Qt::RoundJoin);
     // A dash pattern without gaps is still a solid line, but Qt Charts then
     // draws the curve as one path rather than one line per segment: an SVG or
-    // PDF a third of the size, each curve one element.
+    // PDF a third of the size, each curve one element. Not on pixels: there
+    // the dasher cuts the curve into dashes one pen width long whose
+    // antialiased ends leave faint gaps, and where the gaps of close curves
+    // line up (the feedback quadrant's Vbe(Vce) at small sizes) they show as
+    // stripes of moiré.
     if (pen.style() == Qt::SolidLine)
-        pen.setDashPattern({1.0, 0.0});
+        pen.setDashPattern({vector_ ? 1.0 : 1e6, 0.0});
     series->setPen(pen);
     q.chart->addSeries(series);
     series->attachAxis(q.xAxis);

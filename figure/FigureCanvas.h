@@ -60,7 +60,8 @@ struct Quadrant {
 
 class FigureCanvas {
 public:
-    FigureCanvas(const FigureContent& content, QGraphicsScene& scene, QSizeF size);
+    // `vector`: for an SVG or PDF, where a curve should be one path element.
+    FigureCanvas(const FigureContent& content, QGraphicsScene& scene, QSizeF size, bool vector = false);
 
     const FigureContent& Content() const { return c_; }
     QGraphicsScene& Scene() const { return scene_; }
@@ -103,6 +104,7 @@ private:
     QFont font_, small_, title_;
     char16_t sep_ = u'.';
     bool rightToLeft_ = false;  // the language's texts run from right to left
+    bool vector_ = false;       // drawn for a vector file
 };
 
 }  // namespace qimtra::figure

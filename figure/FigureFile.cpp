@@ -105,7 +105,7 @@ bool FigureOutput::Write(const FigureContent& content, std::string* why)
     QSaveFile& out = *file_;
     const std::string name = out.fileName().toStdString();
     const QSizeF size(width_, height_);
-    FigureScene figure(content, size);
+    FigureScene figure(content, size, format_ == FigureFormat::Png ? FigureMedium::Pixels : FigureMedium::Vector);
     bool drawn = true;
     switch (format_) {
     case FigureFormat::Png: {

@@ -7,11 +7,12 @@
 
 namespace qimtra {
 
-FigureScene::FigureScene(const FigureContent& content, QSizeF size) : scene_(std::make_unique<QGraphicsScene>())
+FigureScene::FigureScene(const FigureContent& content, QSizeF size, FigureMedium medium)
+    : scene_(std::make_unique<QGraphicsScene>())
 {
     scene_->setSceneRect(QRectF(QPointF(0, 0), size));
     scene_->setBackgroundBrush(Qt::white);
-    figure::FigureCanvas canvas(content, *scene_, size);
+    figure::FigureCanvas canvas(content, *scene_, size, medium == FigureMedium::Vector);
     const figure::FigureLayout layout = figure::LayOut(canvas);
     // The quadrants point at the layout's scales, which stay in place until
     // everything is drawn.

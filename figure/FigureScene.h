@@ -23,9 +23,13 @@ struct FigureFrames {
     QRectF output, transfer, input, feedback;
 };
 
+// What the figure is drawn for: pixels (a PNG, a window) or a vector file (SVG,
+// PDF). The curves are the same; only how they are handed to the painter differs.
+enum class FigureMedium { Pixels, Vector };
+
 class FigureScene {
 public:
-    FigureScene(const FigureContent& content, QSizeF size);
+    FigureScene(const FigureContent& content, QSizeF size, FigureMedium medium = FigureMedium::Pixels);
     ~FigureScene();
     FigureScene(const FigureScene&) = delete;
     FigureScene& operator=(const FigureScene&) = delete;
