@@ -97,6 +97,33 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
     return true;
 }
 
+// Operation 5 without the reporting machinery: the same resolution and
+// evaluation as the checked path below, then the end of the point. False when
+// anything is amiss before the end of the point, and nothing has been written
+// then but hints: the checked path evaluates again and reports. True with the
+// end of the point's own result in `failed`.
+[[gnu::always_inline]] inline bool EndOfPointQuietly(PTAc* A, PTRc* R, int32_t i, TI* Ai, double* iq, TI* Vm,
+                                                     int32_t i1, TI* Par, TI* Par2, double Ta, double T,
+                                                     char16_t* Ano, int32_t N, TA* TY, int16_t* Ok, bool* failed)
+{
+    if (iq == nullptr || Ok == nullptr || N < 0) [[unlikely]]
+        return false;
+    const CallArrays c{kWhere, ArrayOf(A), ArrayOf(R), ArrayOf(Vm), ArrayOf(Par2), ArrayOf(Par), ArrayOf(TY),
+                       true, true};
+    ResolvedLine rl;
+    if (!ResolveLine<DeclineBreach>(c, i, i1, rl)) [[unlikely]]
+        return false;
+    const TI ai = ArrayOf(Ai);
+    if (!SharedArray<double>::InRange(ai, i1)) [[unlikely]]
+        return false;
+    rl.inputs.T_s = T;
+    Evaluation e;
+    if (EvaluateLine(rl.inputs, e) != Outcome::Done) [[unlikely]]
+        return false;
+    *failed = EndOfPoint(rl, e.result, c.Vm, ai, c.Par2, i1, Ta, Ano, N, iq, Ok);
+    return true;
+}
+
 // The checked path: operation 5, and operations 1 and 2 when the quiet path
 // declined. Out of line, so that the solver's usual call keeps a small frame.
 [[gnu::noinline]] bool Evaluate(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, double* iq, TI* Vm,
@@ -227,8 +254,12 @@ bool SimulationStep(uint16_t Op, PTAc* A, PTRc* R, int32_t i, TI* Ai, TI* Vi, do
         if (EvaluateQuietly(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, T, TY))
             return false;
         return EvaluateDeclined(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
-    case OpEndOfPoint:
-        return Evaluate(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+    case OpEndOfPoint: {
+        bool failed = true;
+        if (EndOfPointQuietly(A, R, i, Ai, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok, &failed))
+            return failed;
+        return EvaluateDeclined(Op, A, R, i, Ai, Vi, iq, Vm, i1, Par, Par2, Ta, T, Ano, N, TY, Ok);
+    }
     case 3:
     case 4:
         if (iq == nullptr) {

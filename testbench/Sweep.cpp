@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "contract/PluginExports.h"
 #include "contract/SharedArray.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
@@ -127,6 +128,13 @@ private:
     uint64_t structure_ = 0;              // the stamp; the topology is built once, in Prepare
     FuncCompoFn* funcCompo_ = nullptr;
 };
+
+// The transistor's own lines answer operation 6 with code 4 and write nothing
+// (the model's SimulationStep), whatever the point: the second pass leaves them out.
+bool AnswersKeepsNothing(const TCalCompo* entries, int32_t branch)
+{
+    return SharedArray<TCalCompo>::InRange(entries, branch) && entries[branch] == &CalCompo;
+}
 
 double Parameter(PTPa* Parms, int32_t k)
 {
@@ -284,6 +292,10 @@ bool Measurement::Pass(uint16_t op, bool first)
     for (int32_t s = 0, j = 0; s < lines; ++s) {
         if (BlkPar.Gest[s].ZeroPot)
             continue;
+        if (op == 6 && AnswersKeepsNothing(BlkPar.TAdr, j)) {
+            ++j;  // its second call would change nothing
+            continue;
+        }
         TypOp = op;
         ano_[0] = u'\0';
         Err = funcCompo(&BlkPar, TypOp, s, &Ai, &iq, j, true, ano_.data(), AnoCapacity, &Ok);
