@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
-"""The test bench's default sweep beside the peer simulator ngspice.
+"""The test bench's sweep beside the peer simulator ngspice, on the same job.
 
-For a sample record it writes the matched ngspice netlist (a Gummel-Poon card from the
-record's derived quantities and fields, the same Vce and Ib grid, the same temperature),
-then runs, alternately, the whole `qimhost curves N --csv FILE` process and the whole
-`ngspice -b` batch run (which writes its raw file), and the sweep alone (sweep_bench)
-beside ngspice's own reported analysis time. It prints the medians and the ratios.
+For a sample record it writes the ngspice deck of the bench's circuit (Vce across
+collector-emitter, Ib into the base) with the Gummel-Poon card that `qimhost spice`
+writes for the record at the bench's temperature, on the bench's Vce and Ib grid, so
+that both programs solve the same number of points. Then, alternately, round by
+round, it runs the whole `qimhost curves N --csv FILE` process, the whole
+`ngspice -b -r FILE` batch run, and the sweep alone of a fresh process (sweep_bench's
+BM_ColdSweep, timed once) beside ngspice's own reported analysis time: all cold. It
+prints the medians and the ratios, wall clock and processor time (user + system, of
+the child processes; ngspice's analysis time is its own processor time), and both
+programs' points and Newton iterations per point.
 
-    python3 bench/peer_bench.py [--build build] [--db examples] [--record 1] [--rounds 21]
+`--scales 1,10,100` repeats the comparison with 10 and 100 times the curves (the Ib
+step divided, the same Ib range), so 10 and 100 times the points.
+
+    python3 bench/peer_bench.py [--build build] [--db examples] [--record 1] [--rounds 21] [--scales 1]
 
 Needs ngspice (Debian package `ngspice`) and a build with the benchmarks (build/bin).
 """
@@ -15,81 +23,123 @@ import argparse
 import json
 import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import xml.etree.ElementTree as ET
-
-PREFIXES = {"a": 1e-18, "f": 1e-15, "p": 1e-12, "n": 1e-9, "u": 1e-6, "\u00b5": 1e-6, "m": 1e-3, "": 1.0,
-            "k": 1e3, "M": 1e6, "G": 1e9}
-
-
-def stored_fields(db_folder, record):
-    root = ET.parse(os.path.join(db_folder, "DBTrans.xml")).getroot()
-    rec = root.findall("record")[record - 1]
-    fields = {}
-    for line in rec.find("numbers").text.split("\n"):
-        if ":" in line:
-            k, v = line.split(":", 1)
-            fields[int(k)] = float(v)
-    return rec.find("name").text, fields
 
 
 def run(cmd, **kw):
     return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw)
 
 
-def derived_quantities(qimhost, db, record):
-    """BetaF, BetaR and IS0 as the plug-in derives them, from `qimhost info`."""
-    out = run([qimhost, "--db", db, "info", str(record)]).stdout
-    is0 = re.search(r"Is0=([-0-9.e+]+)\s*([a-zA-Z\u00b5]?)A", out)
-    bf = re.search(r"BF=([-0-9.e+]+)", out)
-    br = re.search(r"BR=([-0-9.e+]+)", out)
-    if not (is0 and bf and br):
-        raise SystemExit("cannot read the derived quantities from: " + out)
-    return float(bf.group(1)), float(br.group(1)), float(is0.group(1)) * PREFIXES[is0.group(2)]
-
-
 def bench_settings(qimhost, db, record):
-    """The settings the bench takes for the record: its first report line."""
+    """The settings the bench takes for the record (its first report line) and its curve count."""
     out = run([qimhost, "--db", db, "curves", str(record)]).stdout
     m = re.search(r"Vce max (\S+) V, Ic max (\S+) A, Ib max (\S+) A, Ib step (\S+) A, Vce typ (\S+) V, (\S+) C", out)
     points = re.search(r"(\d+) curves, (\d+) points, ([0-9.]+) Newton", out)
     if not m or not points:
         raise SystemExit("cannot read the bench's settings from: " + out)
-    vce_max, _, ib_max, ib_step, _, temp = (float(g) for g in m.groups())
-    # The curves the bench draws, whatever the rounding of the values shown.
-    ib_max = ib_step * (int(points.group(1)) - 1)
-    return vce_max, ib_max, ib_step, temp, int(points.group(2)), float(points.group(3))
+    vce_max, _, _, ib_step, _, temp = (float(g) for g in m.groups())
+    return vce_max, ib_step, temp, int(points.group(1))
 
 
-def netlist(name, d, bf, br, is0, vce_max, ib_max, ib_step, temp):
+def model_card(qimhost, db, record, temp):
+    """The `.model` statement (with its continuation lines) of `qimhost spice` for the record."""
+    text = run([qimhost, "--db", db, "spice", str(record), "--temp", f"{temp:.9g}"]).stdout
+    card, name, npn = [], None, True
+    for line in text.splitlines():
+        if line.lower().startswith(".model"):
+            words = line.split()
+            name, npn = words[1], not words[2].upper().startswith("PNP")
+            card.append(line)
+        elif card and line.startswith("+"):
+            card.append(line)
+        elif card:
+            break
+    if name is None:
+        raise SystemExit("no .model statement in qimhost spice's output: " + text)
+    return name, npn, card
+
+
+def netlist(name, npn, card, vce_max, ib_max, ib_step, temp):
     """The same circuit as the bench's: Vce across collector-emitter, Ib into the base."""
-    npn = d[0] == 1.0
     s = 1.0 if npn else -1.0
-    model = (f"IS={is0:.6g} BF={bf:.6g} BR={br:.6g} NF={d[30]:.6g} NR={d[30]:.6g} "
-             f"VAF={d[26]:.6g} VAR={d[27]:.6g} IKF={d[41]:.6g} IKR={d[42]:.6g} "
-             f"ISE={d[39]:.6g} NE={d[38]:.6g} ISC={d[40]:.6g} NC={d[25]:.6g} "
-             f"RB={d[20]:.6g} RC={d[18]:.6g} RE={d[19]:.6g} EG={d[37]:.6g} XTI=3 TNOM=26.85")
     steps = 329  # the bench's Vce steps per curve
     return "\n".join([
-        f"* {name}: the test bench's sweep with a Gummel-Poon card of matched gain",
+        f"* the test bench's sweep with the card of qimhost spice ({name})",
         ".options acct",
-        f".temp {temp:.6g}",
+        f".temp {temp:.9g}",
         "VCE c 0 0",
         "IB 0 b 0" if npn else "IB b 0 0",
-        "Q1 c b 0 QT",
-        f".model QT {'NPN' if npn else 'PNP'}({model})",
-        f".dc VCE 0 {s * vce_max:.9g} {s * vce_max / steps:.9g} IB 0 {ib_max * (1 + 1e-9):.9g} {ib_step:.9g}",
+        f"Q1 c b 0 {name}",
+        *card,
+        f".dc VCE 0 {s * vce_max:.17g} {s * vce_max / steps:.17g} IB 0 {ib_max:.17g} {ib_step:.17g}",
         ".end", ""])
 
 
-def timed(cmd):
+def timed(cmd, **kw):
+    """Wall seconds, processor seconds (user + system of the child) and the run's output."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    out = run(cmd)
-    return time.perf_counter() - start, out
+    out = run(cmd, **kw)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, out
+
+
+def raw_points(path):
+    with open(path, "rb") as f:
+        head = f.read(4096).decode("latin-1")
+    return int(re.search(r"No\. Points:\s*(\d+)", head).group(1))
+
+
+def compare(a, qimhost, sweep_bench, work, scale, vce_max, ib_step0, temp, curves0, card):
+    name, npn, lines = card
+    ib_step = ib_step0 / scale
+    ib_max = ib_step * (curves0 * scale - 0.5)
+    cir = os.path.join(work, f"sweep-{scale}.cir")
+    with open(cir, "w") as f:
+        f.write(netlist(name, npn, lines, vce_max, ib_max, ib_step, temp))
+    curves_cmd = [qimhost, "--db", a.db, "curves", str(a.record), "--csv", os.path.join(work, "ours.csv")]
+    if scale > 1:
+        curves_cmd += ["--ib-step", repr(ib_step), "--ib-max", repr(ib_max)]
+    sweep_cmd = [sweep_bench, f"--benchmark_filter=BM_ColdSweep/{a.record}/{scale}/", "--benchmark_format=json"]
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    ours, peer, ours_cpu, peer_cpu, sweep, sweep_cpu, analysis = [], [], [], [], [], [], []
+    ours_points = newton = peer_points = peer_iterations = None
+    for _ in range(a.rounds):
+        t, c, out = timed(curves_cmd)
+        ours.append(t)
+        ours_cpu.append(c)
+        m = re.search(r"(\d+) curves, (\d+) points, ([0-9.]+) Newton", out.stdout)
+        ours_points, newton = int(m.group(2)), float(m.group(3))
+        t, c, out = timed(["ngspice", "-b", "-r", os.path.join(work, "peer.raw"), cir])
+        peer.append(t)
+        peer_cpu.append(c)
+        text = out.stdout + out.stderr
+        analysis.append(float(re.search(r"Total analysis time \(seconds\) = ([0-9.e+-]+)", text).group(1)))
+        peer_iterations = int(re.search(r"Total iterations = (\d+)", text).group(1))
+        peer_points = raw_points(os.path.join(work, "peer.raw"))
+        _, _, out = timed(sweep_cmd, env=env)
+        result = json.loads(out.stdout)["benchmarks"][0]
+        sweep.append(result["real_time"] / 1e3)  # ms -> s
+        sweep_cpu.append(result["cpu_time"] / 1e3)
+
+    med = statistics.median
+    print(f"scale {scale}: qimhost {ours_points} points, ngspice {peer_points}; {a.rounds} alternating rounds, "
+          f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print(f"  whole process, wall: qimhost curves --csv {med(ours) * 1e3:8.1f} ms   ngspice -b {med(peer) * 1e3:8.1f} ms"
+          f"   ratio {med(ours) / med(peer):.2f}")
+    print(f"  whole process, cpu:  qimhost curves --csv {med(ours_cpu) * 1e3:8.1f} ms   ngspice -b "
+          f"{med(peer_cpu) * 1e3:8.1f} ms   ratio {med(ours_cpu) / med(peer_cpu):.2f}")
+    print(f"  sweep alone:         cold sweep, wall {med(sweep) * 1e3:8.1f} ms, cpu {med(sweep_cpu) * 1e3:8.1f} ms"
+          f"   ngspice analysis {med(analysis) * 1e3:8.1f} ms   ratio (cpu) {med(sweep_cpu) / med(analysis):.2f}")
+    print(f"  Newton iterations per point: qimhost {newton:.2f}, ngspice {peer_iterations / peer_points:.2f}")
+    print(f"  netlist: {cir}")
 
 
 def main():
@@ -98,42 +148,15 @@ def main():
     p.add_argument("--db", default="examples")
     p.add_argument("--record", type=int, default=1)
     p.add_argument("--rounds", type=int, default=21)
+    p.add_argument("--scales", default="1", help="comma-separated multiples of the default points: 1,10,100")
     a = p.parse_args()
     qimhost = os.path.join(a.build, "bin", "qimhost")
     sweep_bench = os.path.join(a.build, "bin", "sweep_bench")
-
-    name, d = stored_fields(a.db, a.record)
-    bf, br, is0 = derived_quantities(qimhost, a.db, a.record)
-    vce_max, ib_max, ib_step, temp, points, newton = bench_settings(qimhost, a.db, a.record)
+    vce_max, ib_step, temp, curves = bench_settings(qimhost, a.db, a.record)
+    card = model_card(qimhost, a.db, a.record, temp)
     work = tempfile.mkdtemp(prefix="peer-bench-")
-    cir = os.path.join(work, "sweep.cir")
-    with open(cir, "w") as f:
-        f.write(netlist(name, d, bf, br, is0, vce_max, ib_max, ib_step, temp))
-
-    ours, peer, ours_sweep, peer_analysis = [], [], [], []
-    peer_iterations = None
-    for _ in range(a.rounds):
-        t, _ = timed([qimhost, "--db", a.db, "curves", str(a.record), "--csv", os.path.join(work, "ours.csv")])
-        ours.append(t)
-        t, out = timed(["ngspice", "-b", "-r", os.path.join(work, "peer.raw"), cir])
-        peer.append(t)
-        text = out.stdout + out.stderr
-        peer_analysis.append(float(re.search(r"Total analysis time \(seconds\) = ([0-9.e+-]+)", text).group(1)))
-        peer_iterations = int(re.search(r"Total iterations = (\d+)", text).group(1))
-        sweep = run([sweep_bench, f"--benchmark_filter=BM_DefaultSweep/{a.record}$", "--benchmark_min_time=0.05",
-                     "--benchmark_format=json"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
-        ours_sweep.append(json.loads(sweep)["benchmarks"][0]["real_time"] / 1e3)  # ms -> s
-
-    med = statistics.median
-    peer_points = 330 * (round(ib_max / ib_step) + 1)
-    print(f"record {a.record} {name}: {points} points (ngspice {peer_points}), {a.rounds} alternating rounds, "
-          f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    print(f"  whole process: qimhost curves --csv {med(ours) * 1e3:7.1f} ms   ngspice -b {med(peer) * 1e3:7.1f} ms"
-          f"   ratio {med(ours) / med(peer):.2f}")
-    print(f"  sweep alone:   sweep_bench        {med(ours_sweep) * 1e3:7.1f} ms   ngspice analysis "
-          f"{med(peer_analysis) * 1e3:7.1f} ms   ratio {med(ours_sweep) / med(peer_analysis):.2f}")
-    print(f"  Newton iterations per point: qimhost {newton:.2f}, ngspice {peer_iterations / peer_points:.2f}")
-    print(f"  netlist: {cir}")
+    for scale in (int(k) for k in a.scales.split(",")):
+        compare(a, qimhost, sweep_bench, work, scale, vce_max, ib_step, temp, curves, card)
 
 
 if __name__ == "__main__":
