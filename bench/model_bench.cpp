@@ -133,6 +133,140 @@ BENCHMARK(BM_CalCompo_CapacitanceForward);
 BENCHMARK(BM_CalCompo_CoreEndOfPoint);
 BENCHMARK(BM_CalCompo_NeutralZero);
 
+// The same one after another, as within one Newton evaluation: each call's
+// voltage waits for the call before (0 times its current is added), so the
+// calls cannot overlap and the time per call is its latency, to compare with
+// the floor of its kind below.
+void EvaluateSerial(benchmark::State& state, uint16_t op, int32_t line, double from, double to, int32_t sweptBranch)
+{
+    Transistor t;
+    if (!t.ready) {
+        state.SkipWithError("InitParCompo failed");
+        return;
+    }
+    double volts[kVoltages];
+    for (int k = 0; k < kVoltages; ++k)
+        volts[k] = from + (to - from) * k / (kVoltages - 1);
+    double iq = 0;
+    int16_t ok = 0;
+    unsigned k = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        t.Vm[sweptBranch] = volts[k++ & (kVoltages - 1)] + 0.0 * iq;
+        failed |= t.Call(op, line, &iq, &ok);
+    }
+    benchmark::DoNotOptimize(iq);
+    if (failed)
+        state.SkipWithError("CalCompo reported a failure");
+}
+
+// The serial floor of each kind of line: its own arithmetic and the
+// elementary functions it must call one after another (exp, sqrt, pow), on
+// the line's own values with every constant factor taken beforehand, and
+// nothing else: no call, no check, no lookup. The voltage waits for the result
+// before, as in EvaluateSerial.
+template <class F>
+void Floor(benchmark::State& state, double from, double to, F line)
+{
+    double volts[kVoltages];
+    for (int k = 0; k < kVoltages; ++k)
+        volts[k] = from + (to - from) * k / (kVoltages - 1);
+    double I = 0;
+    unsigned k = 0;
+    for (auto _ : state)
+        I = line(volts[k++ & (kVoltages - 1)] + 0.0 * I);
+    benchmark::DoNotOptimize(I);
+}
+
+constexpr double kUt = 0.0258738;  // V at 27 degC
+
+// A junction line: the diode and the leakage exponentials of V / Ut.
+auto JunctionFloor(const double* R)
+{
+    const double perN = 1.0 / R[qimtra::JunctionSlot::N], perNl = 1.0 / R[qimtra::JunctionSlot::NLeak];
+    const double diode = R[qimtra::JunctionSlot::IS] / R[qimtra::JunctionSlot::Gain];
+    const double leak = R[qimtra::JunctionSlot::ISLeak];
+    return [=](double V) {
+        const double x = V / kUt;
+        return diode * (std::exp(x * perN) - 1.0) + leak * std::exp(x * perNl);
+    };
+}
+
+void BM_Floor_JunctionForward(benchmark::State& s)
+{
+    Transistor t;
+    Floor(s, 0.55, 0.75, JunctionFloor(t.R[4].RDonne));
+}
+void BM_Floor_JunctionAvalanche(benchmark::State& s)
+{
+    Transistor t;
+    const double* R = t.R[3].RDonne;
+    const auto junction = JunctionFloor(R);
+    const double perBV = 1.0 / R[qimtra::JunctionSlot::BV], nbv = R[qimtra::JunctionSlot::NBV];
+    const double perN = 1.0 / R[qimtra::JunctionSlot::N], IS = R[qimtra::JunctionSlot::IS];
+    const double gain = R[qimtra::JunctionSlot::Gain], xbe = 0.65 / kUt;
+    Floor(s, -40, -10, [=](double V) {
+        const double M = 1.0 / (1.0 - std::pow(std::fabs(V * perBV), nbv));
+        return junction(V) - (M - 1.0) * (IS * (std::exp(xbe * perN) - 1.0) + IS * (gain + 1.0) / gain);
+    });
+}
+void BM_Floor_Core(benchmark::State& s)
+{
+    Transistor t;
+    const qimtra::CoreData d = qimtra::CoreDataOf(t.dpt);
+    const double perVA = 1.0 / d.VEarlyBc_V, perVB = 1.0 / d.VEarlyBe_V, perN = 1.0 / (d.n * kUt);
+    const double kF = d.IS_A / d.IKneeBe_A, kR = d.IS_A / d.IKneeBc_A, Vbc = -5.0;
+    Floor(s, 0.55, 0.75, [=](double Vbe) {
+        const double q1 = (Vbc * perVA + Vbe * perVB + 1.0) * 0.5;
+        const double eF = std::exp(Vbe * perN), eR = std::exp(Vbc * perN);
+        const double qb = q1 + std::sqrt(q1 * q1 + eF * kF + eR * kR);
+        return d.IS_A / qb * (eF - eR);
+    });
+}
+// A capacitance line: the diffusion capacitance's exponential and, in reverse
+// bias, the depletion capacitance's power.
+auto CapacitanceFloor(const double* R, bool reverse)
+{
+    const double perN = 1.0 / (R[qimtra::CapacitanceSlot::N] * kUt);
+    const double diffusion = 0.8e-19 * R[qimtra::CapacitanceSlot::ChargeFactor] / kUt;
+    const double Cx = R[qimtra::CapacitanceSlot::Cx], Cj0 = R[qimtra::CapacitanceSlot::Cj0];
+    const double m = R[qimtra::CapacitanceSlot::M], perVbi = 1.0 / 0.75, perT = 1.0 / 1e-6, Vprec = 0.0;
+    return [=](double V) {
+        const double C = diffusion * std::exp(V * perN) + Cx;
+        double I = 0.0;
+        if (reverse)
+            I = Cj0 / std::pow(1.0 - V * perVbi, m) * (V - Vprec) * perT;
+        return C * (V - Vprec) * perT + I;
+    };
+}
+void BM_Floor_Capacitance(benchmark::State& s)
+{
+    Transistor t;
+    Floor(s, -8, -1, CapacitanceFloor(t.R[5].RDonne, true));
+}
+void BM_Floor_CapacitanceForward(benchmark::State& s)
+{
+    Transistor t;
+    Floor(s, 0.55, 0.75, CapacitanceFloor(t.R[6].RDonne, false));
+}
+
+void BM_Serial_CalCompo_JunctionForward(benchmark::State& s) { EvaluateSerial(s, 2, 4, 0.55, 0.75, 4); }
+void BM_Serial_CalCompo_JunctionAvalanche(benchmark::State& s) { EvaluateSerial(s, 2, 3, -40, -10, 3); }
+void BM_Serial_CalCompo_Core(benchmark::State& s) { EvaluateSerial(s, 2, 1, 0.55, 0.75, 4); }
+void BM_Serial_CalCompo_Capacitance(benchmark::State& s) { EvaluateSerial(s, 2, 5, -8, -1, 5); }
+void BM_Serial_CalCompo_CapacitanceForward(benchmark::State& s) { EvaluateSerial(s, 2, 6, 0.55, 0.75, 6); }
+
+BENCHMARK(BM_Serial_CalCompo_JunctionForward);
+BENCHMARK(BM_Floor_JunctionForward);
+BENCHMARK(BM_Serial_CalCompo_JunctionAvalanche);
+BENCHMARK(BM_Floor_JunctionAvalanche);
+BENCHMARK(BM_Serial_CalCompo_Core);
+BENCHMARK(BM_Floor_Core);
+BENCHMARK(BM_Serial_CalCompo_Capacitance);
+BENCHMARK(BM_Floor_Capacitance);
+BENCHMARK(BM_Serial_CalCompo_CapacitanceForward);
+BENCHMARK(BM_Floor_CapacitanceForward);
+
 // The device equations alone, on inputs already resolved and checked: what
 // CalCompo adds on top is the range checking of the caller's arrays.
 void Equations(benchmark::State& state, int32_t line, double from, double to, bool core)
