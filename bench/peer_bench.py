@@ -7,13 +7,16 @@ writes for the record at the bench's temperature, on the bench's Vce and Ib grid
 that both programs solve the same number of points. Then, alternately, round by
 round, it runs the whole `qimhost curves N --csv FILE` process, the whole
 `ngspice -b -r FILE` batch run, and the sweep alone of a fresh process (sweep_bench's
-BM_ColdSweep, timed once) beside ngspice's own reported analysis time: all cold. It
-prints the medians and the ratios, wall clock and processor time (user + system, of
-the child processes; ngspice's analysis time is its own processor time), and both
-programs' points and Newton iterations per point.
+BM_ColdSweep, timed once) beside ngspice's own reported analysis time (its elapsed
+time) and beside its processor time less that of its start alone: all cold. It prints
+the medians and the ratios, of the wall clock and of the processor time (user +
+system of the child processes), and both programs' points and Newton iterations per
+point.
 
 `--scales 1,10,100` repeats the comparison with 10 and 100 times the curves (the Ib
-step divided, the same Ib range), so 10 and 100 times the points.
+step divided, the same Ib range), so 10 and 100 times the points. `qimhost curves`
+draws at most 1000 curves (50 times the default): beyond, only the sweep alone is
+compared (sweep_bench's BM_ColdSweep has scales 1, 10, 50 and 100).
 
     python3 bench/peer_bench.py [--build build] [--db examples] [--record 1] [--rounds 21] [--scales 1]
 
@@ -29,6 +32,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+MAX_CURVES = 1000  # the most curves `qimhost curves` draws in one run
 
 
 def run(cmd, **kw):
@@ -109,14 +115,20 @@ def compare(a, qimhost, sweep_bench, work, scale, vce_max, ib_step0, temp, curve
         curves_cmd += ["--ib-step", repr(ib_step), "--ib-max", repr(ib_max)]
     sweep_cmd = [sweep_bench, f"--benchmark_filter=BM_ColdSweep/{a.record}/{scale}/", "--benchmark_format=json"]
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    ours, peer, ours_cpu, peer_cpu, sweep, sweep_cpu, analysis = [], [], [], [], [], [], []
+    # qimhost curves draws at most this many curves: a larger job is run by the sweep alone.
+    whole = curves0 * scale <= MAX_CURVES
+    start_cir = os.path.join(work, "start.cir")
+    with open(start_cir, "w") as f:
+        f.write("* ngspice's start: one resistor's operating point\nV1 1 0 1\nR1 1 0 1\n.op\n.end\n")
+    ours, peer, ours_cpu, peer_cpu, sweep, sweep_cpu, analysis, peer_start = [], [], [], [], [], [], [], []
     ours_points = newton = peer_points = peer_iterations = None
     for _ in range(a.rounds):
-        t, c, out = timed(curves_cmd)
-        ours.append(t)
-        ours_cpu.append(c)
-        m = re.search(r"(\d+) curves, (\d+) points, ([0-9.]+) Newton", out.stdout)
-        ours_points, newton = int(m.group(2)), float(m.group(3))
+        if whole:
+            t, c, out = timed(curves_cmd)
+            ours.append(t)
+            ours_cpu.append(c)
+            m = re.search(r"(\d+) curves, (\d+) points, ([0-9.]+) Newton", out.stdout)
+            ours_points, newton = int(m.group(2)), float(m.group(3))
         t, c, out = timed(["ngspice", "-b", "-r", os.path.join(work, "peer.raw"), cir])
         peer.append(t)
         peer_cpu.append(c)
@@ -124,20 +136,32 @@ def compare(a, qimhost, sweep_bench, work, scale, vce_max, ib_step0, temp, curve
         analysis.append(float(re.search(r"Total analysis time \(seconds\) = ([0-9.e+-]+)", text).group(1)))
         peer_iterations = int(re.search(r"Total iterations = (\d+)", text).group(1))
         peer_points = raw_points(os.path.join(work, "peer.raw"))
+        peer_start.append(timed(["ngspice", "-b", start_cir])[1])
         _, _, out = timed(sweep_cmd, env=env)
         result = json.loads(out.stdout)["benchmarks"][0]
         sweep.append(result["real_time"] / 1e3)  # ms -> s
         sweep_cpu.append(result["cpu_time"] / 1e3)
+        if not whole:
+            ours_points, newton = int(result["points"]), result["newton/point"]
 
     med = statistics.median
     print(f"scale {scale}: qimhost {ours_points} points, ngspice {peer_points}; {a.rounds} alternating rounds, "
           f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    print(f"  whole process, wall: qimhost curves --csv {med(ours) * 1e3:8.1f} ms   ngspice -b {med(peer) * 1e3:8.1f} ms"
-          f"   ratio {med(ours) / med(peer):.2f}")
-    print(f"  whole process, cpu:  qimhost curves --csv {med(ours_cpu) * 1e3:8.1f} ms   ngspice -b "
-          f"{med(peer_cpu) * 1e3:8.1f} ms   ratio {med(ours_cpu) / med(peer_cpu):.2f}")
-    print(f"  sweep alone:         cold sweep, wall {med(sweep) * 1e3:8.1f} ms, cpu {med(sweep_cpu) * 1e3:8.1f} ms"
-          f"   ngspice analysis {med(analysis) * 1e3:8.1f} ms   ratio (cpu) {med(sweep_cpu) / med(analysis):.2f}")
+    if whole:
+        print(f"  whole process, wall: qimhost curves --csv {med(ours) * 1e3:8.1f} ms   ngspice -b "
+              f"{med(peer) * 1e3:8.1f} ms   ratio {med(ours) / med(peer):.2f}")
+        print(f"  whole process, cpu:  qimhost curves --csv {med(ours_cpu) * 1e3:8.1f} ms   ngspice -b "
+              f"{med(peer_cpu) * 1e3:8.1f} ms   ratio {med(ours_cpu) / med(peer_cpu):.2f}")
+    else:
+        print(f"  whole process: qimhost curves draws at most {MAX_CURVES} curves, not {curves0 * scale}; "
+              f"ngspice -b wall {med(peer) * 1e3:.1f} ms, cpu {med(peer_cpu) * 1e3:.1f} ms")
+    # ngspice's "Total analysis time" is its elapsed time; its processor time of the
+    # analysis is taken as that of the whole run less that of its start alone.
+    peer_sweep_cpu = med(peer_cpu) - med(peer_start)
+    print(f"  sweep alone, wall:   cold sweep {med(sweep) * 1e3:8.1f} ms   ngspice analysis {med(analysis) * 1e3:8.1f} ms"
+          f"   ratio {med(sweep) / med(analysis):.2f}")
+    print(f"  sweep alone, cpu:    cold sweep {med(sweep_cpu) * 1e3:8.1f} ms   ngspice run less start "
+          f"{peer_sweep_cpu * 1e3:8.1f} ms   ratio {med(sweep_cpu) / peer_sweep_cpu:.2f}")
     print(f"  Newton iterations per point: qimhost {newton:.2f}, ngspice {peer_iterations / peer_points:.2f}")
     print(f"  netlist: {cir}")
 

@@ -106,7 +106,7 @@ void BM_ColdSweep(benchmark::State& state) { Sweeps(state); }
 // Record 1 is the 2N2222A NPN, record 4 the 2N2907A PNP; the scale 1.
 BENCHMARK(BM_DefaultSweep)->Args({1, 1})->Args({4, 1})->Unit(benchmark::kMillisecond);
 // One sweep per process (bench/peer_bench.py runs each in a process of its
-// own): 1, 10 and 100 times the points of the default sweep.
+// own): 1, 10, 50 and 100 times the points of the default sweep.
 BENCHMARK(BM_ColdSweep)
-    ->Args({1, 1})->Args({1, 10})->Args({1, 100})->Args({4, 1})
+    ->Args({1, 1})->Args({1, 10})->Args({1, 50})->Args({1, 100})->Args({4, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
