@@ -19,15 +19,28 @@
 
 namespace qimtra {
 
+// One sweep of the explored values: its curves cut into slices, each swept
+// on a bench of its own at the same time, and put back together in order.
 struct ExploreSweep {
     uint64_t generation = 0;  // from 1, one per Start
     std::chrono::steady_clock::time_point asked;  // when the position that started it was taken
-    std::unique_ptr<TestBenchState> bench;
+    std::vector<std::unique_ptr<TestBenchState>> slices;
     std::atomic<bool> stop{false};
-    SweepRecorder recorder{&stop};
+    std::vector<std::unique_ptr<SweepRecorder>> recorders;  // one per slice
+    SweepRun run;            // every slice's curves, in order (filled when it ends)
     bool completed = false;  // every curve ran; false when it failed or was stopped
     bool Cancelled() const { return !completed && stop.load(); }
+    // Sends what the slices reported, in their order.
+    void SendReports() const;
 };
+
+// Splits the curves of a built bench (its settings applied) into up to
+// `count` slices of at least two curves: the bench itself sweeps the first,
+// `build` makes a bench for each other one. A bench that `build` cannot make
+// ends the split there (its curves stay with the slice before). The slices
+// in curve order.
+std::vector<std::unique_ptr<TestBenchState>> SliceSweep(std::unique_ptr<TestBenchState> bench, unsigned count,
+                                                        const std::function<std::unique_ptr<TestBenchState>()>& build);
 
 class ExploreSweeper {
 public:
@@ -40,9 +53,9 @@ public:
     ExploreSweeper(const ExploreSweeper&) = delete;
     ExploreSweeper& operator=(const ExploreSweeper&) = delete;
 
-    // Sweeps `bench` (built, its settings applied) in a thread of its own and
+    // Sweeps the slices of one sweep (SliceSweep) in threads of their own and
     // tells the sweeps started before to stop. Returns its generation.
-    uint64_t Start(std::unique_ptr<TestBenchState> bench, std::chrono::steady_clock::time_point asked);
+    uint64_t Start(std::vector<std::unique_ptr<TestBenchState>> slices, std::chrono::steady_clock::time_point asked);
     // The generation of the newest sweep (0 before the first).
     uint64_t Newest() const { return newest_; }
     // Joins the threads whose sweeps have ended; the others run on.

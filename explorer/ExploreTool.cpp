@@ -30,7 +30,8 @@ QIM_EXPORT bool QimTraExplore(TabDll* PD, PTPa* Parms, int32_t record)
         {
             ExploreWindow window(PD, Parms);
             opened = window.Opened();
-            window.exec();
+            if (opened)  // else nothing to explore: the reason went to the message window
+                window.exec();
         }
         // Objects of the library left for the event loop to delete go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <QCloseEvent>
 #include <QGraphicsScene>
@@ -35,6 +36,7 @@ namespace {
 
 constexpr double ZeroCelsius = 273.15;
 constexpr int TrackMax = 2 * CentrePosition;  // a track bar doubles its value at the right end
+constexpr unsigned ExploreSlices = 4;         // benches that sweep the curves of one position at once
 
 QString TemperatureText(double celsius)
 {
@@ -336,17 +338,19 @@ void ExploreWindow::StartSweep(std::chrono::steady_clock::time_point asked)
 {
     if (!sweeper_)
         return;
-    auto bench = std::make_unique<TestBenchState>();
-    bool built = false;
-    {
-        ModuleState& state = State();
-        platform::LockGuard lock(LibraryLock());
-        // The bench takes the working values and the type from the module state.
-        state.ParEd = values_;
-        state.TypeTr = type_;
-        built = BuildTestCircuit(*bench, state.ownerWindow, PD_, Parms_, record_, CurrentLanguage(), nullptr, &*stored_);
-    }
-    if (!built) {
+    ModuleState& state = State();
+    platform::LockGuard lock(LibraryLock());
+    // A bench takes the working values and the type from the module state.
+    state.ParEd = values_;
+    state.TypeTr = type_;
+    auto build = [&]() -> std::unique_ptr<TestBenchState> {
+        auto bench = std::make_unique<TestBenchState>();
+        if (!BuildTestCircuit(*bench, state.ownerWindow, PD_, Parms_, record_, CurrentLanguage(), nullptr, &*stored_))
+            return nullptr;
+        return bench;
+    };
+    std::unique_ptr<TestBenchState> bench = build();
+    if (bench == nullptr) {
         SetStatus(QStringLiteral("The test circuit of these values could not be built (the reason went to the "
                                  "message window)"),
                   true);
@@ -355,7 +359,9 @@ void ExploreWindow::StartSweep(std::chrono::steady_clock::time_point asked)
     BenchSettings settings = settings_;
     settings.Tempe = temperature_;
     ApplySettings(*bench, settings);
-    sweeper_->Start(std::move(bench), asked);
+    // The curves in slices swept at once: the figure follows sooner.
+    const unsigned slices = std::clamp(std::thread::hardware_concurrency(), 1u, ExploreSlices);
+    sweeper_->Start(SliceSweep(std::move(bench), slices, build), asked);
 }
 
 void ExploreWindow::SweepEnded(const std::shared_ptr<ExploreSweep>& sweep)
@@ -371,10 +377,10 @@ void ExploreWindow::SweepEnded(const std::shared_ptr<ExploreSweep>& sweep)
             return;  // an older sweep that ended after a newer one was drawn
         // A sweep that failed (a point that did not converge) shows the curves
         // it finished and says so; its reports go to the message window.
-        const SweepRun& run = sweep->recorder.Run();
+        const SweepRun& run = sweep->run;
         const bool partial = !sweep->completed;
         if (partial) {
-            sweep->recorder.SendReports();
+            sweep->SendReports();
             if (run.curves.empty()) {
                 SetStatus(QStringLiteral("The sweep of these values failed at its first point (the reason went to "
                                          "the message window); the figure shows the last values that swept"),
@@ -383,8 +389,8 @@ void ExploreWindow::SweepEnded(const std::shared_ptr<ExploreSweep>& sweep)
             }
         }
         shownGeneration_ = sweep->generation;
-        shownRun_ = std::move(sweep->recorder.Run());
-        sweep->bench.reset();
+        shownRun_ = std::move(sweep->run);
+        sweep->slices.clear();
         DrawFigure();
         latencyMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sweep->asked).count();
         if (partial)

@@ -167,13 +167,14 @@ void Measurement::FillBlock(int32_t Ni)
 
 bool Measurement::Prepare()
 {
-    // Generator values: a stiff voltage source, a nearly ideal current source at 0.
+    // Generator values: a stiff voltage source, a nearly ideal current source
+    // at 0 (or at the first current of a slice of the curves).
     if (RComposant* l = Line(SeriesLine))
         l->RDonne[0] = SeriesResistance;
     if (RComposant* l = Line(ParallelLine))
         l->RDonne[0] = ParallelResistance;
     if (RComposant* l = Line(CurrentLine))
-        l->RDonne[0] = 0.0;
+        l->RDonne[0] = bench_.IbFirst;
 
     const TopologyOutcome topology =
         BuildTopology(bench_.RTest, bench_.LigneTest, PD_ != nullptr ? *PD_ : nullptr, BlkPar, topo_, date_);

@@ -43,6 +43,10 @@ struct TestBenchState {
     int32_t TypeTr = 0;
     EditorValues ParEd{};
     BenchSettings settings;
+    // A, the base current of the first curve: 0, unless the bench sweeps one
+    // slice of the curves (from this current up to settings.IbMaxi) beside
+    // benches that sweep the others.
+    double IbFirst = 0.0;
 
     TestBenchState() = default;
     TestBenchState(const TestBenchState&) = delete;

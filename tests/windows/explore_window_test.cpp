@@ -2,6 +2,7 @@
 // results and the figure, a later move stops the sweep of an earlier one, a
 // typed value takes its unit, and the two saves go through the selector's
 // questions into the file.
+#include <cmath>
 #include <filesystem>
 
 #include <QAbstractButton>
@@ -22,6 +23,10 @@
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
 #include "testbench/ImportValues.h"
+#include "testbench/ParallelSweeps.h"
+#include "testbench/Sweep.h"
+#include "testbench/SweepRecorder.h"
+#include "testbench/TestBench.h"
 #include "tests/windows/WindowTestSupport.h"
 
 using namespace qimtra;
@@ -247,4 +252,58 @@ TEST_F(Explore, ClosingWithUnsavedValuesAsksFirst)
     window->reject();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Explore, ASweepInSlicesGivesTheCurvesOfTheWholeSweep)
+{
+    ASSERT_TRUE(ImportRecord(1));
+    ModuleState& state = State();
+    auto build = [&]() -> std::unique_ptr<TestBenchState> {
+        auto bench = std::make_unique<TestBenchState>();
+        if (!BuildTestCircuit(*bench, state.ownerWindow, &host.table, &host.parameters, 1, 9))
+            return nullptr;
+        return bench;
+    };
+    std::unique_ptr<TestBenchState> whole = build();
+    ASSERT_NE(whole, nullptr);
+    const BenchSettings settings = ComputeDefaults(whole->DptTest).settings;
+    ApplySettings(*whole, settings);
+    SweepRecorder wholeRun;
+    ASSERT_TRUE(RunMeasurement(*whole, &host.table, &host.parameters, wholeRun).completed);
+    const SweepRun& expected = wholeRun.Run();
+    ASSERT_GE(expected.curves.size(), 8u);
+
+    for (unsigned count : {1u, 3u, 4u, 100u}) {
+        std::unique_ptr<TestBenchState> first = build();
+        ApplySettings(*first, settings);
+        std::vector<std::unique_ptr<TestBenchState>> slices = SliceSweep(std::move(first), count, build);
+        EXPECT_EQ(slices.size(), count == 100 ? expected.curves.size() / 2 : count);
+        std::vector<std::unique_ptr<SweepRecorder>> recorders;
+        std::vector<SweepJob> jobs;
+        for (auto& slice : slices) {
+            recorders.push_back(std::make_unique<SweepRecorder>());
+            jobs.push_back({slice.get(), recorders.back().get()});
+        }
+        SweepInParallel(jobs, &host.table, &host.parameters, static_cast<unsigned>(jobs.size()));
+        SweepRun joined;
+        for (auto& recorder : recorders) {
+            EXPECT_TRUE(recorder->Run().completed);
+            for (SweepCurve& curve : recorder->Run().curves)
+                joined.curves.push_back(curve);
+            for (TypicalPoint& point : recorder->Run().typical)
+                joined.typical.push_back(point);
+        }
+        ASSERT_EQ(joined.curves.size(), expected.curves.size()) << count << " slices";
+        ASSERT_EQ(joined.typical.size(), expected.typical.size()) << count << " slices";
+        for (size_t c = 0; c < expected.curves.size(); ++c) {
+            EXPECT_NEAR(joined.curves[c].ibSet, expected.curves[c].ibSet, 1e-12 * settings.IbMaxi) << c;
+            ASSERT_EQ(joined.curves[c].points.size(), expected.curves[c].points.size()) << c;
+            for (size_t p = 0; p < expected.curves[c].points.size(); ++p) {
+                const CurvePoint& a = joined.curves[c].points[p];
+                const CurvePoint& b = expected.curves[c].points[p];
+                EXPECT_NEAR(a.ic, b.ic, 1e-6 * std::fabs(b.ic) + 1e-12) << count << " slices, curve " << c << ", point " << p;
+                EXPECT_NEAR(a.vbe, b.vbe, 1e-6) << count << " slices, curve " << c << ", point " << p;
+            }
+        }
+    }
 }
