@@ -22,11 +22,12 @@ inline constexpr int32_t QimSpiceDone = 0;
 inline constexpr int32_t QimSpiceNoSuchRecord = 1;   // the record is outside the database
 inline constexpr int32_t QimSpiceNotSimulable = 2;   // the record cannot be simulated (reported to the message window)
 inline constexpr int32_t QimSpiceNoDatabase = 3;     // the database could not be read (reported)
+inline constexpr int32_t QimSpiceNotExportable = 4;  // it can be simulated, but SPICE could not read it (reported)
 
 struct QimSpiceResult {
     int32_t status;
     int32_t records;   // records in the database
-    int32_t leftOut;   // for record 0: records that could not be simulated, left out of the library
+    int32_t leftOut;   // for record 0: records that could not be simulated or exported, left out of the library
 };
 
 // Receives the whole text (UTF-8) once, after it is complete; never on failure.

@@ -92,12 +92,16 @@ int SpiceCommand(Host& host, const CommandArgs& args)
         std::fprintf(stderr, "qimhost: record %d cannot be simulated (the reason is above); nothing written\n",
                      request.record);
         return ExitUsage;
+    case QimSpiceNotExportable:
+        std::fprintf(stderr, "qimhost: record %d cannot be exported (the reason is above); nothing written\n",
+                     request.record);
+        return ExitFailure;
     default:
         std::fprintf(stderr, "qimhost: the database could not be read (the reason is above); nothing written\n");
         return ExitFailure;
     }
     if (result.leftOut > 0)
-        std::fprintf(stderr, "qimhost: %d of %d records cannot be simulated and are left out (named in the library's header)\n",
+        std::fprintf(stderr, "qimhost: %d of %d records cannot be simulated or exported and are left out (named in the library's header)\n",
                      result.leftOut, result.records);
     if (outPath == "-") {
         std::fwrite(received.text.data(), 1, received.text.size(), stdout);

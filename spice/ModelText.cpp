@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "spice/EarlyFit.h"
 #include "spice/GummelPoonCard.h"
@@ -108,15 +107,12 @@ std::string WriteLibrary(const std::vector<SpiceDevice>& devices, const std::vec
     for (const LeftOut& out : leftOut)
         s += "* left out: record " + std::to_string(out.record) + " " + CommentText(out.name) + ": " +
              CommentText(out.reason) + "\n";
-    std::set<std::string> used;
-    for (const SpiceDevice& d : devices) {
-        std::string name = SpiceName(d.name, d.record);
-        if (!used.insert(name).second) {
-            name += "_" + std::to_string(d.record);
-            used.insert(name);
-        }
-        s += "\n" + WriteModel(d, form, TempC_degC, name);
-    }
+    std::vector<NamedRecord> records;
+    for (const SpiceDevice& d : devices)
+        records.push_back({d.name, d.record});
+    const std::vector<std::string> names = UniqueSpiceNames(records);
+    for (size_t k = 0; k < devices.size(); ++k)
+        s += "\n" + WriteModel(devices[k], form, TempC_degC, names[k]);
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/Export.h"
 #include "platform/Lock.h"
 #include "platform/Text.h"
+#include "spice/ExportCheck.h"
 #include "spice/ModelText.h"
 #include "spice/SpiceDevice.h"
 #include "spice/SpiceText.h"
@@ -54,15 +55,16 @@ std::optional<Stored> ReadNamesAndTexts()
     return s;
 }
 
-void Report(int32_t record, const std::string& what)
+void Report(int32_t record, const std::string& name, const std::string& what)
 {
     EnvoiErreur(std::u16string(ErrorPrefix) + kEntry + u": record " + platform::FromUtf8(std::to_string(record)) +
-                u": " + platform::FromUtf8(what));
+                u" (" + platform::FromUtf8(name) + u"): " + platform::FromUtf8(what));
 }
 
 // Record `record` placed and its eight lines entered; nothing when it cannot
 // be simulated (the reason went to the message window, and is in *reason).
-std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTPa* Parms, std::string* reason)
+std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, const std::string& name, TabDll* PD, PTPa* Parms,
+                                                 std::string* reason)
 {
     struct Arrays {
         PTAc A = SharedArray<AComposant>::Create(1);
@@ -102,7 +104,7 @@ std::optional<qimspice::SpiceDevice> PlaceRecord(int32_t record, TabDll* PD, PTP
         *reason = "it has a breakdown voltage without a multiplication exponent";
     }
     if (!reason->empty()) {
-        Report(record, "cannot be simulated: " + *reason);
+        Report(record, name, "cannot be simulated: " + *reason);
         return std::nullopt;
     }
     qimspice::SpiceDevice d;
@@ -119,12 +121,21 @@ int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::str
     result->records = stored->records;
     const qimspice::SpiceForm form =
         request.form == QimSpiceSubcircuit ? qimspice::SpiceForm::Subcircuit : qimspice::SpiceForm::Card;
-    const auto place = [&](int32_t record, std::string* reason) {
-        std::optional<qimspice::SpiceDevice> d = PlaceRecord(record, PD, Parms, reason);
-        if (d) {
-            d->record = record;
-            d->name = stored->names[static_cast<size_t>(record - 1)];
-            d->text = stored->texts[static_cast<size_t>(record - 1)];
+    // The record placed, or nothing with the reason in *reason and *status.
+    const auto place = [&](int32_t record, std::string* reason, int32_t* status) {
+        const std::string& name = stored->names[static_cast<size_t>(record - 1)];
+        std::optional<qimspice::SpiceDevice> d = PlaceRecord(record, name, PD, Parms, reason);
+        *status = QimSpiceNotSimulable;
+        if (!d)
+            return d;
+        d->record = record;
+        d->name = name;
+        d->text = stored->texts[static_cast<size_t>(record - 1)];
+        if (const std::optional<std::string> refusal = qimspice::ExportRefusal(*d)) {
+            *reason = "cannot be exported: " + *refusal;
+            *status = QimSpiceNotExportable;
+            Report(record, name, *reason);
+            return std::optional<qimspice::SpiceDevice>();
         }
         return d;
     };
@@ -132,9 +143,10 @@ int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::str
         if (request.record < 1 || request.record > stored->records)
             return QimSpiceNoSuchRecord;
         std::string reason;
-        const std::optional<qimspice::SpiceDevice> d = place(request.record, &reason);
+        int32_t status = QimSpiceDone;
+        const std::optional<qimspice::SpiceDevice> d = place(request.record, &reason, &status);
         if (!d)
-            return QimSpiceNotSimulable;
+            return status;
         *text = qimspice::WriteModel(*d, form, request.temperature, qimspice::SpiceName(d->name, d->record));
         return QimSpiceDone;
     }
@@ -142,7 +154,8 @@ int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::str
     std::vector<qimspice::LeftOut> leftOut;
     for (int32_t r = 1; r <= stored->records; ++r) {
         std::string reason;
-        if (std::optional<qimspice::SpiceDevice> d = place(r, &reason))
+        int32_t status = QimSpiceDone;
+        if (std::optional<qimspice::SpiceDevice> d = place(r, &reason, &status))
             devices.push_back(std::move(*d));
         else
             leftOut.push_back({r, stored->names[static_cast<size_t>(r - 1)], reason});

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 namespace qimspice {
 
@@ -22,6 +23,40 @@ std::string SpiceName(std::string_view recordName, int record)
         any = any || plain;
     }
     return any ? name : "QIMTRA_" + std::to_string(record);
+}
+
+namespace {
+
+std::string Folded(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> UniqueSpiceNames(const std::vector<NamedRecord>& records)
+{
+    std::vector<std::string> names;
+    std::set<std::string> reserved;  // every plain name, folded: no suffix may land on one
+    for (const NamedRecord& r : records) {
+        names.push_back(SpiceName(r.name, r.record));
+        reserved.insert(Folded(names.back()));
+    }
+    std::set<std::string> used;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (used.insert(Folded(names[k])).second)
+            continue;
+        const std::string base = names[k] + "_" + std::to_string(records[k].record);
+        std::string candidate = base;
+        for (int n = 2; reserved.count(Folded(candidate)) != 0 || used.count(Folded(candidate)) != 0; ++n)
+            candidate = base + "_" + std::to_string(n);
+        used.insert(Folded(candidate));
+        names[k] = candidate;
+    }
+    return names;
 }
 
 std::string CommentText(std::string_view text)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qimspice {
 
@@ -14,6 +15,16 @@ std::string Number(double value);
 // netlist does not take in a name replaced by '_'; "QIMTRA_<record>" when
 // nothing is left.
 std::string SpiceName(std::string_view recordName, int record);
+
+// The names of several records in one library, each SPICE can tell from every
+// other: SpiceName, and for a name that SPICE, which does not tell upper from
+// lower case, already has, the name with "_<record>" (and "_2", "_3", ... should
+// that too be taken), never one that another record's name is.
+struct NamedRecord {
+    std::string_view name;
+    int record;
+};
+std::vector<std::string> UniqueSpiceNames(const std::vector<NamedRecord>& records);
 
 // Text for a comment line: control characters (line breaks among them) become blanks.
 std::string CommentText(std::string_view text);

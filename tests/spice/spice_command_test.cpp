@@ -2,7 +2,10 @@
 // bad input that must leave nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <regex>
 #include <string>
 
@@ -33,6 +36,31 @@ std::string DatabaseWithBrokenRecord2()
     xml.replace(field, xml.find('\n', field) - field, "30: 0");
     WriteFile(folder + "/DBTrans.xml", xml);
     return folder;
+}
+
+// The sample database with `edit` applied to its text, in a folder of its own.
+std::string EditedDatabase(const std::function<void(std::string&)>& edit)
+{
+    const std::string folder = ScratchFolder("db");
+    std::string xml = ReadFile(SampleFolder() + "/DBTrans.xml");
+    edit(xml);
+    WriteFile(folder + "/DBTrans.xml", xml);
+    return folder;
+}
+
+// Replaces field `field` of record `record` (from 1) with `value`, or its name.
+void SetRecord(std::string& xml, int record, const std::string& field, const std::string& value)
+{
+    size_t at = 0;
+    for (int k = 0; k < record; ++k)
+        at = xml.find("<record>", at + 1);
+    if (field == "name") {
+        const size_t begin = xml.find("<name>", at) + 6;
+        xml.replace(begin, xml.find("</name>", begin) - begin, value);
+        return;
+    }
+    const size_t begin = xml.find("\n      " + field + ": ", at) + 1;
+    xml.replace(begin, xml.find('\n', begin) - begin, "      " + field + ": " + value);
 }
 
 TEST(SpiceCommand, CardOfAnNpnWithItsHeader)
@@ -128,6 +156,74 @@ TEST(SpiceCommand, ARecordThatCannotBeSimulatedIsRefusedAndLeftOutOfTheLibrary)
     EXPECT_TRUE(Contains(all.err, "1 of ")) << all.err;
     EXPECT_TRUE(Contains(all.out, "* left out: record 2 ")) << all.out;
     EXPECT_EQ(Count(all.out, "^\\.model "), static_cast<int>(StoredNames().size()) - 1);
+}
+
+}  // namespace
+}  // namespace spicetest
+
+namespace spicetest {
+namespace {
+
+TEST(SpiceCommand, ARecordOfZeroAreaIsRefusedWithItsNameAndField)
+{
+    const std::vector<std::string> names = StoredNames();
+    ASSERT_GE(names.size(), 3u);
+    const std::string db = EditedDatabase([](std::string& xml) { SetRecord(xml, 3, "29", "0"); });
+    for (const char* form : {"--subckt", "--temp"}) {
+        const std::string file = ScratchFolder("zero-area") + "/model.lib";
+        std::vector<std::string> args{"spice", "3", "--out", file, form};
+        if (std::string(form) == "--temp")
+            args.push_back("25");
+        const Outcome one = RunQimhostOn(db, args);
+        EXPECT_EQ(one.status, 1) << one.err;
+        EXPECT_TRUE(Contains(one.err, "record 3 (" + names[2] + "): cannot be exported: field 29 S (junction area) is 0"))
+            << one.err;
+        EXPECT_TRUE(one.out.empty());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    const Outcome all = RunQimhostOn(db, {"spice", "--all"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(Contains(all.out, "* left out: record 3 " + names[2] + ": cannot be exported: field 29 S")) << all.out;
+    EXPECT_FALSE(Contains(all.out, "nan")) << all.out;
+    EXPECT_EQ(Count(all.out, "^\\.model "), static_cast<int>(names.size()) - 1);
+}
+
+// Subcircuit names as SPICE compares them: without case.
+std::vector<std::string> FoldedNames(const std::string& library)
+{
+    std::vector<std::string> names;
+    const std::regex model(R"(^\.subckt (\S+) )", std::regex::multiline);
+    for (auto m = std::sregex_iterator(library.begin(), library.end(), model); m != std::sregex_iterator(); ++m) {
+        std::string name = (*m)[1];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(SpiceCommand, EveryNameInALibraryIsOneSpiceTellsApart)
+{
+    // Names equal but for case, a suffix that lands on a stored name, a
+    // separator and comment characters, and a name of nothing SPICE takes.
+    const std::vector<std::vector<std::string>> cases{
+        {"X", "x"},
+        {"X_5", "X", "Q", "q", "X"},
+        {"a b", "a;b", "a*b", "a,b", "a=b"},
+        {"QIMTRA_2", "\xc3\xa9"},
+    };
+    for (const std::vector<std::string>& given : cases) {
+        const std::string db = EditedDatabase([&](std::string& xml) {
+            for (size_t k = 0; k < given.size(); ++k)
+                SetRecord(xml, static_cast<int>(k) + 1, "name", given[k]);
+        });
+        const Outcome all = RunQimhostOn(db, {"spice", "--all", "--subckt"});
+        ASSERT_EQ(all.status, 0) << all.err;
+        const std::vector<std::string> names = FoldedNames(all.out);
+        ASSERT_EQ(names.size(), StoredNames().size()) << all.out;
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << all.out;
+        for (const std::string& n : names)
+            EXPECT_EQ(n.find_first_of(" \t,;=()*$'\"{}"), std::string::npos) << n;
+    }
 }
 
 }  // namespace

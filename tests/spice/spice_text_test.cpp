@@ -38,6 +38,22 @@ TEST(SpiceText, NamesKeepWhatANetlistTakes)
         EXPECT_EQ(SpiceName(c.name, c.record), c.expected) << c.name;
 }
 
+TEST(SpiceText, NamesInOneLibraryDifferBeyondCase)
+{
+    struct Case {
+        std::vector<NamedRecord> records;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{{"X", 1}, {"x", 2}}, {"X", "x_2"}},
+        // The suffix of the second X would be a stored name.
+        {{{"X_5", 1}, {"X", 2}, {"X", 5}}, {"X_5", "X", "X_5_2"}},
+        {{{"Q_3", 1}, {"q", 2}, {"Q", 3}, {"q_3", 4}}, {"Q_3", "q", "Q_3_2", "q_3_4"}},
+        {{{"", 1}, {"QIMTRA_1", 2}}, {"QIMTRA_1", "QIMTRA_1_2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UniqueSpiceNames(c.records), c.expected) << c.expected[0];
+}
+
 TEST(SpiceText, CommentsStayOnTheirLine)
 {
     EXPECT_EQ(CommentText("NPN\nline two\r\tend"), "NPN line two  end");
