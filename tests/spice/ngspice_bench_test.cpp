@@ -1,7 +1,7 @@
 // Both exported forms of every sample transistor simulated by ngspice in the
 // test bench's circuit over the bench's default grid, against the bench's own
 // sweep, at 25, -40 and 125 degC. The subcircuit must reproduce the model
-// (0.1 % in Ic, 0.5 mV in Vbe, from Vce = 0.3 V up to the full scale, avalanche
+// (1e-4 in Ic, 0.5 mV in Vbe, from Vce = 0.3 V up to the full scale, avalanche
 // included); the card must stay within what its header says of it, and the
 // header may say no more than a fixed ceiling.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace spicetest {
 namespace {
 
-constexpr double kSubcircuitIc = 1e-3;
+constexpr double kSubcircuitIc = 1e-4;
 constexpr double kSubcircuitVbe_V = 0.5e-3;
 constexpr double kSubcircuitVceLow_V = 0.3;
 constexpr double kCardVceLow_V = 1.0;
