@@ -93,8 +93,9 @@ TEST(SpiceCommand, SubcircuitOfAPnpByName)
     EXPECT_TRUE(Contains(run.out, "\n.ends " + names[3] + "\n"));
     // A PNP's core runs from the inner emitter to the inner collector.
     EXPECT_TRUE(Contains(run.out, "\nBcore ei ci I="));
-    EXPECT_EQ(Count(run.out, "^B"), 3);  // core and two junctions
-    EXPECT_EQ(Count(run.out, "^C"), 2);  // two junction capacitances
+    EXPECT_EQ(Count(run.out, "^B"), 4);  // core, two junctions' constants, avalanche
+    EXPECT_EQ(Count(run.out, "^D"), 6);  // two sensing diodes, two per junction
+    EXPECT_EQ(Count(run.out, "^C"), 2);  // two junction charges
 }
 
 TEST(SpiceCommand, LibraryOfEveryStoredTransistorIntoAFile)
