@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +23,7 @@
 #include "plugin/ModuleState.h"
 #include "benchwindow/FenTestTr.h"
 #include "ui_FenPTrU2.h"
+#include "widgets/DiscardQuestion.h"
 #include "widgets/WindowText.h"
 
 namespace qimtra {
@@ -218,14 +218,7 @@ void TFenPTrU2::reject()
 {
     GuardExport(u"TFenPTrU2.reject", [&] {
         if (Changed()) {
-            QMessageBox ask(QMessageBox::Question, windowTitle(),
-                            QStringLiteral("The edited values are not exported. Quit and discard them?"),
-                            QMessageBox::Cancel, this);
-            ask.setObjectName(QStringLiteral("AbandonnerModifications"));
-            QPushButton* discard = ask.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
-            ask.setDefaultButton(QMessageBox::Cancel);
-            ask.exec();
-            if (ask.clickedButton() != discard)
+            if (!AskToDiscard(this, QStringLiteral("The edited values are not exported. Quit and discard them?")))
                 return;
         }
         QDialog::reject();

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -28,6 +27,7 @@
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "testbench/HostSettings.h"
+#include "widgets/DiscardQuestion.h"
 #include "widgets/WindowText.h"
 
 namespace qimtra {
@@ -511,14 +511,7 @@ void ExploreWindow::reject()
 {
     GuardExport(u"Explore.reject", [&] {
         if (changed_) {
-            QMessageBox ask(QMessageBox::Question, windowTitle(),
-                            QStringLiteral("The explored values are not saved. Close and discard them?"),
-                            QMessageBox::Cancel, this);
-            ask.setObjectName(QStringLiteral("DiscardChanges"));
-            QPushButton* discard = ask.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
-            ask.setDefaultButton(QMessageBox::Cancel);
-            ask.exec();
-            if (ask.clickedButton() != discard)
+            if (!AskToDiscard(this, QStringLiteral("The explored values are not saved. Close and discard them?")))
                 return;
         }
         QDialog::reject();
