@@ -22,11 +22,19 @@ struct QimCurvesSettings {
     double Tempe;    // °C
 };
 
+// One point, SI. ibSet is the current generator's setting, signed as the base
+// sees it (a PNP's base current flows out); ib, vce, ic and vbe are at the
+// transistor's pins, measured and signed as the transistor
+// sees them (a current into its pin positive, a voltage the pin's against the
+// emitter: an NPN's forward values are positive, a PNP's negative); vsrc is
+// the bench's source voltage in the same sense, vce being vsrc less the drop of
+// the source's 1 ohm series resistance.
 struct QimCurvesPoint {
     int32_t curve;       // from 0
-    bool typical;        // the point at VceTyp
-    int32_t iterations;  // Newton iterations of the point
-    double ibSet, ib, vce, ic, vbe;  // SI; ib, ic, vbe as magnitudes
+    bool typical;        // the sweep's point at source voltage VceTyp
+    int32_t iterations;  // Newton iterations of the point; 0 for an interpolated one
+    double ibSet, ib, vce, ic, vbe;
+    double vsrc;
 };
 
 struct QimCurvesCallbacks {
@@ -40,6 +48,10 @@ struct QimCurvesCallbacks {
     // before `started`; false ends the run there, without a sweep (the result
     // then has no curve and is not completed).
     bool (*accept)(void* context, const QimCurvesSettings* used);
+    // Optional (null: not wanted): once per curve whose pins reach VceTyp, the
+    // curve's values where |vce| = VceTyp, interpolated between the sweep's two
+    // points around it (typical true, iterations 0); after that curve's points.
+    void (*typicalAtPins)(void* context, const QimCurvesPoint* point);
 };
 
 struct QimCurvesResult {
@@ -47,6 +59,11 @@ struct QimCurvesResult {
     int64_t points;
     int64_t newtonCalls;
     bool completed;  // every curve ran; false after a failure the message window reported
+    // When a point that did not converge ended the sweep: its curve (from 0;
+    // -1 otherwise), its base current and source voltage, signed as in
+    // QimCurvesPoint.
+    int32_t unsolvedCurve;
+    double unsolvedIbSet, unsolvedVsrc;
 };
 
 // Imports record settings->record into the editor's working values (as the

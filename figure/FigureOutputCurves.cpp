@@ -37,8 +37,10 @@ std::vector<Label> DrawCurves(FigureCanvas& canvas, const FigureLayout& l, Quadr
         for (const SweepCurve& curve : series.nominal.curves) {
             std::vector<XY> points;
             points.reserve(curve.points.size());
+            // Near Vce = 0 the base drives a little current out of the collector:
+            // the quadrant shows Ic from 0 up, so that stretch runs along its axis.
             for (const CurvePoint& p : curve.points)
-                points.push_back({p.vce, p.ic});
+                points.push_back({p.vce, std::max(p.ic, 0.0)});
             const ClippedCurve clipped = ClipToScale(points, IcMaxi);
             if (clipped.points.empty())
                 continue;

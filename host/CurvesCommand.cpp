@@ -2,8 +2,10 @@
 // the bench circuit of the record with the record's working values, takes the
 // bench's default settings (or the options' values) and sweeps it; qimhost
 // checks the settings in force before the sweep, shows the progress, prints
-// the transfer and input curves at the typical Vce and writes every point to
-// a CSV file if asked.
+// the transfer and input curves where the pins are at the typical Vce and
+// writes every point to a CSV file if asked: the source voltage of the sweep's
+// grid, and the voltages and currents at the transistor's pins, signed as the
+// transistor sees them.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -30,9 +32,9 @@ constexpr double kMaxPoints = 10'000'000;
 constexpr int kPointsPerCurve = 330;  // 0 to Vce max in 329 steps, plus the point at Vce typ
 
 // How a point at the typical Vce shows its gain: a point whose base-collector
-// junction conducts (Vce below the Vbe of that point, the edge of saturation
-// on its curve) has no current gain to show.
-bool InSaturation(const QimCurvesPoint& p) { return p.vce < p.vbe; }
+// junction conducts (|Vce| below the |Vbe| of that point, the edge of
+// saturation on its curve) has no current gain to show.
+bool InSaturation(const QimCurvesPoint& p) { return std::fabs(p.vce) < std::fabs(p.vbe); }
 
 std::string Format(double value)
 {
@@ -61,6 +63,7 @@ struct Run {
     int sweeps = 1;                // one per temperature
     bool withTemperature = false;  // several temperatures: the CSV's last column
     double Tempe = 0.0;            // of the sweep under way, degrees Celsius, as in force
+    double VceTyp = 0.0;           // of the sweep under way, as in force
     std::string refusal;  // why the settings in force were refused
     // The progress bar's "curve a/b", made anew only when the curve changes.
     std::string curveLabel;
@@ -97,6 +100,7 @@ struct Run {
     void Started(const QimCurvesSettings& used)
     {
         Tempe = used.Tempe;
+        VceTyp = used.VceTyp;
         std::fprintf(report, "Vce max %.4g V, Ic max %.4g A, Ib max %.4g A, Ib step %.4g A, Vce typ %.4g V, %.4g C\n",
                      used.VceMaxi, used.IcMaxi, used.IbMaxi, used.PasIb, used.VceTyp, used.Tempe);
         std::fflush(report);
@@ -106,14 +110,12 @@ struct Run {
     {
         if (csv != nullptr) {
             CsvRow row;
-            row << p.ibSet << p.vce << p.ic << p.vbe;
+            row << p.ibSet << p.vsrc << p.vce << p.ic << p.vbe;
             if (withTemperature)
                 row << Tempe;
             const std::string_view line = row.Line();
             std::fwrite(line.data(), 1, line.size(), csv);
         }
-        if (p.typical)
-            typical.push_back(p);
         ++done;
         if (p.curve != labelCurve || curves != labelCurves) {
             labelCurve = p.curve;
@@ -126,23 +128,43 @@ struct Run {
     void Finished() { progress->Finish(std::to_string(done) + " points"); }
 };
 
-// The table at the typical Vce; with several temperatures its heading names the one of the block.
-void PrintTypical(std::FILE* out, const std::vector<QimCurvesPoint>& typical, const double* temperature)
+// The table where the pins are at the typical Vce (each curve's values
+// interpolated between the sweep's two points around it); with several
+// temperatures its heading names the one of the block. A curve whose pins
+// never reach it is left out.
+void PrintTypical(std::FILE* out, const std::vector<QimCurvesPoint>& typical, double VceTyp, const double* temperature)
 {
     if (temperature != nullptr)
-        std::fprintf(out, "At Vce = %.4g V, %.4g C:\n", typical.front().vce, *temperature);
+        std::fprintf(out, "At Vce = %.4g V, %.4g C", VceTyp, *temperature);
     else
-        std::fprintf(out, "At Vce = %.4g V:\n", typical.front().vce);
+        std::fprintf(out, "At Vce = %.4g V", VceTyp);
+    std::fprintf(out, " at the pins (interpolated between the sweep's points):\n");
     std::fprintf(out, "%6s %12s %12s %9s %9s\n", "curve", "Ib (A)", "Ic (A)", "Vbe (V)", "Ic/Ib");
     for (const QimCurvesPoint& p : typical) {
         std::fprintf(out, "%6d %12.4e %12.4e %9.4f ", p.curve + 1, p.ibSet, p.ic, p.vbe);
         if (InSaturation(p))
             std::fprintf(out, "%8s\u2014\n", "");  // saturated: no gain
-        else if (p.ibSet > 0)
+        else if (p.ibSet != 0)
             std::fprintf(out, "%9.4g\n", p.ic / p.ibSet);
         else
             std::fprintf(out, "%9s\n", "0");
     }
+}
+
+// A point that no retry solved ended the sweep: said on stderr, and at the end
+// of the sweep's rows in the CSV, which keeps the points before it.
+void ReportUnsolved(const Run& run, const QimCurvesResult& result, bool several)
+{
+    char where[160];
+    std::snprintf(where, sizeof where, "the point at Vsrc = %.6g V of curve %d (Ib = %.4g A)%s did not converge",
+                  result.unsolvedVsrc, result.unsolvedCurve + 1, result.unsolvedIbSet,
+                  several ? (", " + Format(run.Tempe) + " C").c_str() : "");
+    std::fprintf(stderr,
+                 "qimhost: the sweep stopped: %s, even when tried again from the point before it;"
+                 " the %lld points before it are kept\n",
+                 where, static_cast<long long>(result.points));
+    if (run.csv != nullptr)
+        std::fprintf(run.csv, "# the sweep stopped here: %s\n", where);
 }
 
 }  // namespace
@@ -197,13 +219,14 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         }
     }
     if (run.csv != nullptr)
-        std::fprintf(run.csv, several ? "ib,vce,ic,vbe,temp\n" : "ib,vce,ic,vbe\n");
+        std::fprintf(run.csv, several ? "ib,vsrc,vce,ic,vbe,temp\n" : "ib,vsrc,vce,ic,vbe\n");
     QimCurvesCallbacks callbacks{
         &run,
         [](void* c, const QimCurvesSettings* used) { static_cast<Run*>(c)->Started(*used); },
         [](void* c, const QimCurvesPoint* p) { static_cast<Run*>(c)->Point(*p); },
         [](void* c) { static_cast<Run*>(c)->Finished(); },
         [](void* c, const QimCurvesSettings* used) { return static_cast<Run*>(c)->Accept(*used); },
+        [](void* c, const QimCurvesPoint* p) { static_cast<Run*>(c)->typical.push_back(*p); },
     };
     bool built = true, completed = true;
     for (const double temperature : temperatures) {
@@ -216,12 +239,14 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         if (!run.refusal.empty() || !built)
             break;
         completed = completed && result.completed;
+        if (result.unsolvedCurve >= 0)
+            ReportUnsolved(run, result, several);
         std::fprintf(run.report, "%d curves, %lld points, %.2f Newton iterations per point\n", result.curves,
                      static_cast<long long>(result.points),
                      result.points > 0 ? static_cast<double>(result.newtonCalls) / static_cast<double>(result.points)
                                        : 0.0);
         if (!run.typical.empty())
-            PrintTypical(run.report, run.typical, several ? &run.Tempe : nullptr);
+            PrintTypical(run.report, run.typical, run.VceTyp, several ? &run.Tempe : nullptr);
         std::fflush(run.report);
     }
     bool written = true;

@@ -93,10 +93,12 @@ Outcome EvaluateCapacitance(LineInputs in, Evaluation& e)
         return FailedGuard(e, ModelError::EqUt);
     const double V = in.V_V;
     e.x = BoundedExponent(V, e.Ut);
-    const double Cd = FiniteOrZero(DiffusionCapacitance_F(e.x, e.Ut, R[CapacitanceSlot::ChargeFactor], R[CapacitanceSlot::N]));
+    // Ni(TK), Vbi and F depend only on the temperature and the line's constants.
+    const CapacitanceTerms terms = CapacitanceTermsAt(e.TK, e.Ut, R[CapacitanceSlot::Eg], R[CapacitanceSlot::NiC],
+                                                      R[CapacitanceSlot::DopingProduct]);
+    const double Cd = FiniteOrZero(
+        DiffusionCapacitance_F(e.x, e.Ut, R[CapacitanceSlot::ChargeFactor] * terms.F, R[CapacitanceSlot::N]));
     in.hints[1] = HintFactor * R[CapacitanceSlot::N];
-    // Ni(TK) and Vbi depend only on the temperature and the line's constants.
-    const CapacitanceTerms terms = CapacitanceTermsAt(e.TK, e.Ut, R[CapacitanceSlot::Eg], R[CapacitanceSlot::NiC], R[CapacitanceSlot::DopingProduct]);
     if (R[CapacitanceSlot::DopingProduct] == 0.0)
         return FailedGuard(e, ModelError::EqRDonne8);
     if (terms.Ni == 0.0)

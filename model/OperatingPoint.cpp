@@ -112,7 +112,15 @@ bool CalOperaTr(const ResolvedLine& rl, TOpera& Res)
         if (R[CapacitanceSlot::N] == 0.0)
             return Reports().Error(ModelError::OpRDonne5), true;
         const double Cd =
-            x > 0.0 ? Protected([&] { return DiffusionCapacitance_F(x, Ut, R[CapacitanceSlot::ChargeFactor], R[CapacitanceSlot::N]); }, 0.0) : 0.0;
+            x > 0.0 ? Protected(
+                          [&] {
+                              // The stored charge follows the temperature as the transport current does.
+                              const double F = TransportFactor(TK, R[CapacitanceSlot::Eg]);
+                              return DiffusionCapacitance_F(x, Ut, R[CapacitanceSlot::ChargeFactor] * F,
+                                                            R[CapacitanceSlot::N]);
+                          },
+                          0.0)
+                    : 0.0;
         const double Ni = IntrinsicConcentration(R[CapacitanceSlot::NiC], TK, R[CapacitanceSlot::Eg]);
         if (R[CapacitanceSlot::DopingProduct] == 0.0)
             return Reports().Error(ModelError::OpRDonne8), true;

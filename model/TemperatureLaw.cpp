@@ -30,7 +30,7 @@ namespace detail {
 
 TemperatureTable<2, 1> transportFactors;
 TemperatureTable<3, 2> junctionFactors;
-TemperatureTable<4, 2> capacitanceTerms;
+TemperatureTable<4, 3> capacitanceTerms;
 
 double ComputeTransport(float TK_K, double Eg_eV)
 {
@@ -53,11 +53,12 @@ CapacitanceTerms ComputeCapacitance(float TK_K, float Ut_V, double Eg_eV, double
 {
     const double Ni = IntrinsicConcentration(constant, TK_K, Eg_eV);
     const float Vbi = BuiltInVoltage_V(Ut_V, dopingProduct, Ni);
-    const double t[2] = {Ni, Vbi};
+    const double F = TransportFactor(TK_K, Eg_eV);
+    const double t[3] = {Ni, Vbi, F};
     capacitanceComputations.fetch_add(1, std::memory_order_relaxed);
     // Ut is k TK / q of the key's TK: a pure function of the key.
     capacitanceTerms.Offer({KeyOf(TK_K), KeyOf(Eg_eV), KeyOf(constant), KeyOf(dopingProduct)}, t);
-    return {Ni, Vbi};
+    return {Ni, Vbi, F};
 }
 
 }  // namespace detail

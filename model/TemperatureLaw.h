@@ -8,7 +8,9 @@
 //   a leakage saturation current with emission coefficient nl by F^(1/nl). At
 //   TK = 300 K, F is exactly 1, and so is F^(1/nl);
 // - a capacitance line's intrinsic concentration Ni(TK) and built-in voltage
-//   Vbi, computed by the same expressions as on every call before.
+//   Vbi, computed by the same expressions as on every call before, and the
+//   factor F of its stored charge: the minority carriers that charge holds are
+//   ni^2 / doping, so it follows the temperature as the transport current does.
 #pragma once
 
 #include <cmath>
@@ -49,16 +51,18 @@ struct JunctionFactors {
     double F, leakage;  // F and F^(1/nl)
 };
 
-// A capacitance line's temperature terms: Ni(TK) and the single-precision Vbi.
+// A capacitance line's temperature terms: Ni(TK), the single-precision Vbi and
+// the factor F of the stored charge.
 struct CapacitanceTerms {
     double Ni;
     float Vbi;
+    double F;
 };
 
 namespace detail {
 extern TemperatureTable<2, 1> transportFactors;   // TK, Eg -> F
 extern TemperatureTable<3, 2> junctionFactors;    // TK, Eg, nl -> F, F^(1/nl)
-extern TemperatureTable<4, 2> capacitanceTerms;   // TK, Eg, constant, doping product -> Ni, Vbi
+extern TemperatureTable<4, 3> capacitanceTerms;   // TK, Eg, constant, doping product -> Ni, Vbi, F
 [[gnu::cold]] [[gnu::noinline]] double ComputeTransport(float TK_K, double Eg_eV);
 [[gnu::cold]] [[gnu::noinline]] JunctionFactors ComputeJunction(float TK_K, double Eg_eV, double nLeak);
 CapacitanceTerms ComputeCapacitance(float TK_K, float Ut_V, double Eg_eV, double constant, double dopingProduct);
@@ -84,16 +88,16 @@ CapacitanceTerms ComputeCapacitance(float TK_K, float Ut_V, double Eg_eV, double
     return detail::ComputeJunction(TK_K, Eg_eV, nLeak);
 }
 
-// Ni = constant TK^1.5 e^(-Eg q / (2 k TK)) and Vbi = Ut ln(dopingProduct / Ni^2)
-// (single precision) of a capacitance line at TK; Ut is k TK / q of that TK.
+// Ni = constant TK^1.5 e^(-Eg q / (2 k TK)), Vbi = Ut ln(dopingProduct / Ni^2)
+// (single precision) and F of a capacitance line at TK; Ut is k TK / q of that TK.
 // Vbi is meaningless when Ni is 0 (the line's guard) or the doping product is 0.
 [[gnu::always_inline]] inline CapacitanceTerms CapacitanceTermsAt(float TK_K, float Ut_V, double Eg_eV,
                                                                   double constant, double dopingProduct)
 {
     const uint64_t key[4] = {KeyOf(TK_K), KeyOf(Eg_eV), KeyOf(constant), KeyOf(dopingProduct)};
-    double t[2];
+    double t[3];
     if (detail::capacitanceTerms.Find(key, t)) [[likely]]
-        return {t[0], static_cast<float>(t[1])};
+        return {t[0], static_cast<float>(t[1]), t[2]};
     return detail::ComputeCapacitance(TK_K, Ut_V, Eg_eV, constant, dopingProduct);
 }
 

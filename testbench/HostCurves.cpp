@@ -1,5 +1,6 @@
 #include "contract/HostTools.h"
 
+#include <optional>
 #include <string>
 
 #include "plugin/ExportGuard.h"
@@ -20,17 +21,36 @@ public:
     explicit HostSink(QimCurvesCallbacks* callbacks) : callbacks_(callbacks) {}
     void TracePoint(const PointTrace& p) override
     {
-        if (callbacks_ == nullptr || callbacks_->point == nullptr)
+        if (callbacks_ == nullptr)
             return;
-        const QimCurvesPoint out{p.curve, p.typical, p.iterations, p.ibSet, p.ib, p.vce, p.ic, p.vbe};
-        callbacks_->point(callbacks_->context, &out);
+        // A curve's typical point at the pins waits for the end of its curve.
+        if (pending_ && pending_->curve != p.curve)
+            FlushTypical();
+        if (callbacks_->point != nullptr) {
+            const QimCurvesPoint out = HostPoint(p.curve, p.typical, p.iterations, p.ibSet, p.pins);
+            callbacks_->point(callbacks_->context, &out);
+        }
+        if (p.atVceTyp)
+            pending_ = HostPoint(p.curve, true, 0, p.ibSet, *p.atVceTyp);
+    }
+    // The last curve's typical point, after its last point.
+    void FlushTypical()
+    {
+        if (pending_ && callbacks_ != nullptr && callbacks_->typicalAtPins != nullptr)
+            callbacks_->typicalAtPins(callbacks_->context, &*pending_);
+        pending_.reset();
     }
     void TraceHyperbole(const std::vector<HyperbolePoint>&) override {}
     void EnvoiTexte(const std::u16string& s1) override { SendInformation(s1); }
     bool TerminationRequested() override { return false; }
 
 private:
+    static QimCurvesPoint HostPoint(int32_t curve, bool typical, int32_t iterations, double ibSet, const PinValues& v)
+    {
+        return {curve, typical, iterations, Signed(v.sense, ibSet), v.ib, v.vce, v.ic, v.vbe, v.vsrc};
+    }
     QimCurvesCallbacks* callbacks_;
+    std::optional<QimCurvesPoint> pending_;
 };
 
 bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurvesCallbacks* callbacks,
@@ -61,11 +81,16 @@ bool Curves(TabDll* PD, PTPa* Parms, const QimCurvesSettings* settings, QimCurve
 
     HostSink sink(callbacks);
     const MeasureSummary summary = RunMeasurement(bench, PD, Parms, sink);
+    sink.FlushTypical();
     if (callbacks != nullptr && callbacks->finished != nullptr)
         callbacks->finished(callbacks->context);
     SendInformation(CurrentDate() + u" " + std::u16string(ChargeTexte(57)));
     if (result != nullptr)
-        *result = {summary.curves, summary.points, summary.newtonCalls, summary.completed};
+    {
+        const double sense = bench.TypeTr == 1 ? 1.0 : -1.0;
+        *result = {summary.curves,       summary.points, summary.newtonCalls, summary.completed, summary.unsolvedCurve,
+                   Signed(sense, summary.unsolvedIb), Signed(sense, summary.unsolvedV)};
+    }
     return true;
 }
 

@@ -55,7 +55,8 @@ void Free(T*& a)
 class Measurement {
 public:
     Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
-        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(CurrentDate())
+        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(CurrentDate()),
+          typicalAtPins_(bench.settings.VceTyp)
     {
         ano_.assign(static_cast<size_t>(AnoCapacity) + 1, u'\0');
     }
@@ -82,8 +83,15 @@ public:
 private:
     void Run();
     bool Prepare();
-    // Newton until convergence; false when the measurement ends.
-    bool SolvePoint(int32_t* iterations);
+    // Newton until convergence; false when the measurement ends. With a
+    // damping below 1, each iteration that has not converged moves the branch
+    // voltages only that share of the way Newton took them.
+    bool SolvePoint(int32_t* iterations, double damping = 1.0);
+    // A point that did not converge from the last solved one, solved again
+    // from it with damped iterations, then in damped source steps; false when
+    // none of them gets there.
+    bool SolveAgain(double& V, int32_t* iterations);
+    void KeepSolution(double V);
     // One evaluation pass over every branch; false when the measurement ends.
     bool Pass(uint16_t op, bool first);
     void Trace(int32_t curve, int32_t iterations);
@@ -108,6 +116,11 @@ private:
     CircuitTopology topo_;
     MeasureSummary summary_;
     std::u16string ano_;
+    TypicalAtPins typicalAtPins_;
+    bool notConverged_ = false;        // the last SolvePoint ended without convergence
+    double solvedV_ = 0.0;             // the source voltage of the last solved point of the curve
+    std::vector<double> solvedTV_;     // its branch voltages
+    std::vector<double> dampedFrom_;   // the branch voltages a damped iteration starts from
 
 public:
     TBlockPar BlkPar{};
@@ -220,7 +233,7 @@ bool Measurement::Prepare()
     return true;
 }
 
-bool Measurement::SolvePoint(int32_t* iterations)
+bool Measurement::SolvePoint(int32_t* iterations, double damping)
 {
     const double limit = std::ceil(Parameter(Parms_, 3));
     const int64_t imax = std::isfinite(limit) ? std::clamp<int64_t>(static_cast<int64_t>(std::max(limit, 0.0)), 0,
@@ -229,6 +242,8 @@ bool Measurement::SolvePoint(int32_t* iterations)
     // No iteration at all is no convergence.
     BlkPar.Err = true;
     *iterations = 0;
+    if (damping != 1.0)
+        dampedFrom_.assign(TV, TV + topo_.b);
     for (int64_t i = 1; i <= imax; ++i) {
         BlkPar.Err = false;
         FillBlock(static_cast<int32_t>(i));
@@ -254,6 +269,11 @@ bool Measurement::SolvePoint(int32_t* iterations)
             ++summary_.newtonCalls;
             if (!BlkPar.Err)
                 break;
+            if (damping != 1.0)
+                for (int32_t k = 0; k < topo_.b; ++k) {
+                    TV[k] = dampedFrom_[k] + damping * (TV[k] - dampedFrom_[k]);
+                    dampedFrom_[k] = TV[k];
+                }
         } else {
             // Without the mutex nothing was computed: the iteration did not converge.
             BlkPar.Err = true;
@@ -263,9 +283,82 @@ bool Measurement::SolvePoint(int32_t* iterations)
     }
     if (BlkPar.Err) {
         s1 = u"! Error Point";
+        notConverged_ = true;
         return false;
     }
     return true;
+}
+
+// Near a breakdown knee the current rises so steeply with the voltage that
+// Newton, started from the last point, can stop at the knee or swing between
+// two states and never settle. Tried again, each within the iteration limit:
+// from the last solution scaled to the new source voltage; on from where the
+// failed try ended with damped iterations (half of each step); then from the
+// last solution with the source moved in 2, 4, ... 64 equal damped steps, each
+// started from the one before.
+bool Measurement::SolveAgain(double& V, int32_t* iterations)
+{
+    constexpr double kDamping = 0.5;
+    constexpr int kMostSteps = 64;
+    const double target = V;
+    // First the last solution scaled to the new source voltage: past a knee it
+    // starts on the far side, which Newton cannot reach from the near one.
+    if (solvedV_ != 0.0) {
+        for (int32_t k = 0; k < topo_.b; ++k)
+            TV[k] = solvedTV_[k] * (target / solvedV_);
+        int32_t scaledIterations = 0;
+        notConverged_ = false;
+        const bool solved = SolvePoint(&scaledIterations);
+        *iterations += scaledIterations;
+        if (solved) {
+            s1.clear();
+            return true;
+        }
+        if (!notConverged_)
+            return false;
+    }
+    // Then on from where the failed try ended, damped harder each time: a swing
+    // between two states settles between them.
+    {
+        int32_t dampedIterations = 0;
+        notConverged_ = false;
+        const bool solved = SolvePoint(&dampedIterations, kDamping);
+        *iterations += dampedIterations;
+        if (solved) {
+            s1.clear();
+            return true;
+        }
+        if (!notConverged_)
+            return false;
+    }
+    // (The first point of a curve has no point before it to step from.)
+    for (int steps = 2; steps <= kMostSteps && target != solvedV_; steps *= 2) {
+        std::copy(solvedTV_.begin(), solvedTV_.end(), TV);
+        bool solved = true;
+        for (int k = 1; k <= steps && solved; ++k) {
+            V = k == steps ? target : solvedV_ + (target - solvedV_) * k / steps;
+            int32_t stepIterations = 0;
+            notConverged_ = false;
+            solved = SolvePoint(&stepIterations, kDamping);
+            *iterations += stepIterations;
+            if (!solved && !notConverged_) {
+                V = target;
+                return false;  // the measurement ends for another reason
+            }
+        }
+        if (solved) {
+            s1.clear();
+            return true;
+        }
+    }
+    V = target;
+    return false;
+}
+
+void Measurement::KeepSolution(double V)
+{
+    solvedV_ = V;
+    solvedTV_.assign(TV, TV + topo_.b);
 }
 
 bool Measurement::Pass(uint16_t op, bool first)
@@ -360,6 +453,9 @@ void Measurement::Trace(int32_t curve, int32_t iterations)
     p.vce = vce;
     p.ic = ic;
     p.vbe = vbe;
+    p.pins = AtThePins(bench_.TypeTr == 1, {Value(TX, SourceLine), Value(TX, SeriesLine), Value(TX, ParallelLine),
+                                            Value(Ai, ParallelLine), Value(Ai, CurrentLine), Value(Ai, c)});
+    p.atVceTyp = typicalAtPins_.Next(curve, p.pins);
     sink_.TracePoint(p);
     ++summary_.points;
 }
@@ -386,11 +482,20 @@ void Measurement::Run()
 
     for (int32_t curve = 0;; ++curve) {
         V = 0.0;
+        KeepSolution(0.0);  // the curve starts from the state the last one left reset
         bool extra = false;  // the point at VceTyp between two grid points is pending its return
         for (;;) {
             int32_t iterations = 0;
-            if (!SolvePoint(&iterations))
+            notConverged_ = false;
+            if (!SolvePoint(&iterations) && !(notConverged_ && SolveAgain(V, &iterations))) {
+                if (notConverged_) {
+                    summary_.unsolvedCurve = curve;
+                    summary_.unsolvedIb = Ib;
+                    summary_.unsolvedV = V;
+                }
                 return;
+            }
+            KeepSolution(V);
             if (!Pass(5, true) || !Pass(6, false))
                 return;
             if (sink_.TerminationRequested())

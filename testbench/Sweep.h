@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "contract/UtilTrU4.h"
 #include "plugin/Errors.h"
+#include "testbench/PinValues.h"
 #include "testbench/TestBench.h"
 
 namespace qimtra {
@@ -48,6 +50,11 @@ struct PointTrace {
     double vce = 0.0;    // TX[0], the voltage generator's source voltage
     double ic = 0.0;     // |Ai[4]| (NPN) or |Ai[6]| (PNP): the collector resistance's current
     double vbe = 0.0;    // |TX[2]|, the voltage across the base-emitter generator
+    // The same point at the transistor's pins, signed (PinValues.h).
+    PinValues pins;
+    // Where this point is the first of its curve whose pins reach the typical
+    // Vce: the curve's values there (interpolated from the point before).
+    std::optional<PinValues> atVceTyp;
 };
 
 // A vertex of the curve of maximum power on HautTra: move to the first, then a
@@ -75,6 +82,11 @@ struct MeasureSummary {
     int64_t points = 0;       // points drawn
     int64_t newtonCalls = 0;  // Newton iterations over all points
     bool completed = false;   // every curve ran and the power curve was handed over
+    // The point that did not converge, however it was tried, when one ended
+    // the measurement: its curve (-1: none), base current and source voltage.
+    int32_t unsolvedCurve = -1;
+    double unsolvedIb = 0.0;
+    double unsolvedV = 0.0;
 };
 
 // Whether a measurement takes the math library's mutex around each Newton and

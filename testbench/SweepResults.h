@@ -9,7 +9,9 @@
 
 namespace qimtra {
 
-// One solved point of an output curve, SI, magnitudes.
+// One solved point of an output curve, SI, at the transistor's pins in forward
+// operation's sense (an NPN's values, a PNP's negated): near Vce = 0 the
+// collector current may be negative, the base driving it out of the collector.
 struct CurvePoint {
     double vce = 0.0;
     double ic = 0.0;
@@ -23,7 +25,8 @@ struct SweepCurve {
     std::vector<CurvePoint> points;
 };
 
-// The point of one curve at the typical Vce: the transfer and input curves.
+// The point of one curve where its pins reach the typical Vce (interpolated
+// between the sweep's points): the transfer and input curves.
 struct TypicalPoint {
     double ibSet = 0.0;  // of its curve
     double ic = 0.0;

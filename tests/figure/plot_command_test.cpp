@@ -108,7 +108,9 @@ TEST_F(PlotCommand, TheCurvesRunWhereTheCsvOfTheSameSweepPutsThem)
         leftScale = leftScale || p.ic > 0.5;
         if (leftScale)
             continue;  // past the marker at the top edge
-        const double distance = figuretest::DistanceToStrokes(lines, Map(frame, p.vce, p.ic));
+        // The figure draws the output curves from Ic = 0 up: the little current the
+        // base drives out of the collector near Vce = 0 runs along the axis.
+        const double distance = figuretest::DistanceToStrokes(lines, Map(frame, p.vce, std::max(p.ic, 0.0)));
         ASSERT_LE(distance, 1.0) << "Ib " << p.ib << " A at " << p.vce << " V, " << p.ic << " A";
         ++checked;
     }

@@ -20,10 +20,7 @@ namespace Field = qimtra::Field;
 
 namespace {
 
-// The bench's voltage generator has this series resistance in front of the collector.
-constexpr double BenchSeries_Ohm = 1.0;
-
-using BenchPoint = qimtest::CurvesRow;  // vce: the generator's source voltage
+using BenchPoint = qimtest::CurvesRow;  // at the transistor's pins, signed
 
 std::vector<BenchPoint> BenchCurves(int record, const std::vector<std::string>& options)
 {
@@ -51,14 +48,16 @@ TEST_P(AgainstTheBench, OutputCurvesAgreeWithTheDirectSolve)
                                              std::to_string(4 * ibStep), "--vce-max", "10"});
     ASSERT_GT(points.size(), 100u);
     int compared = 0;
-    for (const BenchPoint& b : points) {
-        const double vce = b.vce - b.ic * BenchSeries_Ohm;  // at the transistor's leads
-        if (b.ib <= 0.0 || vce < 0.3)
+    // The solve takes forward magnitudes; the CSV is signed as the transistor sees it.
+    const double sense = r[Field::Type] == 1.0 ? 1.0 : -1.0;
+    for (const BenchPoint& row : points) {
+        const double ib = sense * row.ib, vce = sense * row.vce, ic = sense * row.ic, vbe = sense * row.vbe;
+        if (ib <= 0.0 || vce < 0.3)
             continue;
-        const auto p = AtIbVce(*device, b.ib, vce);
-        ASSERT_TRUE(p) << "Ib " << b.ib << " Vce " << vce;
-        EXPECT_NEAR(p->currents.Ic(), b.ic, 1e-4 * b.ic) << "Ib " << b.ib << " Vce " << vce;
-        EXPECT_NEAR(p->Vbe, b.vbe, 1e-4) << "Ib " << b.ib << " Vce " << vce;
+        const auto p = AtIbVce(*device, ib, vce);
+        ASSERT_TRUE(p) << "Ib " << ib << " Vce " << vce;
+        EXPECT_NEAR(p->currents.Ic(), ic, 1e-4 * ic) << "Ib " << ib << " Vce " << vce;
+        EXPECT_NEAR(p->Vbe, vbe, 1e-4) << "Ib " << ib << " Vce " << vce;
         ++compared;
     }
     EXPECT_GT(compared, 50);

@@ -103,7 +103,7 @@ TEST_F(QimhostOutput, NumbersTakePrefixesAndUnitsAndEitherOptionForm)
 {
     const Outcome plain = Curves({"1", "--vce-max", "2", "--ib-step", "0.001", "--ic-max", "0.6"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_TRUE(Contains(plain.out, "Vce max 2 V, Ic max 0.6 A, Ib max 0.002496 A, Ib step 0.001 A")) << plain.out;
+    EXPECT_TRUE(Contains(plain.out, "Vce max 2 V, Ic max 0.6 A, Ib max 0.002527 A, Ib step 0.001 A")) << plain.out;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"1", "--vce-max=2000mV", "--ib-step=1m", "--ic-max", "600mA"},
           {"2N2222A", "--vce-max", "2V", "--ib-step", "1mA", "--ic-max=0,6"},
@@ -126,11 +126,11 @@ TEST_F(QimhostOutput, CsvGoesToStandardOutputAlone)
     EXPECT_FALSE(std::filesystem::exists(folder + "/-"));
     const std::vector<std::string> lines = qimtest::TextLines(run.out);
     ASSERT_GT(lines.size(), 3u * 330u);
-    EXPECT_EQ(lines.front(), "ib,vce,ic,vbe");
-    EXPECT_EQ(qimtest::ReadCurvesCsv(run.out).size(), lines.size() - 1);  // every row four numbers
+    EXPECT_EQ(lines.front(), "ib,vsrc,vce,ic,vbe");
+    EXPECT_EQ(qimtest::ReadCurvesCsv(run.out).size(), lines.size() - 1);  // every row five numbers
     // The report a user reads goes to stderr instead.
     EXPECT_TRUE(Contains(run.err, "3 curves, ")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "At Vce = 1 V:")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "At Vce = 1 V at the pins")) << run.err;
 
     // So does the note of a chart drawn beside it.
     const Outcome charts = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--csv", "-", "--png", folder + "/c.png"},
@@ -204,7 +204,7 @@ TEST_F(QimhostOutput, SaturatedPointsShowNoGain)
     const std::vector<std::string> lines = qimtest::TextLines(run.out);
     std::vector<std::string> rows;
     for (size_t k = 0; k < lines.size(); ++k)
-        if (lines[k].starts_with("At Vce = 0.2 V:"))
+        if (lines[k].starts_with("At Vce = 0.2 V at the pins"))
             rows.assign(lines.begin() + static_cast<long>(k) + 2, lines.end());
     ASSERT_EQ(rows.size(), 3u) << run.out;
     EXPECT_TRUE(rows[0].ends_with(" 0")) << rows[0];  // no base current: no current either
@@ -222,7 +222,7 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> rows = qimtest::TextLines(run.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front(), "ib,vce,ic,vbe,temp");
+    EXPECT_EQ(rows.front(), "ib,vsrc,vce,ic,vbe,temp");
     // Every row ends with its sweep's temperature, the sweeps in the order given.
     std::vector<std::string> order;
     size_t perTemperature = 0;
@@ -235,7 +235,7 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
     EXPECT_EQ(order, (std::vector<std::string>{"-40", "25", "125"}));
     EXPECT_EQ(rows.size() - 1, 3 * perTemperature);
     // The report (on stderr beside the CSV): one block per temperature, Vbe falling as it warms.
-    for (const char* heading : {"At Vce = 1 V, -40 C:", "At Vce = 1 V, 25 C:", "At Vce = 1 V, 125 C:"})
+    for (const char* heading : {"At Vce = 1 V, -40 C at the pins", "At Vce = 1 V, 25 C at the pins", "At Vce = 1 V, 125 C at the pins"})
         EXPECT_TRUE(Contains(run.err, heading)) << heading << "\n" << run.err;
     const std::vector<std::vector<double>> vbe = VbeOfEachBlock(run.err);
     ASSERT_EQ(vbe.size(), 3u) << run.err;
@@ -246,11 +246,11 @@ TEST_F(QimhostOutput, SeveralTemperaturesGiveOneSweepEachAndATemperatureColumn)
             EXPECT_LT(vbe[block][curve], vbe[block - 1][curve]) << "block " << block << ", curve " << curve;
     }
 
-    // One temperature, or none, keeps the four columns.
+    // One temperature, or none, keeps the five columns.
     const Outcome one = Curves({"1", "--vce-max", "2", "--ib-step", "1m", "--temp", "125", "--csv", "-"});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(qimtest::TextLines(one.out).front(), "ib,vce,ic,vbe");
-    EXPECT_TRUE(Contains(one.err, "At Vce = 1 V:")) << one.err;
+    EXPECT_EQ(qimtest::TextLines(one.out).front(), "ib,vsrc,vce,ic,vbe");
+    EXPECT_TRUE(Contains(one.err, "At Vce = 1 V at the pins")) << one.err;
 }
 
 TEST_F(QimhostOutput, TemperaturesOutsideTheModelsRangeAreRefusedBeforeAnySweep)

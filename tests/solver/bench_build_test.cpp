@@ -155,13 +155,13 @@ TEST(QimhostCurves, WritesEveryPointAndTheTable)
     EXPECT_NE(run.out.find("3 curves"), std::string::npos) << run.out;
     const std::vector<std::string> lines = qimtest::TextLines(qimtest::ReadFile(csv));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "ib,vce,ic,vbe");
+    EXPECT_EQ(lines[0], "ib,vsrc,vce,ic,vbe");
     int rows = 0;
     double lastIb = -1;
     int curvesSeen = 0;
     for (size_t k = 1; k < lines.size(); ++k) {
-        double ib = 0, vce = 0, ic = 0, vbe = 0;
-        ASSERT_TRUE(qimtest::ReadCsvNumbers(lines[k], {&ib, &vce, &ic, &vbe})) << lines[k];
+        double ib = 0, vsrc = 0, vce = 0, ic = 0, vbe = 0;
+        ASSERT_TRUE(qimtest::ReadCsvNumbers(lines[k], {&ib, &vsrc, &vce, &ic, &vbe})) << lines[k];
         if (ib != lastIb)
             ++curvesSeen;
         lastIb = ib;

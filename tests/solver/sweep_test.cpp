@@ -353,8 +353,12 @@ TEST(SweepLibrariesTest, NewtonThatNeverConvergesEndsWithErrorPoint)
     RecordingSink sink;
     const qimtra::MeasureSummary summary =
         qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink);
-    EXPECT_EQ(calls() - before, 8);
+    // The first point of a curve, tried once more with damped iterations, each
+    // try within the limit (there is no point before it to step from).
+    EXPECT_EQ(calls() - before, 2 * 8);
     EXPECT_FALSE(summary.completed);
+    EXPECT_EQ(summary.unsolvedCurve, 0);  // what qimhost reports: where it stopped
+    EXPECT_EQ(summary.unsolvedV, 0.0);
     EXPECT_TRUE(sink.points.empty());
     ASSERT_EQ(sink.texts.size(), 2u);
     EXPECT_EQ(sink.texts[1], u"! Error Point");

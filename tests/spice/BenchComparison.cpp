@@ -51,7 +51,9 @@ BenchSweep RunBenchSweep(int record, double tempC)
     const std::string csv = ScratchFolder("sweep") + "/sweep.csv";
     const Outcome run = RunQimhost({"curves", std::to_string(record), "--temp", Num(tempC), "--csv", csv});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const BenchPoint& p : qimtest::ReadCurvesCsv(ReadFile(csv))) {
+    for (BenchPoint p : qimtest::ReadCurvesCsv(ReadFile(csv))) {
+        // The bench's circuit as ngspice runs it: magnitudes at the source voltage.
+        p = {std::fabs(p.ib), std::fabs(p.vsrc), std::fabs(p.vsrc), std::fabs(p.ic), std::fabs(p.vbe)};
         if (sweep.baseCurrents.empty() || p.ib != sweep.baseCurrents.back()) {
             sweep.baseCurrents.push_back(p.ib);
             sweep.curves.emplace_back();

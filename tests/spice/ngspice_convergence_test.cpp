@@ -4,6 +4,7 @@
 // plot. ngspice
 // must find every point without a convergence message, and its pin currents
 // must be the model's at the inner junction voltages it finds.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,14 +98,19 @@ TEST_P(SubcircuitInPlainCircuits, SolvesWithoutHelpAndGivesTheModelsCurrents)
                 const struct {
                     const char* pin;
                     double spice, model;
-                } currents[] = {{"Ic", s * ic, model->Ic()},
-                                  {"Ib", s * ib, model->Ib() + kEmitterGmin_S * s * (vbi - vei)}};
+                    double scale;  // what the deviation is relative to
+                } currents[] = {
+                    // Deep in saturation Ic is the small difference of the transport and
+                    // the base-collector currents: relative to the larger of the two there.
+                    {"Ic", s * ic, model->Ic(), std::max(std::fabs(model->Ic()), std::fabs(model->bc))},
+                    {"Ib", s * ib, model->Ib() + kEmitterGmin_S * s * (vbi - vei),
+                     std::fabs(model->Ib() + kEmitterGmin_S * s * (vbi - vei))}};
                 for (const auto& c : currents) {
                     if (std::string(c.pin) == "Ib" && sweep.ib == "0")
                         continue;
                     if (std::fabs(c.model) < sweep.least_A)
                         continue;
-                    const double dev = std::fabs(c.spice / c.model - 1.0);
+                    const double dev = std::fabs(c.spice - c.model) / c.scale;
                     ++d.compared;
                     if (dev > d.worst) {
                         d.worst = dev;

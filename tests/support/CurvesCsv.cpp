@@ -11,14 +11,14 @@ std::vector<CurvesRow> ReadCurvesCsv(const std::string& text)
 {
     const std::vector<std::string> lines = TextLines(text);
     std::vector<CurvesRow> rows;
-    if (lines.empty() || lines.front() != "ib,vce,ic,vbe") {
+    if (lines.empty() || lines.front() != "ib,vsrc,vce,ic,vbe") {
         ADD_FAILURE() << "not the CSV of one sweep: " << text.substr(0, 200);
         return rows;
     }
     for (size_t k = 1; k < lines.size(); ++k) {
         CurvesRow r;
-        if (!ReadCsvNumbers(lines[k], {&r.ib, &r.vce, &r.ic, &r.vbe})) {
-            ADD_FAILURE() << "row " << k << " is not four numbers: " << lines[k];
+        if (!ReadCsvNumbers(lines[k], {&r.ib, &r.vsrc, &r.vce, &r.ic, &r.vbe})) {
+            ADD_FAILURE() << "row " << k << " is not five numbers: " << lines[k];
             break;
         }
         rows.push_back(r);
