@@ -209,17 +209,18 @@ DeviceTemperature Device::TermsAt(double TempC_degC) const
 std::optional<JunctionCurrents> Device::CurrentsAt(double TempC_degC, double vbe_V, double vbc_V) const
 {
     double hintsBe[2] = {0, 0}, hintsBc[2] = {0, 0}, hintsCore[2] = {0, 0};
+    LineInputs in{};
+    in.TempC_degC = TempC_degC;
+    in.T_s = 1e40;
+    in.Dpt = dpt_.data();
+    in.be = {0, vbe_V, hintsBe};
+    in.bc = {1, vbc_V, hintsBc};
+    const bool npn = Npn();
     const auto evaluate = [&](Element e, double v, double* hints) -> std::optional<double> {
-        LineInputs in{};
-        in.RDonne = Line(e).data();
+        in.RDonne = lines_[LineOf(e, npn)].data();
         in.V_V = v;
         in.hints = hints;
         in.VPrec_V = v;
-        in.TempC_degC = TempC_degC;
-        in.T_s = 1e40;
-        in.Dpt = dpt_.data();
-        in.be = {0, vbe_V, hintsBe};
-        in.bc = {1, vbc_V, hintsBc};
         Evaluation ev;
         if (EvaluateLine(in, ev) != Outcome::Done)
             return std::nullopt;

@@ -150,14 +150,24 @@ bool CheckContract(const char16_t* where, uint16_t i, const uint16_t* NumR, PTAc
 
 }  // namespace
 
-int LineOf(Element e, bool npn)
+namespace {
+
+// Each element's line, by element, worked out from the tables once: the
+// device's named reads look their lines up on every evaluation.
+using LineIndex = std::array<int8_t, LinesPerTransistor>;
+constexpr LineIndex IndexOf(const Lines& table)
 {
-    const Lines& table = npn ? kNpn : kPnp;
+    LineIndex index{};
     for (int k = 0; k < LinesPerTransistor; ++k)
-        if (table[k].element == e)
-            return k;
-    return -1;  // not reached: each table holds every element
+        index[static_cast<size_t>(table[k].element)] = static_cast<int8_t>(k);
+    return index;
 }
+constexpr LineIndex kNpnIndex = IndexOf(kNpn);
+constexpr LineIndex kPnpIndex = IndexOf(kPnp);
+
+}  // namespace
+
+int LineOf(Element e, bool npn) { return (npn ? kNpnIndex : kPnpIndex)[static_cast<size_t>(e)]; }
 
 bool InitParTr(uint16_t i, uint16_t* NumR, PTAc* A, PTRc* R, uint16_t* Rang, const EditorValues* ParEd,
                const UniformDraw* draw)
