@@ -1,5 +1,7 @@
 #include "testbench/Sweep.h"
 
+#include "testbench/Measurement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,131 +18,8 @@
 
 namespace qimtra {
 
-namespace {
+namespace measurement {
 
-// Chart geometry (pixels) and scales.
-constexpr int32_t OriginX = 218;      // x of Vce = 0 and Ib = 0 on HautTra, of Ib = 0 on BasTra
-constexpr int32_t OriginY = 255;      // y of Ic = 0 on HautTra
-constexpr double VcePixels = 329.0;   // pixels for VceMaxi
-constexpr double IcPixels = 252.0;    // pixels for IcMaxi
-constexpr double IbPixels = 132.0;    // pixels for IbMaxi
-constexpr double VbePixels = 200.0;   // pixels for VbeFullScale
-constexpr double VbeFullScale = 1.6;  // V
-constexpr int32_t LastX = 547;        // last column of the power curve's search
-
-// Lines and branches of the complete test circuit.
-constexpr int32_t SourceLine = 0;     // voltage generator's source: RDonne[0] is Vce
-constexpr int32_t SeriesLine = 1;     // its series resistance
-constexpr int32_t ParallelLine = 2;   // current generator's parallel resistance
-constexpr int32_t CurrentLine = 3;    // its current source: RDonne[0] is Ib
-constexpr double SeriesResistance = 1.0;
-constexpr double ParallelResistance = 1e8;
-constexpr int32_t IcBranchNpn = 4;    // the collector resistance
-constexpr int32_t IcBranchPnp = 6;
-
-constexpr double TimeStep = 1e40;     // a time step long enough for a steady state
-constexpr int64_t IterationsMax = 1000000;
-
-// Characters FuncCompo may write; one more holds the terminator.
-constexpr int32_t AnoCapacity = FormatLimit;
-
-std::u16string TableText(uint16_t index) { return std::u16string(ChargeTexte(index)); }
-
-template <class T>
-void Free(T*& a)
-{
-    SharedArray<T>::Release(a);
-}
-
-class Measurement {
-public:
-    Measurement(TestBenchState& bench, TabDll* PD, PTPa* Parms, MeasureSink& sink, MathLockUse lockUse)
-        : bench_(bench), PD_(PD), Parms_(Parms), sink_(sink), lock_(lockUse == MathLockUse::Shared), date_(CurrentDate()),
-          typicalAtPins_(bench.settings.VceTyp)
-    {
-        ano_.assign(static_cast<size_t>(AnoCapacity) + 1, u'\0');
-    }
-    ~Measurement()
-    {
-        Free(Ai);
-        Free(TX);
-        Free(TV);
-        Free(TP);
-        Free(TP2);
-        ReleaseTopology(BlkPar, topo_);
-    }
-    Measurement(const Measurement&) = delete;
-    Measurement& operator=(const Measurement&) = delete;
-
-    MeasureSummary Execute()
-    {
-        Run();
-        if (!s1.empty())
-            sink_.EnvoiTexte(s1);
-        return summary_;
-    }
-
-private:
-    void Run();
-    bool Prepare();
-    // Newton until convergence; false when the measurement ends. With a
-    // damping below 1, each iteration that has not converged moves the branch
-    // voltages only that share of the way Newton took them.
-    bool SolvePoint(int32_t* iterations, double damping = 1.0);
-    // A point that did not converge from the last solved one, solved again
-    // from it with damped iterations, then in damped source steps; false when
-    // none of them gets there.
-    bool SolveAgain(double& V, int32_t* iterations);
-    void KeepSolution(double V);
-    // One evaluation pass over every branch; false when the measurement ends.
-    bool Pass(uint16_t op, bool first);
-    void Trace(int32_t curve, int32_t iterations);
-    void FillBlock(int32_t Ni);
-
-    bool Acquire() { return !lock_ || platform::WaitMutex(hMutex); }
-    void Release()
-    {
-        if (lock_)
-            platform::ReleaseMutex(hMutex);
-    }
-
-    double Value(TI v, int32_t k) const { return SharedArray<double>::InRange(v, k) ? v[k] : 0.0; }
-    RComposant* Line(int32_t s) { return SharedArray<RComposant>::InRange(bench_.RTest, s) ? &bench_.RTest[s] : nullptr; }
-
-    TestBenchState& bench_;
-    TabDll* PD_;
-    PTPa* Parms_;
-    MeasureSink& sink_;
-    bool lock_;  // the math library's mutex around each call (not when sweeps run at once)
-    std::u16string date_;
-    CircuitTopology topo_;
-    MeasureSummary summary_;
-    std::u16string ano_;
-    TypicalAtPins typicalAtPins_;
-    bool notConverged_ = false;        // the last SolvePoint ended without convergence
-    double solvedV_ = 0.0;             // the source voltage of the last solved point of the curve
-    std::vector<double> solvedTV_;     // its branch voltages
-    std::vector<double> dampedFrom_;   // the branch voltages a damped iteration starts from
-
-public:
-    TBlockPar BlkPar{};
-    std::u16string s1;
-    int32_t i5 = 0, i4 = 0, i2 = 0, i3 = 0;
-    int32_t j1 = 0, j2 = 0, j3 = 0, j4 = 0, j5 = 0;
-    bool Err = false;
-    double iq = 0.0;
-    double SaveVce = 0.0;
-    uint16_t TypOp = 5;
-    platform::MutexHandle hMutex = nullptr;
-    int16_t Ok = 0;
-    TI Ai = nullptr, TX = nullptr, TV = nullptr, TP = nullptr, TP2 = nullptr;
-
-private:
-    NewtonFn* newton_ = nullptr;
-    NewtonKeptFn* newtonKept_ = nullptr;  // optional: the same with the structure's stamp
-    uint64_t structure_ = 0;              // the stamp; the topology is built once, in Prepare
-    FuncCompoFn* funcCompo_ = nullptr;
-};
 
 // The transistor's own lines answer operation 6 with code 4 and write nothing
 // (the model's SimulationStep), whatever the point: the second pass leaves them out.
@@ -149,12 +28,6 @@ bool AnswersKeepsNothing(const TCalCompo* entries, int32_t branch)
     return SharedArray<TCalCompo>::InRange(entries, branch) && entries[branch] == &CalCompo;
 }
 
-double Parameter(PTPa* Parms, int32_t k)
-{
-    if (Parms == nullptr || !SharedArray<double>::InRange(*Parms, k))
-        return std::numeric_limits<double>::quiet_NaN();
-    return (*Parms)[k];
-}
 
 void Measurement::FillBlock(int32_t Ni)
 {
@@ -231,134 +104,6 @@ bool Measurement::Prepare()
     }
     hMutex = mathLock();
     return true;
-}
-
-bool Measurement::SolvePoint(int32_t* iterations, double damping)
-{
-    const double limit = std::ceil(Parameter(Parms_, 3));
-    const int64_t imax = std::isfinite(limit) ? std::clamp<int64_t>(static_cast<int64_t>(std::max(limit, 0.0)), 0,
-                                                                     IterationsMax)
-                                              : 0;
-    // No iteration at all is no convergence.
-    BlkPar.Err = true;
-    *iterations = 0;
-    if (damping != 1.0)
-        dampedFrom_.assign(TV, TV + topo_.b);
-    for (int64_t i = 1; i <= imax; ++i) {
-        BlkPar.Err = false;
-        FillBlock(static_cast<int32_t>(i));
-        if (Acquire()) {
-            // Looked up at the first call of the measurement and kept: a loaded
-            // library's entries do not change, and a missing one ends it here.
-            if (newton_ == nullptr) {
-                newton_ = MathEntry<NewtonFn>("Newton");
-                newtonKept_ = MathEntry<NewtonKeptFn>("NewtonKept");
-            }
-            NewtonFn* newton = newton_;
-            if (newton == nullptr) {
-                Release();
-                sink_.SendNumberedError(Erreur::MeasureNewton);
-                return false;
-            }
-            // The topology stays as Prepare built it for the whole measurement:
-            // a library that takes the structure's stamp checks it once.
-            if (newtonKept_ != nullptr ? newtonKept_(&BlkPar, &structure_) : newton(&BlkPar))
-                BlkPar.Err = true;
-            Release();
-            ++*iterations;
-            ++summary_.newtonCalls;
-            if (!BlkPar.Err)
-                break;
-            if (damping != 1.0)
-                for (int32_t k = 0; k < topo_.b; ++k) {
-                    TV[k] = dampedFrom_[k] + damping * (TV[k] - dampedFrom_[k]);
-                    dampedFrom_[k] = TV[k];
-                }
-        } else {
-            // Without the mutex nothing was computed: the iteration did not converge.
-            BlkPar.Err = true;
-        }
-        if (sink_.TerminationRequested())
-            return false;
-    }
-    if (BlkPar.Err) {
-        s1 = u"! Error Point";
-        notConverged_ = true;
-        return false;
-    }
-    return true;
-}
-
-// Near a breakdown knee the current rises so steeply with the voltage that
-// Newton, started from the last point, can stop at the knee or swing between
-// two states and never settle. Tried again, each within the iteration limit:
-// from the last solution scaled to the new source voltage; on from where the
-// failed try ended with damped iterations (half of each step); then from the
-// last solution with the source moved in 2, 4, ... 64 equal damped steps, each
-// started from the one before.
-bool Measurement::SolveAgain(double& V, int32_t* iterations)
-{
-    constexpr double kDamping = 0.5;
-    constexpr int kMostSteps = 64;
-    const double target = V;
-    // First the last solution scaled to the new source voltage: past a knee it
-    // starts on the far side, which Newton cannot reach from the near one.
-    if (solvedV_ != 0.0) {
-        for (int32_t k = 0; k < topo_.b; ++k)
-            TV[k] = solvedTV_[k] * (target / solvedV_);
-        int32_t scaledIterations = 0;
-        notConverged_ = false;
-        const bool solved = SolvePoint(&scaledIterations);
-        *iterations += scaledIterations;
-        if (solved) {
-            s1.clear();
-            return true;
-        }
-        if (!notConverged_)
-            return false;
-    }
-    // Then on from where the failed try ended, damped harder each time: a swing
-    // between two states settles between them.
-    {
-        int32_t dampedIterations = 0;
-        notConverged_ = false;
-        const bool solved = SolvePoint(&dampedIterations, kDamping);
-        *iterations += dampedIterations;
-        if (solved) {
-            s1.clear();
-            return true;
-        }
-        if (!notConverged_)
-            return false;
-    }
-    // (The first point of a curve has no point before it to step from.)
-    for (int steps = 2; steps <= kMostSteps && target != solvedV_; steps *= 2) {
-        std::copy(solvedTV_.begin(), solvedTV_.end(), TV);
-        bool solved = true;
-        for (int k = 1; k <= steps && solved; ++k) {
-            V = k == steps ? target : solvedV_ + (target - solvedV_) * k / steps;
-            int32_t stepIterations = 0;
-            notConverged_ = false;
-            solved = SolvePoint(&stepIterations, kDamping);
-            *iterations += stepIterations;
-            if (!solved && !notConverged_) {
-                V = target;
-                return false;  // the measurement ends for another reason
-            }
-        }
-        if (solved) {
-            s1.clear();
-            return true;
-        }
-    }
-    V = target;
-    return false;
-}
-
-void Measurement::KeepSolution(double V)
-{
-    solvedV_ = V;
-    solvedTV_.assign(TV, TV + topo_.b);
 }
 
 bool Measurement::Pass(uint16_t op, bool first)
@@ -533,7 +278,9 @@ void Measurement::Run()
     summary_.completed = true;
 }
 
-}  // namespace
+}  // namespace measurement
+
+using namespace measurement;
 
 void MeasureSink::SendNumberedError(Erreur error) { ReportError(error); }
 
