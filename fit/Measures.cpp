@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <utility>
 
 #include "fit/BiasPoint.h"
@@ -18,19 +17,11 @@ std::optional<double> PositiveOrNothing(double v)
     return std::nullopt;
 }
 
-// fT = gm / (2 pi (Cbe + Cbc)) at the operating point, with the transconductance
-// of the collector current on the inner base-emitter voltage.
+// fT = gm / (2 pi (Cbe + Cbc)) at the operating point's inner voltages.
 std::optional<double> TransitionFrequency(const Device& device, const BiasPoint& p)
 {
-    const double step = 1e-6;
-    const auto up = device.Currents(p.vbeInner + step, p.vbcInner);
-    const auto down = device.Currents(p.vbeInner - step, p.vbcInner);
-    const auto cbe = device.Capacitance_F(Junction::BaseEmitter, p.vbeInner);
-    const auto cbc = device.Capacitance_F(Junction::BaseCollector, p.vbcInner);
-    if (!up || !down || !cbe || !cbc)
-        return std::nullopt;
-    const double gm = (up->Ic() - down->Ic()) / (2 * step);
-    return PositiveOrNothing(gm / (2 * std::numbers::pi * (*cbe + *cbc)));
+    const std::optional<double> fT = device.TransitionFrequency_Hz(p.vbeInner, p.vbcInner);
+    return fT ? PositiveOrNothing(*fT) : std::nullopt;
 }
 
 // One device at one temperature with the operating points solved on it so

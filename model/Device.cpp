@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "model/Derivation.h"
 #include "model/TemperatureLaw.h"
@@ -251,6 +252,19 @@ std::optional<double> Device::Capacitance_F(Junction j, double v_V) const
     if (EvaluateLine(in, e) != Outcome::Done)
         return std::nullopt;
     return e.result;
+}
+
+std::optional<double> Device::TransitionFrequency_Hz(double vbe_V, double vbc_V) const
+{
+    const double step = 1e-6;
+    const auto up = Currents(vbe_V + step, vbc_V);
+    const auto down = Currents(vbe_V - step, vbc_V);
+    const auto cbe = Capacitance_F(Junction::BaseEmitter, vbe_V);
+    const auto cbc = Capacitance_F(Junction::BaseCollector, vbc_V);
+    if (!up || !down || !cbe || !cbc)
+        return std::nullopt;
+    const double gm = (up->Ic() - down->Ic()) / (2 * step);
+    return gm / (2 * std::numbers::pi * (*cbe + *cbc));
 }
 
 }  // namespace qimtra

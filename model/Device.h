@@ -146,6 +146,11 @@ public:
     // negative): diffusion, depletion and constant parts.
     std::optional<double> Capacitance_F(Junction j, double v_V) const;
 
+    // The transition frequency gm / (2 pi (Cbe + Cbc)) at the inner junction
+    // voltages, with gm the collector current's derivative on Vb'e' and the
+    // capacitance lines' capacitances; nothing when a line refuses.
+    std::optional<double> TransitionFrequency_Hz(double vbe_V, double vbc_V) const;
+
 private:
     DataBlockValues dpt_{};
     std::array<LineValues, LinesPerTransistor> lines_{};
