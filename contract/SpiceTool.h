@@ -8,12 +8,15 @@
 #include "contract/UtilTrU4.h"
 
 // Forms of the export.
-inline constexpr int32_t QimSpiceCard = 0;        // a Gummel-Poon .model card that approximates the model
+inline constexpr int32_t QimSpiceCard = 0;        // a .model card that approximates the model: VBIC or Gummel-Poon,
+                                                  // whichever predicts the smaller deviation
 inline constexpr int32_t QimSpiceSubcircuit = 1;  // a subcircuit with behavioural sources that reproduces it
+inline constexpr int32_t QimSpiceGummelPoon = 2;  // a Gummel-Poon .model card
+inline constexpr int32_t QimSpiceVbic = 3;        // a VBIC .model card (LEVEL=4)
 
 struct QimSpiceRequest {
     int32_t record;      // from 1; 0 for every stored transistor, as one library
-    int32_t form;        // QimSpiceCard or QimSpiceSubcircuit
+    int32_t form;        // QimSpiceCard, QimSpiceSubcircuit, QimSpiceGummelPoon or QimSpiceVbic
     double temperature;  // °C: the card's fit and the headers
 };
 

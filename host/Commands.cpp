@@ -96,6 +96,8 @@ constexpr Argument kFitArguments[] = {
 
 constexpr Option kSpiceOptions[] = {
     {"subckt", 0, "", Value::Flag, "a subcircuit (pins collector, base, emitter) that reproduces the model exactly"},
+    {"model", 0, "vbic|gp", Value::Text,
+     "the card's kind: VBIC (LEVEL=4, with avalanche) or Gummel-Poon (default: the one whose predicted deviation is smaller)"},
     {"all", 0, "", Value::Flag, "every stored transistor, as one library (instead of PART)"},
     {"temp", 0, "C", Value::Number,
      "temperature in degrees Celsius the card is fitted at (default 25, the bench's; above -273.15, up to 1000)",
@@ -127,7 +129,7 @@ constexpr Command kCommands[] = {
     {"draw", "draw the test bench's charts of a stored transistor (offscreen) into a PNG file", kPartArgument,
      {kDrawOptions}, &DrawCommand},
     {"spice",
-     "write a stored transistor for SPICE simulators: a Gummel-Poon model card, or a subcircuit that "
+     "write a stored transistor for SPICE simulators: a VBIC or Gummel-Poon model card, or a subcircuit that "
      "reproduces the model exactly",
      kOptionalPartArgument, {kSpiceOptions}, &SpiceCommand},
     {"editor", "open the parameter editor as the plug-in's tool does", {}, {}, &EditorCommand},

@@ -1,6 +1,6 @@
-// qimhost spice N: a stored transistor for SPICE simulators, as a Gummel-Poon
-// model card (the default) or, with --subckt, as a subcircuit that reproduces
-// the model exactly; --all writes a library of every stored transistor. The
+// qimhost spice N: a stored transistor for SPICE simulators, as a model card
+// (VBIC or Gummel-Poon: --model, by default the one of the smaller predicted
+// deviation) or, with --subckt, as a subcircuit that reproduces the model exactly; --all writes a library of every stored transistor. The
 // text goes to stdout, or whole to --out FILE (written beside it first, then
 // moved into place, so that a failed write leaves nothing half written).
 #include <cstdio>
@@ -62,8 +62,16 @@ int SpiceCommand(Host& host, const CommandArgs& args)
     const bool all = args.Flag("all");
     if (all == (args.ArgumentCount() > 0))
         return UsageError(command, all ? "give either PART or --all, not both" : "give PART or --all");
-    QimSpiceRequest request{all ? 0 : args.Part(), args.Flag("subckt") ? QimSpiceSubcircuit : QimSpiceCard,
-                            args.Number("temp").value_or(kDefaultTemperature_degC)};
+    const std::optional<std::string> model = args.Text("model");
+    if (model && *model != "vbic" && *model != "gp")
+        return UsageError(command, "--model takes vbic or gp, not " + *model);
+    if (model && args.Flag("subckt"))
+        return UsageError(command, "give --model or --subckt, not both");
+    const int32_t form = args.Flag("subckt")   ? QimSpiceSubcircuit
+                         : !model              ? QimSpiceCard
+                         : *model == "vbic"    ? QimSpiceVbic
+                                               : QimSpiceGummelPoon;
+    QimSpiceRequest request{all ? 0 : args.Part(), form, args.Number("temp").value_or(kDefaultTemperature_degC)};
     const std::string outPath = args.Text("out").value_or("-");
 
     auto* spice = host.PluginEntry<QimTraSpiceFn>("QimTraSpice");

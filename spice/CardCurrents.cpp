@@ -29,7 +29,7 @@ CardTerms TermsOf(const SpiceDevice& d, const Diodes& k)
 {
     const double q2 = k.cbe / d.Core().IKneeBe_A + k.cbc / d.Core().IKneeBc_A;
     const double highInjection = (1.0 + std::sqrt(std::fmax(0.0, 1.0 + 4.0 * q2))) / 2.0;
-    return {(k.cbe - k.cbc) / highInjection, k.cbc / d.Bc().gain + k.leakBc};
+    return {(k.cbe - k.cbc) / highInjection, k.cbc / d.Bc().gain + k.leakBc, k.cbe / highInjection};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ TerminalCurrents CardCurrentsWithoutEarly(const SpiceDevice& d, const Temperatur
 // base-collector diode and leakage currents.
 struct CardTerms {
     double A_A, B_A;
+    double forward_A;  // IS (e^(Vbe/nUt) - 1) over the high-injection term: TF times its derivative is Cde at q1 = 1
 };
 CardTerms CardTermsAt(const SpiceDevice& d, const Temperature& t, double Vbe_V, double Vbc_V);
 

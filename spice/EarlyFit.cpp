@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "spice/CardCurrents.h"
+#include "spice/MinimaxFit.h"
 
 namespace qimspice {
 
@@ -13,8 +14,6 @@ namespace {
 constexpr double kBenchSourceResistance_Ohm = 1.0;
 constexpr double kBenchBaseShunt_Ohm = 1e8;  // in parallel with the base current source
 constexpr int kBisections = 60;
-constexpr int kVceSamples = 48;
-constexpr int kLawsonIterations = 400;
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // The x in [lo, hi] where the increasing function f crosses 0.
@@ -47,82 +46,21 @@ struct Sample {
 
 double Residual(const Sample& s, double u, double w) { return (s.A * (1.0 - s.Vbc * u - s.Vbe * w) - s.B) / s.ic - 1.0; }
 
-struct Solution {
-    double u = 0, w = 0, worst = kInfinite;
-    int at = -1;
-};
-
-// Minimax fit of the free reciprocals (u, w, or both) by Lawson's iteration:
-// weighted least squares whose weights grow with each sample's residual, which
-// converges to the smallest largest residual. With at most two unknowns each
-// least-squares step is a 2 x 2 system solved in closed form (this layer is
-// also built where no linear-algebra library is at hand).
-Solution Minimax(const std::vector<Sample>& samples, bool freeU, bool freeW)
+// Minimax on the samples: residual i = a_i u + b_i w - c_i exactly.
+MinimaxSolution FitReciprocals(const std::vector<Sample>& samples, bool freeU, bool freeW)
 {
-    const size_t n = samples.size();
-    // Residual i = a_i u + b_i w - c_i.
-    std::vector<double> a(n), b(n), c(n), weight(n, 1.0 / static_cast<double>(n));
-    for (size_t i = 0; i < n; ++i) {
-        const Sample& s = samples[i];
-        a[i] = freeU ? -s.A * s.Vbc / s.ic : 0.0;
-        b[i] = freeW ? -s.A * s.Vbe / s.ic : 0.0;
-        c[i] = 1.0 - (s.A - s.B) / s.ic;
-    }
-    Solution best;
-    const auto consider = [&](double u, double w) {
-        Solution s{u, w, 0.0, -1};
-        for (size_t i = 0; i < n; ++i) {
-            const double r = std::fabs(Residual(samples[i], u, w));
-            if (r > s.worst) {
-                s.worst = r;
-                s.at = static_cast<int>(i);
-            }
-        }
-        if (s.worst < best.worst)
-            best = s;
-    };
-    consider(0.0, 0.0);
-    if (!freeU && !freeW)
-        return best;
-    for (int k = 0; k < kLawsonIterations; ++k) {
-        double saa = 0, sab = 0, sbb = 0, sac = 0, sbc = 0;
-        for (size_t i = 0; i < n; ++i) {
-            saa += weight[i] * a[i] * a[i];
-            sab += weight[i] * a[i] * b[i];
-            sbb += weight[i] * b[i] * b[i];
-            sac += weight[i] * a[i] * c[i];
-            sbc += weight[i] * b[i] * c[i];
-        }
-        double u = 0.0, w = 0.0;
-        if (freeU && freeW) {
-            const double det = saa * sbb - sab * sab;
-            if (!(std::fabs(det) > 0.0))
-                break;
-            u = (sac * sbb - sbc * sab) / det;
-            w = (saa * sbc - sab * sac) / det;
-        } else if (freeU) {
-            u = sac / saa;
-        } else {
-            w = sbc / sbb;
-        }
-        if (!std::isfinite(u) || !std::isfinite(w))
-            break;
-        consider(u, w);
-        double total = 0.0;
-        for (size_t i = 0; i < n; ++i) {
-            const double r = std::fabs(a[i] * u + b[i] * w - c[i]);
-            weight[i] *= r;
-            total += weight[i];
-        }
-        if (!(total > 0.0))
-            break;
-        for (double& x : weight)
-            x /= total;
-    }
-    return best;
+    std::vector<MinimaxRow> rows;
+    for (const Sample& s : samples)
+        rows.push_back({-s.A * s.Vbc / s.ic, -s.A * s.Vbe / s.ic, 1.0 - (s.A - s.B) / s.ic});
+    return Minimax(rows, freeU, freeW, [&](size_t i, double u, double w) { return Residual(samples[i], u, w); });
 }
 
 }  // namespace
+
+double CardBaseVoltage(const std::function<TerminalCurrents(double, double)>& currents, double Ib_A, double VceInside_V)
+{
+    return BaseVoltage(currents, Ib_A, VceInside_V);
+}
 
 BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib_A, double Vce_V)
 {
@@ -150,8 +88,8 @@ std::vector<Sample> FitSamples(const SpiceDevice& d, const Temperature& t, doubl
     // Every curve of the bench, the leakage at Ib = 0 among them where it reaches 1 uA.
     for (int k = 0; k <= curves; ++k) {
         const double Ib = k * step;
-        for (int j = 0; j < kVceSamples; ++j) {
-            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (kVceSamples - 1);
+        for (int j = 0; j < FitVceSamples; ++j) {
+            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (FitVceSamples - 1);
             const BenchPoint p = SolveBenchPoint(d, t, Ib, Vce);
             if (!(p.ic_A >= FitIcLeast_A) || !std::isfinite(p.ic_A))
                 continue;
@@ -178,12 +116,12 @@ EarlyFit FitEarlyVoltages(const SpiceDevice& d, double TempC_degC)
     fit.points = static_cast<int>(samples.size());
     if (samples.empty())
         return fit;
-    Solution best = Minimax(samples, true, true);
+    MinimaxSolution best = FitReciprocals(samples, true, true);
     if (best.u < 0.0 || best.w < 0.0) {
         // A negative Early voltage is no card a simulator takes: keep the terms that stay positive.
-        Solution onlyU = Minimax(samples, true, false);
-        Solution onlyW = Minimax(samples, false, true);
-        Solution none = Minimax(samples, false, false);
+        const MinimaxSolution onlyU = FitReciprocals(samples, true, false);
+        const MinimaxSolution onlyW = FitReciprocals(samples, false, true);
+        const MinimaxSolution none = FitReciprocals(samples, false, false);
         best = none;
         if (onlyU.u >= 0.0 && onlyU.worst < best.worst)
             best = onlyU;

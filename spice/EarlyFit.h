@@ -6,6 +6,8 @@
 // deviation, from the model's over the bench's default sweep.
 #pragma once
 
+#include <functional>
+
 #include "spice/DeviceAtTemperature.h"
 #include "spice/SpiceDevice.h"
 
@@ -16,6 +18,8 @@ namespace qimspice {
 inline constexpr double FitVceLow_V = 1.0;
 inline constexpr double FitVceHighShare = 0.7;
 inline constexpr double FitIcLeast_A = 1e-6;
+// Points per curve between those ends.
+inline constexpr int FitVceSamples = 48;
 
 struct EarlyFit {
     double VAF_V;           // infinite when the fit leaves the term out
@@ -40,5 +44,11 @@ struct BenchPoint {
     double ic_A;
 };
 BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib_A, double Vce_V);
+
+// The Vbe at which a card's base current (currents(Vbe, Vbc).ib_A, rising with
+// Vbe below the bench's full scale) takes what the bench's source of Ib leaves
+// beside its 1e8 ohm shunt, with the collector-emitter voltage held at
+// VceInside inside the series resistances.
+double CardBaseVoltage(const std::function<TerminalCurrents(double, double)>& currents, double Ib_A, double VceInside_V);
 
 }  // namespace qimspice

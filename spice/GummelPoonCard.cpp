@@ -18,14 +18,21 @@ double BuiltInVoltage300_V(const SpiceDevice& d, const JunctionData& j)
     return BuiltInVoltage_V(Ut, j.dopingProduct, Ni);
 }
 
-std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& fit)
+double ReverseTransitTime_s(const SpiceDevice& d)
+{
+    return static_cast<double>(ChargeQ32) / 2.0 * d.Bc().chargeFactor * d.Bc().nCap / d.Core().IS_A;
+}
+
+double GummelPoonDepletion_F(double V, double Cj0, double Vj, double M)
+{
+    if (V < GummelPoonFC * Vj)
+        return Cj0 / std::pow(1.0 - V / Vj, M);
+    return Cj0 / std::pow(1.0 - GummelPoonFC, 1.0 + M) * (1.0 - GummelPoonFC * (1.0 + M) + M * V / Vj);
+}
+
+std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& fit, double TF_s)
 {
     const double r = ThermalVoltageRatio();
-    // The diffusion capacitance (q/2)(Q/Ut) e^(V/nUt) is the transit time times
-    // the diode's conductance IS/(nUt) e^(V/nUt).
-    const auto transitTime = [&](const JunctionData& j) {
-        return static_cast<double>(ChargeQ32) / 2.0 * j.chargeFactor * j.nCap / d.Core().IS_A;
-    };
     std::vector<CardParameter> p{
         {"IS", d.Core().IS_A},
         {"BF", d.Be().gain},
@@ -53,8 +60,8 @@ std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& 
         {"CJC", d.Bc().Cj0_F},
         {"VJC", BuiltInVoltage300_V(d, d.Bc())},
         {"MJC", d.Bc().m},
-        {"TF", transitTime(d.Be())},
-        {"TR", transitTime(d.Bc())},
+        {"TF", TF_s},
+        {"TR", ReverseTransitTime_s(d)},
         {"EG", d.Be().Eg_eV / r},
         {"XTI", 3.0},
         {"XTB", 0.0},

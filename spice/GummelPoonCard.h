@@ -29,7 +29,17 @@ struct CardParameter {
 // Built-in voltage of a junction at 300 K: Ut ln(dopingProduct / ni^2).
 double BuiltInVoltage300_V(const SpiceDevice& d, const JunctionData& j);
 
-// The card's parameters; VAF and VAR are left out when the fit makes them infinite.
-std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& fit);
+// The card's parameters with the forward transit time TF; VAF and VAR are
+// left out when the fit makes them infinite.
+std::vector<CardParameter> CardParameters(const SpiceDevice& d, const EarlyFit& fit, double TF_s);
+
+// The card's reverse transit time: the model's base-collector diffusion
+// capacitance (q/2)(QC/Ut) e^(V/nUt) as TR times the diode's conductance.
+double ReverseTransitTime_s(const SpiceDevice& d);
+
+// The depletion capacitance a Gummel-Poon card gives a junction: Cj0/(1 - V/Vj)^M
+// below FC Vj (FC = 0.5, the default), SPICE's straight line above.
+inline constexpr double GummelPoonFC = 0.5;
+double GummelPoonDepletion_F(double V_V, double Cj0_F, double Vj_V, double M);
 
 }  // namespace qimspice

@@ -11,7 +11,9 @@
 namespace qimspice {
 
 enum class SpiceForm {
-    Card,        // a Gummel-Poon .model card that approximates the model
+    Card,        // the card of the smaller predicted deviation, VBIC or Gummel-Poon
+    GummelPoon,  // a Gummel-Poon .model card that approximates the model
+    Vbic,        // a VBIC .model card (LEVEL=4) that approximates it, avalanche included
     Subcircuit,  // a subcircuit with behavioural sources that reproduces it
 };
 

@@ -119,8 +119,10 @@ int32_t Export(TabDll* PD, PTPa* Parms, const QimSpiceRequest& request, std::str
     if (!stored)
         return QimSpiceNoDatabase;
     result->records = stored->records;
-    const qimspice::SpiceForm form =
-        request.form == QimSpiceSubcircuit ? qimspice::SpiceForm::Subcircuit : qimspice::SpiceForm::Card;
+    const qimspice::SpiceForm form = request.form == QimSpiceSubcircuit   ? qimspice::SpiceForm::Subcircuit
+                                      : request.form == QimSpiceGummelPoon ? qimspice::SpiceForm::GummelPoon
+                                      : request.form == QimSpiceVbic       ? qimspice::SpiceForm::Vbic
+                                                                           : qimspice::SpiceForm::Card;
     // The record placed, or nothing with the reason in *reason and *status.
     const auto place = [&](int32_t record, std::string* reason, int32_t* status) {
         const std::string& name = stored->names[static_cast<size_t>(record - 1)];

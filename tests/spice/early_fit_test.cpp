@@ -82,7 +82,7 @@ TEST(GummelPoonCard, CarriesTheModelsConstantsAndTemperatureLaw)
     // The model holds k and q in single precision.
     EXPECT_NEAR(r, (1.38e-23 / 1.6e-19) / (1.380649e-23 / 1.602176634e-19), 1e-7);
     std::map<std::string, double> p;
-    for (const CardParameter& c : CardParameters(d, fit))
+    for (const CardParameter& c : CardParameters(d, fit, 1e-9))
         p[std::string(c.name)] = c.value;
     EXPECT_EQ(p.at("IS"), d.Core().IS_A);
     EXPECT_EQ(p.at("BF"), 200.0);
@@ -94,6 +94,7 @@ TEST(GummelPoonCard, CarriesTheModelsConstantsAndTemperatureLaw)
     EXPECT_EQ(p.at("TNOM"), 26.85);
     EXPECT_EQ(p.at("VAF"), fit.VAF_V);
     EXPECT_EQ(p.at("RB"), 10.0);
+    EXPECT_EQ(p.at("TF"), 1e-9);
     // The built-in voltage at 300 K of NB NE = 1e48 with ni of 4.7e21 TK^1.5 e^(-Eg/2kT).
     const double ni = 4.7e21 * std::pow(300.0, 1.5) * std::exp(-1.12 * 1.6e-19 / (2 * 1.38e-23 * 300.0));
     EXPECT_NEAR(p.at("VJE"), 1.38e-23 * 300 / 1.6e-19 * std::log(1e48 / (ni * ni)), 1e-5);

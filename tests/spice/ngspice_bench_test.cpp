@@ -25,9 +25,12 @@ constexpr double kCardVceShare = 0.7;
 // drops; ngspice may find it this much further off than the header says.
 constexpr double kCardFitSlack = 0.005;
 // The header's own prediction is held to a fixed ceiling, so that a worse fit
-// cannot pass by predicting more: the sample cards predict 3.4 to 15.9 % at
-// the three temperatures, and 25 % leaves room above the worst of them.
-constexpr double kCardMostPredicted = 0.25;
+// cannot pass by predicting more. The default card (VBIC on every sample, as
+// its avalanche makes it the better) must be within 5 %; the Gummel-Poon cards
+// predict 3.4 to 15.9 % at the three temperatures, and 25 % leaves room above
+// the worst of them.
+constexpr double kDefaultCardMostPredicted = 0.05;
+constexpr double kGummelPoonMostPredicted = 0.25;
 
 std::string Where(const Deviation& d)
 {
@@ -37,11 +40,14 @@ std::string Where(const Deviation& d)
     return text;
 }
 
-std::string Export(int record, double tempC, bool subckt)
+// `form`: "--subckt", "--model gp", or "" for the default card.
+std::string Export(int record, double tempC, const std::string& form)
 {
     std::vector<std::string> args{"spice", std::to_string(record), "--temp", std::to_string(tempC)};
-    if (subckt)
-        args.push_back("--subckt");
+    if (form == "--subckt")
+        args.push_back(form);
+    else if (!form.empty())
+        args.insert(args.end(), {"--model", form.substr(form.find(' ') + 1)});
     const Outcome run = RunQimhost(args);
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
@@ -73,7 +79,7 @@ TEST_P(NgspiceBench, SubcircuitReproducesTheModel)
     for (size_t r = 1; r <= names_.size(); ++r) {
         SCOPED_TRACE("record " + std::to_string(r) + " " + names_[r - 1] + " at " + std::to_string(tempC) + " degC");
         const BenchSweep sweep = RunBenchSweep(static_cast<int>(r), tempC);
-        const SpiceCurves spice = SimulateWithNgspice(Export(static_cast<int>(r), tempC, true), sweep, tempC);
+        const SpiceCurves spice = SimulateWithNgspice(Export(static_cast<int>(r), tempC, "--subckt"), sweep, tempC);
         const Comparison c = Compare(sweep, spice, kSubcircuitVceLow_V, sweep.vceMax);
         std::printf("subckt %-9s %6.1f degC: Ic %.2e at %s | Vbe %.2e V at Vce = %.4g V, Ib = %.4g A (%d points)\n",
                     names_[r - 1].c_str(), tempC, c.ic.worst, Where(c.ic).c_str(), c.vbe.worst, c.vbe.model.vce,
@@ -88,17 +94,21 @@ TEST_P(NgspiceBench, SubcircuitReproducesTheModel)
 TEST_P(NgspiceBench, CardStaysWithinWhatItsHeaderSays)
 {
     const double tempC = GetParam();
-    for (size_t r = 1; r <= names_.size(); ++r) {
-        SCOPED_TRACE("record " + std::to_string(r) + " " + names_[r - 1] + " at " + std::to_string(tempC) + " degC");
-        const std::string card = Export(static_cast<int>(r), tempC, false);
+    for (size_t r = 1; r <= names_.size(); ++r)
+        for (const auto& [form, ceiling] : {std::pair<std::string, double>{"", kDefaultCardMostPredicted},
+                                            {"--model gp", kGummelPoonMostPredicted}}) {
+        SCOPED_TRACE("record " + std::to_string(r) + " " + names_[r - 1] + " at " + std::to_string(tempC) + " degC " + form);
+        const std::string card = Export(static_cast<int>(r), tempC, form);
         const double predicted = PredictedDeviation(card);
         const BenchSweep sweep = RunBenchSweep(static_cast<int>(r), tempC);
         const SpiceCurves spice = SimulateWithNgspice(card, sweep, tempC);
         const Comparison c = Compare(sweep, spice, kCardVceLow_V, kCardVceShare * sweep.vceMax);
-        std::printf("card   %-9s %6.1f degC: Ic %.4f (header %.4f) at %s (%d points)\n", names_[r - 1].c_str(), tempC,
-                    c.ic.worst, predicted, Where(c.ic).c_str(), c.ic.compared);
+        std::printf("card %-4s %-9s %6.1f degC: Ic %.4f (header %.4f) at %s (%d points)\n",
+                    form.empty() ? "best" : "gp", names_[r - 1].c_str(), tempC, c.ic.worst, predicted, Where(c.ic).c_str(),
+                    c.ic.compared);
         EXPECT_GT(predicted, 0.0) << card;
-        EXPECT_LE(predicted, kCardMostPredicted) << card;
+        EXPECT_LE(predicted, ceiling) << card;
+        EXPECT_LE(c.ic.worst, ceiling) << Where(c.ic);
         EXPECT_GT(c.ic.compared, 0) << spice.log;
         EXPECT_EQ(c.missing, 0) << spice.log;
         EXPECT_LE(c.ic.worst, predicted + kCardFitSlack) << Where(c.ic);

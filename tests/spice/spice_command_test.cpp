@@ -65,7 +65,7 @@ void SetRecord(std::string& xml, int record, const std::string& field, const std
 
 TEST(SpiceCommand, CardOfAnNpnWithItsHeader)
 {
-    const Outcome run = RunQimhost({"spice", "1"});
+    const Outcome run = RunQimhost({"spice", "1", "--model", "gp"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> names = StoredNames();
     ASSERT_FALSE(names.empty());
@@ -78,6 +78,38 @@ TEST(SpiceCommand, CardOfAnNpnWithItsHeader)
                           " TR=", " EG=", " XTI=3 ", " TNOM=26.85)"})
         EXPECT_TRUE(Contains(run.out, p)) << p << " in\n" << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(SpiceCommand, VbicCardWithItsAvalancheAndTheOtherCardsPrediction)
+{
+    const std::vector<std::string> names = StoredNames();
+    ASSERT_GE(names.size(), 4u);
+    const Outcome run = RunQimhost({"spice", names[3], "--model", "vbic"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "QimTra record 4 as a VBIC model card (LEVEL=4), fitted at 25 \u00b0C")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n.model " + names[3] + " PNP (LEVEL=4 TNOM=25 IS=")) << run.out;
+    for (const char* p : {" AVC1=", " AVC2=", " VEF=", " IBEI=", " IBCN=", " CBEO=", " CBCO=", " TF=", " XIS="})
+        EXPECT_TRUE(Contains(run.out, p)) << p << " in\n" << run.out;
+    EXPECT_TRUE(Contains(run.out, "The Gummel-Poon card (--model gp) predicts ")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "TF matches the model's fT = ")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "AVC1=0 ")) << run.out;
+}
+
+TEST(SpiceCommand, TheDefaultCardIsTheOneThatPredictsLess)
+{
+    const std::regex predicted(R"(at most ([0-9.]+) % predicted)");
+    const std::regex other(R"(card \(--model (vbic|gp)\) predicts ([0-9.]+) %)");
+    for (int record = 1; record <= static_cast<int>(StoredNames().size()); ++record) {
+        const Outcome run = RunQimhost({"spice", std::to_string(record)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::smatch own, theOther;
+        ASSERT_TRUE(std::regex_search(run.out, own, predicted)) << run.out;
+        ASSERT_TRUE(std::regex_search(run.out, theOther, other)) << run.out;
+        EXPECT_LE(std::stod(own[1]), std::stod(theOther[2])) << run.out;
+        // The default is the card of its own kind, byte for byte.
+        const std::string ownKind = theOther[1] == "gp" ? "vbic" : "gp";
+        EXPECT_EQ(RunQimhost({"spice", std::to_string(record), "--model", ownKind}).out, run.out);
+    }
 }
 
 TEST(SpiceCommand, SubcircuitOfAPnpByName)
@@ -107,7 +139,7 @@ TEST(SpiceCommand, LibraryOfEveryStoredTransistorIntoAFile)
     EXPECT_TRUE(run.out.empty());
     const std::string text = ReadFile(file);
     const size_t count = StoredNames().size();
-    EXPECT_EQ(text.rfind("* QimTra transistors: " + std::to_string(count) + " Gummel-Poon model cards", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("* QimTra transistors: " + std::to_string(count) + " model cards, each VBIC", 0), 0u) << text;
     EXPECT_EQ(Count(text, "^\\.model "), static_cast<int>(count));
     EXPECT_FALSE(Contains(text, "an older library"));
     EXPECT_FALSE(fs::exists(file + ".partial"));
@@ -128,6 +160,8 @@ TEST(SpiceCommand, BadInputGivesAReasonAndWritesNothing)
         {{"spice", "1", "--temp", "warm", "--out", file}, 2},    // not a number
         {{"spice", "1", "--out", folder + "/no/such/folder/model.lib"}, 1},  // cannot be written
         {{"spice", "1", "--out", folder}, 1},                    // a folder, not a file
+        {{"spice", "1", "--model", "hicum", "--out", file}, 2},  // no such card
+        {{"spice", "1", "--model", "gp", "--subckt", "--out", file}, 2},  // a card and a subcircuit
     };
     for (const Case& c : cases) {
         const Outcome run = RunQimhost(c.args);
