@@ -79,13 +79,14 @@ std::string BuiltInExpression(const SpiceDevice& d, const JunctionData& j)
 }
 
 // The junction's charge, whose derivative is the model's capacitance: the
-// diffusion charge (q/2) Q n e^(V/nUt), the constant Cx V, and in reverse bias
+// diffusion charge (q/2) Q F n e^(V/nUt), the constant Cx V, and in reverse bias
 // the depletion charge Cj0 Vbi/(1 - M) (1 - (1 - V/Vbi)^(1 - M)).
 std::string ChargeExpression(const SpiceDevice& d, const JunctionData& j, const std::string& V)
 {
     const std::string builtIn = BuiltInExpression(d, j);
-    const std::string diffusion =
-        N(static_cast<double>(ChargeQ32) / 2.0 * j.chargeFactor * j.nCap) + "*" + Exponential(V, j.nCap);
+    // The stored charge follows the transport current's law F, as the capacitance line's does.
+    const std::string diffusion = N(static_cast<double>(ChargeQ32) / 2.0 * j.chargeFactor * j.nCap) + "*" +
+                                  SaturationLawText(j.Eg_eV) + "*" + Exponential(V, j.nCap);
     const std::string depletionCharge =
         j.m == 1.0 ? "-" + N(j.Cj0_F) + "*" + builtIn + "*ln(1-" + V + "/" + builtIn + ")"
                    : N(j.Cj0_F / (1.0 - j.m)) + "*" + builtIn + "*(1-pwr(1-" + V + "/" + builtIn + "," + N(1.0 - j.m) + "))";
@@ -176,7 +177,7 @@ std::string WriteSubcircuit(const SpiceDevice& d, const std::string& name)
         s += "Bav " + pBc + " " + nBc + " I=(" + Vbc + ">=0 ? 0 : (" + Vbc + "<=-" + BV + " ? " +
              N(qimtra::BreakdownSlope_A_per_V) + "*(" + Vbc + "+" + BV + ") : -" + avalanche + "))\n";
     }
-    s += "* junction charges, whose derivatives are the model's capacitances: diffusion (q/2) Q n e^(V/nUt),\n"
+    s += "* junction charges, whose derivatives are the model's capacitances: diffusion (q/2) Q F n e^(V/nUt),\n"
          "* constant Cx V, depletion Cj0 Vbi/(1-M) (1 - (1 - V/Vbi)^(1-M)) in reverse bias,\n"
          "* Vbi = Ut ln(NxNy/Ni^2), Ni = NiC TK^1.5 e^(-Eg q/(2 k TK))\n";
     s += "Cbe " + pBe + " " + nBe + " Q='" + ChargeExpression(d, be, Vbe) + "'\n";

@@ -14,6 +14,9 @@ namespace qimspice {
 using Temperature = qimtra::DeviceTemperature;
 
 std::string TemperatureKelvinText();  // "(temper+273.15)"
+// F = (TK / 300)^3 e^(Eg q / k (1/300 - 1/TK)) of band gap Eg.
+std::string SaturationLawText(double Eg_eV);
+// F of the transport current, which every saturation current and stored charge follows.
 std::string TransportFactorText(const SpiceDevice& d);
 std::string LeakFactorText(const SpiceDevice& d, const JunctionData& j);
 
