@@ -41,6 +41,15 @@ std::string Where(const Deviation& d)
 }
 
 // `form`: "--subckt", "--model gp", or "" for the default card.
+// The sweep without its curve at Ib = 0.
+BenchSweep WithoutOpenBase(BenchSweep sweep)
+{
+    for (size_t k = 0; k < sweep.curves.size(); ++k)
+        if (sweep.baseCurrents[k] == 0.0)
+            sweep.curves[k].clear();
+    return sweep;
+}
+
 std::string Export(int record, double tempC, const std::string& form)
 {
     std::vector<std::string> args{"spice", std::to_string(record), "--temp", std::to_string(tempC)};
@@ -111,7 +120,10 @@ TEST_P(NgspiceBench, CardStaysWithinWhatItsHeaderSays)
         EXPECT_LE(c.ic.worst, ceiling) << Where(c.ic);
         EXPECT_GT(c.ic.compared, 0) << spice.log;
         EXPECT_EQ(c.missing, 0) << spice.log;
-        EXPECT_LE(c.ic.worst, predicted + kCardFitSlack) << Where(c.ic);
+        // The open base's curve is left to the ceiling: there ngspice's gmin across the junctions
+        // (1e-12 S, some 3e-11 A at 28 V) is a share of the leakage the base feeds, which no card predicts.
+        const Comparison driven = Compare(WithoutOpenBase(sweep), spice, kCardVceLow_V, kCardVceShare * sweep.vceMax);
+        EXPECT_LE(driven.ic.worst, predicted + kCardFitSlack) << Where(driven.ic);
     }
 }
 
