@@ -13,7 +13,9 @@ TransitMatch MatchTransitTime(const SpiceDevice& d, double TempC_degC, const Car
     const double step = d.bench.PasIb;
     const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.IbMaxi / step + 1e-9)) : 0;
     match.Ib_A = std::fmax(1, (curves + 1) / 2) * step;
-    match.Vce_V = d.bench.VceTyp;
+    // The middle of the fitted stretch: at the bench's typical Vce (1 V behind 1 ohm) a power
+    // transistor's middle curve is saturated, where Cbc's diffusion charge leaves fT no meaning.
+    match.Vce_V = 0.5 * (FitVceLow_V + FitVceHighShare * d.bench.VceMaxi);
     const Temperature t = d.device.TermsAt(TempC_degC);
     const BenchPoint m = SolveBenchPoint(d, t, match.Ib_A, match.Vce_V);
     match.Ic_A = m.ic_A;

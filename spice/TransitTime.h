@@ -1,6 +1,6 @@
 // The card's forward transit time matched to the model's transition frequency
 // fT = gm / (2 pi (Cbe + Cbc)) at the fit's middle operating point (the bench's
-// middle base-current curve at its typical Vce), not only to its DC: TF is
+// middle base-current curve in the middle of the fitted Vce stretch), not only to its DC: TF is
 // what the card's capacitance lacks there, over the derivative of the charge
 // TF multiplies.
 #pragma once
