@@ -1,15 +1,16 @@
 // Detects arithmetic faults (division by zero, overflow, invalid operation) in
 // a stretch of floating-point code through the status flags, without traps.
+// The caller's floating-point state is kept around it (platform/FloatState.h):
+// a flag set before the stretch does not count, none raised in it leaks out.
 #pragma once
 
-#include <cfenv>
+#include "platform/FloatState.h"
 
 namespace qimtra {
 
 class FloatFaultScope {
 public:
-    FloatFaultScope() { std::feholdexcept(&saved_); }
-    ~FloatFaultScope() { std::fesetenv(&saved_); }
+    FloatFaultScope() = default;
     FloatFaultScope(const FloatFaultScope&) = delete;
     FloatFaultScope& operator=(const FloatFaultScope&) = delete;
 
@@ -20,9 +21,9 @@ public:
     bool Faulted(const Values&... computed) const
     {
         (ComputedBefore(computed), ...);
-        return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
+        return state_.Faulted();
     }
-    void Clear() { std::feclearexcept(FE_ALL_EXCEPT); }
+    void Clear() { state_.Clear(); }
 
     template <class Value>
     static void ComputedBefore(const Value& value)
@@ -31,7 +32,7 @@ public:
     }
 
 private:
-    std::fenv_t saved_;
+    platform::FloatStateScope state_;
 };
 
 }  // namespace qimtra

@@ -1,5 +1,7 @@
 // The shell around every export: no exception may reach the host. A fault that
 // escapes the operation's own checks is reported as a line naming the export.
+// The host's floating-point state is kept: the export runs with every exception
+// masked and no flag set, and the host finds its own state again afterwards.
 #pragma once
 
 #include <exception>
@@ -8,12 +10,14 @@
 #include <utility>
 
 #include "plugin/Messages.h"
+#include "platform/FloatState.h"
 
 namespace qimtra {
 
 template <class Result, class Body>
 Result GuardExport(std::u16string_view exportName, Result failure, Body&& body) noexcept
 {
+    const platform::FloatStateScope hostFloatState;
     try {
         return std::forward<Body>(body)();
     } catch (const std::bad_alloc&) {

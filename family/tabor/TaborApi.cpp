@@ -14,6 +14,7 @@
 #include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/FileGuard.h"
 #include "family/tabor/SaveSteps.h"
+#include "platform/FloatState.h"
 #include "platform/Text.h"
 
 namespace tabor {
@@ -48,10 +49,12 @@ private:
 }
 
 // Runs one entry point under the lock: the error text is cleared first and set from
-// any failure, which becomes the entry point's failure result.
+// any failure, which becomes the entry point's failure result. The caller's
+// floating-point state is kept (the number conversions run with the library's own).
 template <class Result, class Body>
 Result Guarded(const char* entry, Result failure, Body&& body) noexcept
 {
+    const platform::FloatStateScope callerFloatState;
     try {
         State& state = TheState();
         std::lock_guard<std::mutex> lock(state.mutex);
