@@ -1,5 +1,6 @@
 #include "plugin/WindowsLibrary.h"
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -16,21 +17,31 @@ namespace qimtra {
 
 namespace {
 
-// The file of the windows' library: beside the file of this one.
+#ifndef _WIN32
+// The file of the windows' library: beside the file of this one. The loader
+// knows this library by the name it was loaded with, which may be relative to
+// the folder that was current then; the host may change folder since. So the
+// name is made absolute while the library is being loaded.
+std::string FolderOfThisLibrary()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&FolderOfThisLibrary), &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == '\0')
+        return {};
+    std::error_code failure;
+    const std::filesystem::path self = std::filesystem::absolute(info.dli_fname, failure);
+    return failure ? std::string() : self.parent_path().string() + "/";
+}
+
+const std::string folderOfThisLibrary = FolderOfThisLibrary();
+
 std::string WindowsLibraryPath()
 {
-#ifndef _WIN32
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&WindowsLibraryPath), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    const std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) +
-           platform::SharedLibraryFile("QimTraWindows");
-#else
-    return {};  // the Windows build has no windows
-#endif
+    return folderOfThisLibrary + platform::SharedLibraryFile("QimTraWindows");
 }
+#else
+std::string WindowsLibraryPath() { return {}; }  // the Windows build has no windows
+#endif
 
 }  // namespace
 

@@ -2,8 +2,16 @@
 // registration entries are found by name and work through their C signatures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "tests/support/ChildProcess.h"
+#endif
+
+#include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "platform/Module.h"
 #include "tests/support/HostHarness.h"
@@ -97,3 +105,35 @@ TEST_F(PluginLibrary, ExportsEntryPointsOnlyNotItsInnerCode)
     EXPECT_EQ(platform::FindEntry(module, "NoSuchEntry"), nullptr);
     EXPECT_EQ(platform::FindEntry(0, "PElectro"), nullptr);
 }
+
+#ifndef _WIN32
+// A host that loads the plug-in by a relative name and then changes folder:
+// the windows' library is still found beside the plug-in's file.
+TEST(PluginLibraryByRelativeName, FindsItsWindowsAfterTheHostChangesFolder)
+{
+    const std::string windows = platform::SharedLibraryFile("QimTraWindows");
+    if (!std::filesystem::exists(qimtest::BinaryPath(windows)))
+        GTEST_SKIP() << "this build has no windows' library";
+    const qimtest::ChildResult child = qimtest::InChild([] {
+        qimtest::HostHarness host;
+        if (::chdir(qimtest::BinaryDir().c_str()) != 0)
+            return std::string("cannot enter the build's folder");
+        const platform::ModuleHandle module = platform::LoadModule("./" + platform::SharedLibraryFile("QimTra"));
+        if (::chdir("/") != 0 || module == 0)
+            return std::string("cannot load the plug-in by a relative name");
+        auto* electro = platform::FindEntryAs<PElectroFn>(module, "PElectro");
+        auto* plot = platform::FindEntryAs<QimTraPlotFn>(module, "QimTraPlot");
+        electro(host.owner.Handle(), host.window.Handle(), 9, &host.table);
+        // The windows' library refuses a missing request; the library without
+        // it would say that the windows are not part of the build.
+        QimPlotResult result{};
+        plot(&host.table, &host.parameters, nullptr, &result);
+        std::string lines;
+        for (const std::string& line : host.window.LinesUtf8())
+            lines += line + "\n";
+        return "outcome " + std::to_string(result.outcome) + "\n" + lines;
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "outcome " + std::to_string(QimPlotRefused) + "\n");
+}
+#endif
