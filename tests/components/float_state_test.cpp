@@ -7,8 +7,11 @@
 // next ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -355,4 +358,40 @@ TEST(HostFloatState, FaultScopesSeeOnlyTheirOwnFaults)
         EXPECT_FALSE(cleared) << "a nested scope hands back the state it found";
         EXPECT_EQ(after, hostState);
     }
+}
+
+// What the model's fault detector calls a fault, whichever C library computes:
+// some report an overflow or a domain error through errno alone.
+TEST(HostFloatState, FaultScopesSeeTheMathematicalFunctionsFaults)
+{
+    static volatile double big = 1e5, zero = 0.0, minusOne = -1.0, veryNegative = -1e4, ten = 10.0, tiny = -400.0;
+    const std::pair<const char*, double (*)()> faults[] = {
+        {"exp overflows", [] { return std::exp(big); }},
+        {"log of 0", [] { return std::log(zero); }},
+        {"root of a negative number", [] { return std::sqrt(minusOne); }},
+        {"log of a negative number", [] { return std::log(minusOne); }},
+        {"cosh overflows", [] { return std::cosh(big); }},
+    };
+    const std::pair<const char*, double (*)()> sound[] = {
+        {"exp underflows to 0", [] { return std::exp(veryNegative); }},
+        {"pow underflows to 0", [] { return std::pow(ten, tiny); }},
+        {"exp of 0", [] { return std::exp(zero); }},
+    };
+    for (const auto& [what, compute] : faults) {
+        qimtra::FloatFaultScope scope;
+        const double value = compute();
+        EXPECT_TRUE(scope.Faulted(value)) << what;
+    }
+    for (const auto& [what, compute] : sound) {
+        qimtra::FloatFaultScope scope;
+        const double value = compute();
+        EXPECT_FALSE(scope.Faulted(value)) << what;
+    }
+    errno = EINTR;
+    {
+        qimtra::FloatFaultScope scope;
+        const double value = std::exp(big);
+        EXPECT_TRUE(scope.Faulted(value));
+    }
+    EXPECT_EQ(errno, EINTR) << "the caller's errno is kept";
 }
