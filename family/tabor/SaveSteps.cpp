@@ -13,15 +13,11 @@
 
 #include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/FileGuard.h"
+#include "family/tabor/TempNames.h"
 
 namespace tabor {
 namespace {
 
-// Temporary files are "." + the target's name + this marker + six letters or digits:
-// a name that no one else's file is likely to have, since stale ones are removed.
-constexpr const char* kTempMarker = ".tabor-";
-constexpr size_t kTempLetters = 6;
-constexpr const char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Permissions of a file that did not exist before.
 constexpr mode_t kNewFileMode = 0644;
 
@@ -34,10 +30,7 @@ std::string TempPrefix(const std::string& target)
 std::string RandomTempName(const std::string& target)
 {
     thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
-    std::string name = TempPrefix(target);
-    for (size_t k = 0; k < kTempLetters; ++k)
-        name += kTempAlphabet[random() % (sizeof kTempAlphabet - 1)];
-    return name;
+    return TempPrefix(target) + TempLetters(random);
 }
 
 std::string Reason()
@@ -55,19 +48,6 @@ void SyncFolder(const std::string& folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-// Whether `name` (a file name without folder) is a temporary file that a save of
-// `target` makes: "." + the target's name + ".tabor-" + six letters or digits.
-bool IsTemporaryOf(const std::string& target, const std::string& name)
-{
-    const std::string prefix = "." + BaseNameOf(target) + kTempMarker;
-    if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (size_t k = prefix.size(); k < name.size(); ++k)
-        if (std::strchr(kTempAlphabet, name[k]) == nullptr)
-            return false;
-    return true;
 }
 
 // Temporary files of `target` that a killed save left. Every save holds the folder's

@@ -25,8 +25,14 @@ ScratchFolder::~ScratchFolder()
 std::vector<std::string> ScratchFolder::Entries() const
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+#ifdef _WIN32
+        // Every save there locks the folder through this file, which stays.
+        if (entry.path().filename() == ".tabor-lock")
+            continue;
+#endif
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -355,15 +355,9 @@ TEST_F(EntryPoints, SaveWithoutADatabaseOrFolderFailsCleanly)
     const std::string absent = folder.File("no such folder");
     const std::u16string target = U16(absent + "/DBTrans.xml");
     EXPECT_FALSE(tabor::SaveDB(target.c_str()));
-#ifdef _WIN32  // no folder lock there yet: the temporary file is what cannot be made
-    EXPECT_NE(LastError().find("SaveDB: cannot create a temporary file in \"" + absent + "\": No such file"),
-              std::string::npos)
-        << LastError();
-#else
     EXPECT_NE(LastError().find("SaveDB: cannot lock the folder \"" + absent + "\": No such file"),
               std::string::npos)
         << LastError();
-#endif
     EXPECT_FALSE(std::filesystem::exists(absent));
     EXPECT_FALSE(tabor::SaveDB(u""));
     EXPECT_FALSE(tabor::SaveDB(nullptr));

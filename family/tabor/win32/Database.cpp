@@ -213,7 +213,7 @@ bool ReadDatabase(std::string_view bytes, Database* out, Checker& checker)
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error)
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, LoadedFile* origin)
 {
     const std::u16string wide = platform::FromUtf8(path);
     const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
@@ -243,8 +243,12 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
             *error = "cannot read " + Quoted(path) + ": " + SystemReason(GetLastError());
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            // The identity and change stamp of the very file that was read.
+            if (origin != nullptr)
+                *origin = LoadedFile(path, file);
             return true;
+        }
         bytes->append(chunk, n);
     }
 }
@@ -266,13 +270,13 @@ bool LoadDatabase(const std::string& path, Database* out, std::string* error, Lo
 {
     out->records.clear();
     std::string bytes;
-    if (!ReadWholeFile(path, &bytes, error))
+    LoadedFile read;
+    if (!ReadWholeFile(path, &bytes, error, &read))
         return false;
     if (!ParseDatabase(bytes, path, out, error))
         return false;
-    // The loaded file is not followed on Windows yet (see FileGuard): only its name is kept.
     if (origin != nullptr)
-        *origin = LoadedFile(path, -1);
+        *origin = std::move(read);
     return true;
 }
 

@@ -1,5 +1,7 @@
-// Replacing the database file on Windows: a temporary file beside the target,
-// written, flushed to the disk and moved over the target in one step.
+// Replacing the database file on Windows: under the folder's lock, the loaded
+// file checked for changes by others, then a temporary file beside the target,
+// written, flushed to the disk, given the target's attributes and moved over
+// it in one step.
 #include "family/tabor/SaveSteps.h"
 
 #include <windows.h>
@@ -8,8 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "family/tabor/DatabaseFormat.h"
+#include "family/tabor/FileGuard.h"
+#include "family/tabor/TempNames.h"
 #include "family/tabor/win32/SystemReason.h"
 #include "platform/Text.h"
 
@@ -22,18 +28,19 @@ std::wstring Wide(const std::string& path)
     return std::wstring(wide.begin(), wide.end());
 }
 
-std::string FolderOf(const std::string& path)
+std::string Narrow(const wchar_t* text)
 {
-    const size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos)
-        return ".";
-    return path.substr(0, slash == 0 ? 1 : slash);
+    return platform::ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(text)));
 }
 
-std::string BaseNameOf(const std::string& path)
+// `name` in the folder of `target`.
+std::string Beside(const std::string& target, const std::string& name)
 {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = FolderOf(target);
+    if (folder == ".")
+        return name;
+    const char last = folder.back();
+    return last == '\\' || last == '/' ? folder + name : folder + "\\" + name;
 }
 
 // The system's reason for the last failure: a Win32 error if one is set, else errno's.
@@ -50,14 +57,37 @@ void ClearErrors()
     errno = 0;
 }
 
+// Temporary files of `target` that a killed save left. Every save holds the
+// folder's lock while its temporary file exists, so under the lock any such
+// name is stale.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(Wide(Beside(target, "." + BaseNameOf(target) + kTempMarker + "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> stale;
+    do {
+        const std::string name = Narrow(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsTemporaryOf(target, name))
+            stale.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::string& name : stale)
+        DeleteFileW(Wide(Beside(target, name)).c_str());
+}
+
+// Attributes the new file takes over from the one it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 }  // namespace
 
 FILE* Win32SaveSteps::Create(const std::string& target, std::string* tempPath)
 {
-    const std::string stem = FolderOf(target) + "\\~" + BaseNameOf(target) + ".";
+    thread_local std::mt19937_64 random(std::random_device{}() ^ GetCurrentProcessId());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(GetCurrentProcessId()) + "-" +
-                                 std::to_string(GetTickCount64() + attempt) + ".tmp";
+        const std::string name = Beside(target, "." + BaseNameOf(target) + kTempMarker + TempLetters(random));
         HANDLE handle = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -107,11 +137,35 @@ bool Win32SaveSteps::Rename(const std::string& from, const std::string& to)
 
 bool Win32SaveSteps::Remove(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
-// The check against `origin` and the folder lock are not done on Windows yet (see
-// FileGuard on POSIX).
 bool WriteFileAtomically(const std::string& target, std::string_view data, SaveSteps& steps, std::string* error,
-                         LoadedFile*)
+                         LoadedFile* origin)
 {
+    FolderLock lock;
+    if (!lock.Take(FolderOf(target), error))
+        return false;
+    const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool fromOrigin = origin != nullptr && origin->IsNamedBy(target);
+    if (fromOrigin) {
+        const std::string change = origin->ChangeAt(target);
+        if (!change.empty()) {
+            *error = change + "; nothing is written, so as not to undo that (load it again)";
+            return false;
+        }
+    }
+    if (exists) {
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            *error = Quoted(target) + " is not a regular file; it is not replaced";
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            *error = Quoted(target) + " may not be written (" + std::strerror(EACCES) + "); it is not replaced";
+            return false;
+        }
+    }
+    if (lock.Held())
+        RemoveStaleTemporaries(target);  // without the lock they could be another save's
+
     std::string temp;
     ClearErrors();
     FILE* file = steps.Create(target, &temp);
@@ -119,8 +173,8 @@ bool WriteFileAtomically(const std::string& target, std::string_view data, SaveS
         *error = "cannot create a temporary file in " + Quoted(FolderOf(target)) + ": " + Reason();
         return false;
     }
-    auto fail = [&](const char* what, bool closed) {
-        *error = std::string("cannot ") + what + " " + Quoted(temp) + ": " + Reason();
+    auto fail = [&](const std::string& what, bool closed) {
+        *error = what + ": " + Reason();
         if (!closed)
             steps.Close(file);
         steps.Remove(temp);
@@ -128,25 +182,39 @@ bool WriteFileAtomically(const std::string& target, std::string_view data, SaveS
     };
     ClearErrors();
     if (!steps.Write(file, data))
-        return fail("write", false);
+        return fail("cannot write " + Quoted(temp), false);
     ClearErrors();
     if (!steps.Flush(file))
-        return fail("flush", false);
+        return fail("cannot flush " + Quoted(temp), false);
     ClearErrors();
     if (!steps.Sync(file))
-        return fail("sync", false);
+        return fail("cannot sync " + Quoted(temp), false);
     ClearErrors();
     if (!steps.Link(file, target, &temp))
-        return fail("name", false);
+        return fail("cannot name " + Quoted(temp), false);
     ClearErrors();
     if (!steps.Close(file))
-        return fail("close", true);
+        return fail("cannot close " + Quoted(temp), true);
+    ClearErrors();
+    if (exists && (attributes & kKeptAttributes) != 0 &&
+        !SetFileAttributesW(Wide(temp).c_str(), attributes & kKeptAttributes))
+        return fail("cannot keep the attributes of " + Quoted(target), true);
     ClearErrors();
     // The move is the one step that replaces the target; until it the old file stays whole.
     if (!steps.Rename(temp, target)) {
         *error = "cannot rename " + Quoted(temp) + " to " + Quoted(target) + ": " + Reason();
         steps.Remove(temp);
         return false;
+    }
+    // The database now stands for the new file (under the lock no other save of
+    // this library can have replaced it since).
+    if (fromOrigin) {
+        HANDLE saved = CreateFileW(Wide(target).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        *origin = LoadedFile(origin->Path(), saved);
+        if (saved != INVALID_HANDLE_VALUE)
+            CloseHandle(saved);
     }
     return true;
 }
