@@ -12,6 +12,7 @@
 #include "contract/DatabaseExports.h"
 #include "contract/MathExports.h"
 #include "contract/PluginExports.h"
+#include "platform/FilePath.h"
 #include "platform/Program.h"
 #include "platform/Text.h"
 
@@ -50,7 +51,7 @@ const std::vector<LibraryFile>& FamilyLibraries()
 std::string ExecutableFolder()
 {
     const std::string self = platform::ProgramPath();
-    return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
+    return self.empty() ? std::string(".") : platform::Utf8FromPath(platform::PathFromUtf8(self).parent_path());
 }
 
 std::string DefaultLibraryFolder()
@@ -59,9 +60,10 @@ std::string DefaultLibraryFolder()
 #ifdef QIMHOST_LIBRARY_DIR
     // An installed qimhost: bin/ beside lib/qimtra/.
     std::error_code failure;
-    if (!std::filesystem::exists(beside + "/" + kPluginFile, failure)) {
-        const std::string installed = (std::filesystem::path(beside) / QIMHOST_LIBRARY_DIR).lexically_normal().string();
-        if (std::filesystem::exists(installed + "/" + kPluginFile, failure))
+    if (!std::filesystem::exists(platform::PathFromUtf8(beside + "/" + kPluginFile), failure)) {
+        const std::string installed =
+            platform::Utf8FromPath((platform::PathFromUtf8(beside) / QIMHOST_LIBRARY_DIR).lexically_normal());
+        if (std::filesystem::exists(platform::PathFromUtf8(installed + "/" + kPluginFile), failure))
             return installed;
     }
 #endif
@@ -134,7 +136,7 @@ bool Host::ApplyDatabaseFolder(std::string* error)
     if (options_.databaseFolder.empty())
         return true;
     std::error_code failure;
-    if (!std::filesystem::is_directory(options_.databaseFolder, failure)) {
+    if (!std::filesystem::is_directory(platform::PathFromUtf8(options_.databaseFolder), failure)) {
         *error = "--db " + options_.databaseFolder + ": no such folder";
         return false;
     }
@@ -145,7 +147,9 @@ bool Host::ApplyDatabaseFolder(std::string* error)
         return false;
     }
     // Absolute, so that the choice holds whatever the current folder becomes.
-    const std::string folder = std::filesystem::absolute(options_.databaseFolder, failure).lexically_normal().string();
+    const std::string folder =
+        platform::Utf8FromPath(std::filesystem::absolute(platform::PathFromUtf8(options_.databaseFolder), failure)
+                                   .lexically_normal());
     setFolder(platform::FromUtf8(failure ? options_.databaseFolder : folder).c_str());
     return true;
 }

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/ErrorCount.h"
 #include "contract/HostTools.h"
 #include "contract/PluginExports.h"
+#include "platform/Environment.h"
+#include "platform/FilePath.h"
 #include "platform/Text.h"
 
 namespace qimhost {
@@ -32,10 +35,10 @@ std::string InstalledSamples()
 {
 #ifdef QIMHOST_SAMPLES_DIR
     const std::filesystem::path folder =
-        (std::filesystem::path(ExecutableFolder()) / QIMHOST_SAMPLES_DIR).lexically_normal();
+        (platform::PathFromUtf8(ExecutableFolder()) / QIMHOST_SAMPLES_DIR).lexically_normal();
     std::error_code failure;
     if (std::filesystem::is_regular_file(folder / "DBTrans.xml", failure))
-        return folder.string();
+        return platform::Utf8FromPath(folder);
 #endif
     return {};
 }
@@ -44,9 +47,9 @@ std::string InstalledSamples()
 // and the current folder holds none, while an installation has its samples.
 void HintAtSamples(const Host& host)
 {
-    const char* variable = std::getenv("TABOR_DB_DIR");
+    const std::optional<std::string> variable = platform::EnvironmentVariable("TABOR_DB_DIR");
     std::error_code failure;
-    if (!host.Options().databaseFolder.empty() || (variable != nullptr && variable[0] != '\0') ||
+    if (!host.Options().databaseFolder.empty() || (variable && !variable->empty()) ||
         std::filesystem::exists("DBTrans.xml", failure))
         return;
     const std::string samples = InstalledSamples();

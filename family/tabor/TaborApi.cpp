@@ -14,6 +14,8 @@
 #include "family/tabor/DatabaseFormat.h"
 #include "family/tabor/FileGuard.h"
 #include "family/tabor/SaveSteps.h"
+#include "platform/Environment.h"
+#include "platform/FilePath.h"
 #include "platform/FloatState.h"
 #include "platform/Text.h"
 
@@ -95,8 +97,8 @@ std::string Resolve(const State& state, const std::string& fileName)
     std::string folder;
     if (state.folder) {
         folder = *state.folder;
-    } else if (const char* fromEnvironment = std::getenv("TABOR_DB_DIR")) {
-        folder = fromEnvironment;
+    } else if (const std::optional<std::string> fromEnvironment = platform::EnvironmentVariable("TABOR_DB_DIR")) {
+        folder = *fromEnvironment;
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -327,11 +329,11 @@ int32_t PathDB(const char16_t* fileName, char16_t* buffer, int32_t size)
         if (fileName == nullptr || fileName[0] == u'\0')
             return 0;
         std::error_code failure;
-        const std::filesystem::path path = std::filesystem::absolute(ResolvePath(platform::ToUtf8(fileName)), failure);
+        const std::filesystem::path path =
+            std::filesystem::absolute(platform::PathFromUtf8(ResolvePath(platform::ToUtf8(fileName))), failure);
         if (failure)
             return 0;
-        const std::u8string text = path.lexically_normal().u8string();
-        return CopyText(platform::FromUtf8(std::string(text.begin(), text.end())), buffer, size);
+        return CopyText(platform::FromUtf8(platform::Utf8FromPath(path.lexically_normal())), buffer, size);
     } catch (...) {
         return 0;
     }
