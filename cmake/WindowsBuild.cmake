@@ -31,3 +31,6 @@ macro(qim_cross_googletest)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 endmacro()
+
+# The Windows resource sections of the DLLs (VERSIONINFO, string table, bitmaps).
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +16,8 @@ class StringTable {
 public:
     StringTable() = default;
     explicit StringTable(std::string_view source);
+    // The texts by identifier, as a module's resources hold them.
+    explicit StringTable(std::unordered_map<uint32_t, std::u16string> texts) : texts_(std::move(texts)) {}
 
     // The text, or an empty text when the table lacks the identifier.
     std::u16string_view Find(uint32_t identifier) const;

@@ -9,6 +9,9 @@
 #include "plugin/Resources.h"
 #include "platform/HostWindow.h"
 #include "platform/StringTable.h"
+#ifdef _WIN32
+#include "platform/ModuleResources.h"
+#endif
 #include "platform/Text.h"
 
 namespace qimtra {
@@ -20,11 +23,16 @@ constexpr uint16_t kLanguages[] = {1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 5
 const platform::StringTable& Table()
 {
     static const platform::StringTable table = [] {
+#ifdef _WIN32
+        // The string table of the resource section of the module that holds this code.
+        return platform::ModuleStringTable(reinterpret_cast<const void*>(&Table));
+#else
         const platform::ResourceBlob* blob = FindResource("strings");
         if (blob == nullptr)
             return platform::StringTable();
         return platform::StringTable(
             std::string_view(reinterpret_cast<const char*>(blob->data), blob->size));
+#endif
     }();
     return table;
 }

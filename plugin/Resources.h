@@ -1,4 +1,5 @@
-// Files compiled into the library: the string table and the bitmaps.
+// Files compiled into the library: the string table and the bitmaps (on
+// Windows, its resource section instead: platform/ModuleResources.h).
 #pragma once
 
 #include <string_view>
