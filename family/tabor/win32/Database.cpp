@@ -222,8 +222,19 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
         *error = Quoted(path) + " is not a regular file";
         return false;
     }
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // While another process's save moves its new file over this one, the name
+    // cannot be opened for a moment (a sharing violation, or access denied to a
+    // file being deleted): it is opened again a few times before giving up.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD code = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
+            break;
+        Sleep(static_cast<DWORD>(1 + attempt * 5));
+        SetLastError(code);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         *error = "cannot open " + Quoted(path) + ": " + SystemReason(GetLastError());
         return false;

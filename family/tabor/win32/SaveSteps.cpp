@@ -8,9 +8,12 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "family/tabor/DatabaseFormat.h"
@@ -75,6 +78,28 @@ void RemoveStaleTemporaries(const std::string& target)
     FindClose(search);
     for (const std::string& name : stale)
         DeleteFileW(Wide(Beside(target, name)).c_str());
+}
+
+// Windows does not replace a file that another process holds open, as a load
+// does for a moment while it reads: the move is tried again for a while. Saves
+// of this library cannot come in between, since the folder's lock is held.
+constexpr auto kReaderPatience = std::chrono::seconds(5);
+
+bool RenameWaitingForReaders(SaveSteps& steps, const std::string& from, const std::string& to)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kReaderPatience;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        ClearErrors();
+        if (steps.Rename(from, to))
+            return true;
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
 
 // Attributes the new file takes over from the one it replaces.
@@ -199,9 +224,8 @@ bool WriteFileAtomically(const std::string& target, std::string_view data, SaveS
     if (exists && (attributes & kKeptAttributes) != 0 &&
         !SetFileAttributesW(Wide(temp).c_str(), attributes & kKeptAttributes))
         return fail("cannot keep the attributes of " + Quoted(target), true);
-    ClearErrors();
     // The move is the one step that replaces the target; until it the old file stays whole.
-    if (!steps.Rename(temp, target)) {
+    if (!RenameWaitingForReaders(steps, temp, target)) {
         *error = "cannot rename " + Quoted(temp) + " to " + Quoted(target) + ": " + Reason();
         steps.Remove(temp);
         return false;
