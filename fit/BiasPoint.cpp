@@ -169,9 +169,12 @@ std::optional<BiasPoint> AtIbVce(const Device& device, double ib, double vce)
 namespace {
 
 // The point with one lead open (Ib = 0 or Ie = 0) at the inner voltage Vb'c':
-// the open lead's current grows with Vb'e' where a point exists, so a bisection
-// on Vb'e' finds it. Nothing when none lies below 2 V (the multiplication has
-// passed breakdown).
+// below breakdown the open lead's current grows with Vb'e', so a bisection on
+// Vb'e' finds it. The upper end is 2 V (with the base open, the current there
+// is negative once the multiplication has passed breakdown: no point); the
+// lower end grows downward from 0 V, so that it stays where the base charge
+// holds (it vanishes when Vb'e' nears minus the reverse Early voltage, which
+// may be a few volts).
 std::optional<BiasPoint> OpenLeadAt(const Device& device, Quantity open, double vbc)
 {
     auto current = [&](double vbe) -> std::optional<double> {
@@ -180,18 +183,29 @@ std::optional<BiasPoint> OpenLeadAt(const Device& device, Quantity open, double 
             return std::nullopt;
         return open == Quantity::Ib ? i->Ib() : i->Ie();
     };
-    double low = -2.0, high = 2.0;
-    const auto atLow = current(low), atHigh = current(high);
-    if (!atLow || !atHigh || *atLow > 0.0 || *atHigh < 0.0)
+    constexpr double Upper_V = 2.0, FirstReach_V = 0.05, LargestReach_V = 3.0;
+    const auto atHigh = current(Upper_V);
+    if (!atHigh || *atHigh < 0.0)
         return std::nullopt;
-    for (int step = 0; step < 100 && high - low > 1e-13; ++step) {
-        const double mid = 0.5 * (low + high);
+    std::optional<double> low, high = Upper_V;
+    for (double reach = FirstReach_V; reach <= LargestReach_V && !low; reach *= 2) {
+        const auto c = current(-reach);
+        if (!c)
+            break;
+        if (*c <= 0.0)
+            low = -reach;
+    }
+    if (!low)
+        return std::nullopt;
+    double a = *low, b = *high;
+    for (int step = 0; step < 100 && b - a > 1e-13; ++step) {
+        const double mid = 0.5 * (a + b);
         const auto c = current(mid);
         if (!c)
             return std::nullopt;
-        (*c < 0.0 ? low : high) = mid;
+        (*c < 0.0 ? a : b) = mid;
     }
-    const double vbe = 0.5 * (low + high);
+    const double vbe = 0.5 * (a + b);
     const auto i = device.Currents(vbe, vbc);
     if (!i)
         return std::nullopt;
@@ -234,7 +248,11 @@ std::optional<BiasPoint> OpenBaseAtIc(const Device& device, double ic)
 
 std::optional<BiasPoint> OpenEmitterAtVcb(const Device& device, double vcb)
 {
-    return SolveBias(device, {Quantity::Ie, 0.0}, {Quantity::Vcb, vcb}, 0.0, -vcb);
+    // The start: the open-emitter point at the inner voltage -Vcb (the series
+    // resistances hardly carry the leakage), which Newton from 0 V may miss
+    // where the emitter floats far below it.
+    const auto near = OpenLeadAt(device, Quantity::Ie, -vcb);
+    return SolveBias(device, {Quantity::Ie, 0.0}, {Quantity::Vcb, vcb}, near ? near->vbeInner : 0.0, -vcb);
 }
 
 std::optional<BiasPoint> OpenEmitterAtIc(const Device& device, double ic)
