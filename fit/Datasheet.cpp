@@ -43,6 +43,9 @@ const std::vector<KindSchema>& Schemas()
         {PointKind::Cob, "cob", {{"vcb", &DatasheetPoint::vcb, {}}}},
         {PointKind::Cib, "cib", {{"veb", &DatasheetPoint::veb, {}}}},
         {PointKind::Ft, "ft", {{"ic", &DatasheetPoint::ic, {}}, {"vce", &DatasheetPoint::vce, {}}}},
+        {PointKind::Hoe, "hoe", {{"ic", &DatasheetPoint::ic, {}}, {"vce", &DatasheetPoint::vce, {}}}},
+        {PointKind::EarlyVoltage, "early_voltage",
+         {{"ic", &DatasheetPoint::ic, {}}, {"vce", &DatasheetPoint::vce, {}}}},
     };
     return schemas;
 }
@@ -91,7 +94,7 @@ public:
             else
                 Refuse(key.source(), "unknown key \"" + std::string(k) +
                                          "\" (known: type, name, text, hfe, vce_sat, vbe_sat, vbe_on, bvceo, "
-                                         "bvcbo, icbo, cob, cib, ft, ratings)");
+                                         "bvcbo, icbo, cob, cib, ft, hoe, early_voltage, ratings)");
         }
         if (!root.contains("type"))
             Refuse({}, "the type is missing (type = \"NPN\" or \"PNP\")");
@@ -315,6 +318,10 @@ const char* PointKindName(PointKind kind)
         return "Cib";
     case PointKind::Ft:
         return "fT";
+    case PointKind::Hoe:
+        return "hoe";
+    case PointKind::EarlyVoltage:
+        return "VA";
     }
     return "?";
 }
@@ -331,6 +338,8 @@ const char* PointKindUnit(PointKind kind)
         return "F";
     case PointKind::Ft:
         return "Hz";
+    case PointKind::Hoe:
+        return "S";
     default:
         return "V";
     }
@@ -342,6 +351,8 @@ std::string PointConditions(const DatasheetPoint& p)
     case PointKind::Hfe:
     case PointKind::VbeOn:
     case PointKind::Ft:
+    case PointKind::Hoe:
+    case PointKind::EarlyVoltage:
         return "Ic=" + EngineeringText(p.ic, "A") + " Vce=" + EngineeringText(p.vce, "V");
     case PointKind::VceSat:
     case PointKind::VbeSat:

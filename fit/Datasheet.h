@@ -25,6 +25,8 @@ enum class PointKind {
     Cob,       // base-collector capacitance at the reverse voltage vcb, emitter open
     Cib,       // base-emitter capacitance at the reverse voltage veb, collector open
     Ft,        // transition frequency at (ic, vce)
+    Hoe,       // output conductance dIc/dVce at constant Ib, at (ic, vce)
+    EarlyVoltage,  // Ic / hoe - Vce at (ic, vce): where the output curve's tangent meets Ic = 0
 };
 
 // The limits of one point; at least one is set, and min <= typ <= max.

@@ -33,7 +33,7 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
     qimfit::ReportTable(fit, report);
     qimfit::ReportSummary(fit, report);
     report("");
-    qimfit::ReportRecord(fit.record, stored, report);
+    qimfit::ReportRecord(fit.record, stored, qimfit::FieldsToFit(d), report);
     std::copy(fit.record.begin(), fit.record.end(), result.fields);
     // The datasheet's name and text, else the stored record's, else the file's.
     std::u16string text = platform::FromUtf8(d.text);
@@ -46,8 +46,13 @@ int32_t Fit(const QimFitRequest& request, const QimFitOutput& output, QimFitReco
     platform::CopyBounded(result.text, QimFitTextUnits, text);
     result.seconds = fit.seconds;
     result.evaluations = fit.evaluations;
-    if (!fit.met)
-        error("the datasheet cannot be met: the best fit above leaves points outside their limits");
+    if (!fit.met) {
+        // What holds the best fit back: the bounds of silicon it ends on.
+        std::string bounds;
+        for (const qimfit::BoundReached& b : fit.bounds)
+            bounds += (bounds.empty() ? "; it ends on the bounds of a silicon part: " : "; ") + qimfit::BoundText(b);
+        error("the datasheet cannot be met: the best fit above leaves points outside their limits" + bounds);
+    }
     return fit.met ? QimFitMet : QimFitNotMet;
 }
 

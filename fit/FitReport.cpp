@@ -1,5 +1,6 @@
 #include "fit/FitReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fit/EngineeringText.h"
@@ -63,18 +64,33 @@ void ReportSummary(const FitResult& fit, const LineSink& line)
     else
         line("The fit FAILED: " + std::to_string(missed) + " of " + std::to_string(fit.points.size()) +
              " points are not met by the best fit" + timing + ".");
+    for (const BoundReached& b : fit.bounds)
+        line("Warning: " + BoundText(b) + ".");
 }
 
-void ReportRecord(const StoredFields& record, const std::optional<StoredFields>& stored, const LineSink& line)
+std::string BoundText(const BoundReached& b)
 {
-    line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + (stored ? Padded("Value", 14) + "Stored" : "Value"));
+    return b.what + " ends on its " + (b.upper ? "upper" : "lower") + " bound " + Number(b.limit) + " (silicon: " +
+           b.range + ")";
+}
+
+void ReportRecord(const StoredFields& record, const std::optional<StoredFields>& stored,
+                  const std::vector<FitField>& fitted, const LineSink& line)
+{
+    line(Padded("Field", 7) + Padded("Name", 8) + Padded("Unit", 12) + Padded("Value", 14) +
+         (stored ? Padded("Stored", 14) : "") + "Fitted within");
     int changed = 0;
     for (const qimtra::TransistorField& f : qimtra::TransistorFieldTable) {
         const std::string now = Number(record[f.index]);
         const bool changes = stored && Number((*stored)[f.index]) != now;
         changed += changes ? 1 : 0;
-        line(Padded(std::to_string(f.index), 7) + Padded(std::string(f.name), 8) + Padded(std::string(f.unit), 12) +
-             (changes ? Padded(now, 14) + Number((*stored)[f.index]) : now));
+        const auto range = std::find_if(fitted.begin(), fitted.end(), [&](const FitField& g) { return g.index == f.index; });
+        std::string text = Padded(std::to_string(f.index), 7) + Padded(std::string(f.name), 8) +
+                           Padded(std::string(f.unit), 12) + Padded(now, 14) +
+                           (stored ? Padded(changes ? Number((*stored)[f.index]) : "", 14) : "") +
+                           (range != fitted.end() ? RangeText(*range) : "");
+        text.erase(text.find_last_not_of(' ') + 1);
+        line(text);
     }
     if (stored)
         line(std::to_string(changed) + " of " + std::to_string(record.size()) + " fields change.");

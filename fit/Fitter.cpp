@@ -44,9 +44,39 @@ struct Target {
 
 constexpr double LimitMargin = 0.02;
 constexpr double LimitWeight = 10.0;
-constexpr double FailedResidual = 5.0;  // a point without a solution
+// A point without a solution: above any residual a solved point can have, so
+// that the solver never prefers a record on which a point cannot be measured.
+constexpr double FailedResidual = 1000.0;
 
-Target TargetOf(const DatasheetPoint& p)
+// What the rest of the datasheet says, which decides the aims of some points.
+struct Context {
+    bool bvceo = false;  // a BVceo point: the avalanche voltage follows from it through the exponent
+    // Without a Vbe with a typ or a min, the Vbe point of the smallest current
+    // (a maximum only); nothing when the datasheet gives the junction's level.
+    std::optional<size_t> vbeMaximumOnly;
+};
+
+bool IsVbe(PointKind k) { return k == PointKind::VbeOn || k == PointKind::VbeSat; }
+
+Context ContextOf(const Datasheet& d)
+{
+    Context c;
+    bool level = false;
+    for (size_t i = 0; i < d.points.size(); ++i) {
+        const DatasheetPoint& p = d.points[i];
+        c.bvceo = c.bvceo || p.kind == PointKind::BVceo;
+        if (!IsVbe(p.kind))
+            continue;
+        level = level || p.limits.typ || p.limits.min;
+        if (!c.vbeMaximumOnly || p.ic < d.points[*c.vbeMaximumOnly].ic)
+            c.vbeMaximumOnly = i;
+    }
+    if (level)
+        c.vbeMaximumOnly.reset();
+    return c;
+}
+
+Target TargetOf(const DatasheetPoint& p, bool vbeAim, const Context& context)
 {
     Target t;
     const Limits& l = p.limits;
@@ -57,13 +87,20 @@ Target TargetOf(const DatasheetPoint& p)
     } else if (l.min && l.max) {
         t.centre = std::sqrt(*l.min * *l.max);
         t.centreWeight = 0.3;
-    } else if (l.min && (p.kind == PointKind::Ft || p.kind == PointKind::BVcbo)) {
+    } else if (l.min && (p.kind == PointKind::Ft || (p.kind == PointKind::BVcbo && !context.bvceo))) {
         // Parts usually beat these minimums by a little, not by decades.
         t.centre = *l.min * 1.3;
         t.centreWeight = 0.3;
     } else if (l.max && (p.kind == PointKind::Cob || p.kind == PointKind::Cib)) {
         t.centre = *l.max * 0.7;
         t.centreWeight = 0.3;
+    } else if (vbeAim) {
+        // A datasheet that gives its Vbe as maximums only: a part's junction
+        // lies some way below the one at the smallest current (those at larger
+        // currents mostly bound the series resistances), and a gentle aim lets
+        // it shape the junction.
+        t.centre = *l.max * 0.8;
+        t.centreWeight = 0.1;
     }
     if (l.min)
         t.low = *l.min * (1 + LimitMargin);
@@ -79,14 +116,15 @@ public:
     Problem(const Datasheet& d, const StoredFields& start, std::vector<FitField> fields)
         : datasheet_(d), start_(start), fields_(std::move(fields))
     {
-        for (const DatasheetPoint& p : d.points)
-            targets_.push_back(TargetOf(p));
+        const Context context = ContextOf(d);
+        for (size_t i = 0; i < d.points.size(); ++i)
+            targets_.push_back(TargetOf(d.points[i], context.vbeMaximumOnly == i, context));
         for (const FitField& f : fields_)
             startShare_.push_back(Share(f, start_[f.index]));
     }
 
     int Inputs() const { return static_cast<int>(fields_.size()); }
-    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 2); }
+    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 4); }
     void SetRegularisation(double weight) { regularisation_ = weight; }
     int Evaluations() const { return evaluations_; }
 
@@ -138,6 +176,13 @@ public:
         r[k++] = !derived || !(derived->BetaR > 0.0)
                      ? FailedResidual
                      : LimitWeight * std::max(0.0, std::log(SmallestReverseGain * (1 + LimitMargin) / derived->BetaR));
+        // The Early voltage above the avalanche voltage, and the avalanche voltage
+        // within what the collector doping allows.
+        r[k++] = LimitWeight * std::max(0.0, std::log(EarlyVoltagePerAvalanche * (1 + LimitMargin) * record[F::VCB] /
+                                                       record[F::UA]));
+        r[k++] = LimitWeight *
+                 std::max(0.0, std::log(record[F::VCB] * (1 + LimitMargin) /
+                                        LargestAvalancheVoltage_V(record[F::NC], record[F::Eg])));
         for (int j = 0; j < Inputs(); ++j)
             r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
     }
@@ -188,6 +233,19 @@ double RoundedToSixDigits(double v)
     return std::round(v * scale) / scale;
 }
 
+// Six significant digits within lower..upper: a value that rounds out of its
+// range takes the six-digit value one step inside.
+double RoundedWithin(double v, double lower, double upper)
+{
+    const double r = RoundedToSixDigits(v);
+    if (r >= lower && r <= upper)
+        return r;
+    const double bound = r < lower ? lower : upper;
+    const double step = std::pow(10.0, static_cast<int>(std::floor(std::log10(std::fabs(bound)))) - 5);
+    const double inside = r < lower ? std::ceil(bound / step) * step : std::floor(bound / step) * step;
+    return std::clamp(inside, lower, upper);
+}
+
 }  // namespace
 
 void ApplyRatings(const Datasheet& d, StoredFields& r)
@@ -227,10 +285,7 @@ StoredFields StartRecord(const Datasheet& d, const std::optional<StoredFields>& 
         r = d.polarity == Polarity::Npn ? TemplateNpn : TemplatePnp;
         // Scale the die to the part's currents: area, knee and leakage currents
         // and capacitances with it, series resistances against it.
-        double largest = 0.0;
-        for (const DatasheetPoint& p : d.points)
-            largest = std::max(largest, p.ic);
-        const double current = d.ratings.icMax_A ? *d.ratings.icMax_A : 2 * largest;
+        const double current = RatedCurrent_A(d);
         const double a = current > 0 ? current / TemplateCurrent_A : 1.0;
         for (int k : {F::CEx, F::CCx, F::CjE0, F::CjC0, F::S, F::ISE, F::ISC, F::IKF, F::IKR})
             r[k] *= a;
@@ -238,6 +293,16 @@ StoredFields StartRecord(const Datasheet& d, const std::optional<StoredFields>& 
             r[k] /= a;
     }
     ApplyRatings(d, r);
+    const std::vector<FitField> fields = FieldsToFit(d);
+    auto clampToRanges = [&] {
+        // Fields outside their ranges (a scaled template, a record stored before
+        // them) come back inside: the fit's own ranges where it moves a field.
+        for (const FitField& f : FitFields())
+            r[f.index] = std::clamp(r[f.index], f.lower, f.upper);
+        for (const FitField& f : fields)
+            r[f.index] = std::clamp(r[f.index], f.lower, f.upper);
+    };
+    clampToRanges();
     // The avalanche voltage starts where the datasheet's breakdowns put it: at
     // BVcbo, and high enough for BVceo = VCB / (BetaF + 1)^(1/exponent).
     std::optional<double> avalanche;
@@ -254,11 +319,13 @@ StoredFields StartRecord(const Datasheet& d, const std::optional<StoredFields>& 
     }
     if (avalanche)
         r[F::VCB] = *avalanche;
-    if (r[F::UA] < 1.2 * r[F::VCB])
-        r[F::UA] = 1.2 * r[F::VCB];  // the Early voltage above the breakdown, so that the base charge holds
-    // Fields pushed outside a fitted range by the scaling come back inside it.
-    for (const FitField& f : FitFields())
-        r[f.index] = std::clamp(r[f.index], f.lower, f.upper);
+    // The Early voltage above the breakdown, so that the base charge holds, and
+    // a collector doping that allows the avalanche voltage.
+    r[F::VCB] = RoundedToSixDigits(r[F::VCB]);
+    r[F::UA] = std::max(r[F::UA], RoundedToSixDigits(1.2 * r[F::VCB]));
+    r[F::NC] = std::min(r[F::NC], RoundedToSixDigits(0.9 * 1e22 *
+                                                     std::pow(r[F::VCB] / LargestAvalancheVoltage_V(1e22, r[F::Eg]), -4.0 / 3.0)));
+    clampToRanges();
     return r;
 }
 
@@ -322,11 +389,10 @@ FitResult FitDatasheet(const Datasheet& d, const StoredFields& start)
     result.record = problem.RecordAt(u);
     for (const FitField& f : FieldsToFit(d)) {
         double& v = result.record[f.index];
-        v = std::clamp(RoundedToSixDigits(v), f.lower, f.upper);
-        if (RoundedToSixDigits(start[f.index]) == v)
-            v = start[f.index];
+        v = RoundedWithin(v, f.lower, f.upper);
     }
     result.points = Assess(d, result.record);
+    result.bounds = BoundsReached(FieldsToFit(d), result.record);
     result.met = std::all_of(result.points.begin(), result.points.end(), [](const PointResult& p) { return p.met; });
     result.evaluations = problem.Evaluations();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fit/Datasheet.h"
+#include "fit/FitFields.h"
 #include "fit/ModelDevice.h"
 
 namespace qimfit {
@@ -28,6 +29,7 @@ struct FitResult {
     StoredFields record{};
     std::vector<PointResult> points;
     bool met = false;          // every point met
+    std::vector<BoundReached> bounds;  // what the fitted record holds at a limit of silicon
     int evaluations = 0;       // residual vectors computed
     double seconds = 0.0;      // wall time of the fit
 };

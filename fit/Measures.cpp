@@ -24,6 +24,19 @@ std::optional<double> TransitionFrequency(const Device& device, const BiasPoint&
     return fT ? PositiveOrNothing(*fT) : std::nullopt;
 }
 
+// The output conductance dIc/dVce at the point's base current, as an h-parameter
+// measurement holds it, from the points 1 % of Vce on either side.
+std::optional<double> OutputConductance(const Device& device, const BiasPoint& p)
+{
+    const double step = 0.01 * p.Vce;
+    const double ib = p.currents.Ib();
+    const auto up = AtIbVce(device, ib, p.Vce + step);
+    const auto down = AtIbVce(device, ib, p.Vce - step);
+    if (!up || !down)
+        return std::nullopt;
+    return PositiveOrNothing((up->currents.Ic() - down->currents.Ic()) / (up->Vce - down->Vce));
+}
+
 // One device at one temperature with the operating points solved on it so
 // far. A datasheet gives hFE, Vbe(on) and fT at the same Ic and Vce, and
 // Vce(sat) and Vbe(sat) at the same Ic and Ib: each condition is solved once.
@@ -63,6 +76,15 @@ std::optional<double> ModelValue(SolvedDevice& solved, const DatasheetPoint& poi
     case PointKind::Ft:
         if (const auto& p = solved.AtIcVce(point.ic, point.vce))
             return TransitionFrequency(device, *p);
+        break;
+    case PointKind::Hoe:
+        if (const auto& p = solved.AtIcVce(point.ic, point.vce))
+            return OutputConductance(device, *p);
+        break;
+    case PointKind::EarlyVoltage:
+        if (const auto& p = solved.AtIcVce(point.ic, point.vce))
+            if (const auto g = OutputConductance(device, *p))
+                return PositiveOrNothing(p->currents.Ic() / *g - p->Vce);
         break;
     case PointKind::VceSat:
         if (const auto& p = solved.AtIcIb(point.ic, point.ib))
