@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contract/DatabaseExports.h"
@@ -111,6 +112,18 @@ std::optional<StoredRecord> ReadStored(const Database& db, int32_t number, int32
     return r;
 }
 
+// The record (from 1) of the loaded database named `name`, other than
+// `except`; 0 when there is none.
+int32_t RecordNamed(const Database& db, int32_t records, const char16_t* name, int32_t except)
+{
+    for (int32_t number = 1; number <= records; ++number) {
+        char16_t stored[QimFitTextUnits] = {};
+        if (number != except && db.readText(number, 1, stored) && std::u16string_view(stored) == name)
+            return number;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int FitCommand(Host& host, const CommandArgs& args)
@@ -176,6 +189,14 @@ int FitCommand(Host& host, const CommandArgs& args)
     const int32_t records = db.load(kDatabaseFile, &fields);
     if (records < 0 || (records == 0 && !db.Reason().empty()))
         return Fail("the database cannot be loaded: " + db.Reason());
+    // One record to a name: a stored name is replaced only through --replace of its record.
+    if (const int32_t named = RecordNamed(db, records, result.name, options.replace.value_or(0))) {
+        db.close();
+        std::fprintf(stderr, "qimhost: record %d is named \"%s\" already: fit --replace %d replaces it; "
+                             "the database is left as it is\n",
+                     named, platform::ToUtf8(result.name).c_str(), named);
+        return ExitUsage;
+    }
     bool written = false;
     int32_t number = 0;
     if (options.add) {

@@ -118,6 +118,44 @@ TEST_F(FitCommand, ADatasheetThatCannotBeMetEndsWithTheBestFitAndExitCode1)
     EXPECT_TRUE(Untouched());
 }
 
+TEST_F(FitCommand, AddOfAStoredNameIsRefusedUnlessReplaceNamesItsRecord)
+{
+    // The sample database holds "2N3904" as record 3.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{Datasheet("2N3904"), "--add"}, {Datasheet("2N3904"), "--replace", "5"}}) {
+        const auto run = Fit(args);
+        EXPECT_EQ(run.status, 2) << args[1];
+        EXPECT_TRUE(Contains(run.err, "record 3 is named \"2N3904\" already: fit --replace 3 replaces it")) << run.err;
+        EXPECT_TRUE(Untouched()) << args[1];
+    }
+    // A second --add of a new name is refused too: one record to a name.
+    const std::string sheet = Write("Q7.toml", "type = \"NPN\"\nname = \"Q7\"\n[[hfe]]\nic = 10e-3\nvce = 5\n"
+                                               "typ = 150\n[ratings]\nic_max = 0.5\n");
+    ASSERT_EQ(Fit({sheet, "--add"}).status, 0);
+    const std::string once = hosttest::ReadFile(Database());
+    const auto twice = Fit({sheet, "--add"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_TRUE(Contains(twice.err, "record 11 is named \"Q7\" already")) << twice.err;
+    EXPECT_EQ(hosttest::ReadFile(Database()), once);
+    EXPECT_EQ(Fit({sheet, "--replace", "11"}).status, 0);
+    EXPECT_EQ(ReadAllRecords(folder_).size(), 11u);
+}
+
+TEST_F(FitCommand, AnUnphysicalDatasheetFailsNamingTheBoundThatStopsIt)
+{
+    // BVcbo hardly above BVceo at a gain of 200: only an avalanche exponent far above silicon's meets it.
+    const std::string sheet = Write("close.toml", "type = \"NPN\"\nname = \"close\"\n[[hfe]]\nic = 2e-3\nvce = 5\n"
+                                                  "min = 200\ntyp = 300\n[bvceo]\nmin = 45\n[bvcbo]\nmax = 50\n"
+                                                  "[ratings]\nic_max = 0.8\n");
+    const auto run = Fit({sheet, "--add"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "it ends on the bounds of a silicon part: field 22 NBV (exponent of the breakdown "
+                                  "multiplication) ends on its upper bound 6 (silicon: 3 to 6)"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.out, "Warning: field 22 NBV")) << run.out;
+    EXPECT_TRUE(Untouched());
+}
+
 struct BadFile {
     const char* what;
     const char* text;
