@@ -36,7 +36,8 @@ README_HEAD = """# Examples
 Each table is `qimhost fit`'s, for the record as stored, at 25 degC: every datasheet point,
 the model's value and its residual (against typ, or past the limit that is broken; 0 inside the
 limits). Every hFE point lies within its min and max, every saturation voltage at or below its
-maximum, and BVceo within 10 % of its given value.
+maximum, and BVceo within 10 % of its given value. Below each table, the fitted quantities that
+end on a bound of the ranges silicon parts span, as the fit's report warns of them.
 """
 
 
@@ -50,10 +51,13 @@ def run_fit(qimhost, part, record, check):
 
 
 def table_of(output):
+    """The table of points, the summary line and the warnings of quantities that
+    end on a bound of silicon."""
     lines = output.splitlines()
     start = next(k for k, line in enumerate(lines) if line.startswith("Point "))
     end = next(k for k, line in enumerate(lines) if line.startswith("The fit "))
-    return lines[start:end], lines[end]
+    warnings = [line for line in lines[end + 1:] if line.startswith("Warning: ")]
+    return lines[start:end], lines[end], warnings
 
 
 def derived_values():
@@ -86,13 +90,16 @@ def main():
         code, out, err = run_fit(qimhost, part, record, check)
         if code == 2 or "Point " not in out:
             sys.exit(f"{part}: qimhost fit refused the datasheet:\n{err}")
-        table, summary = table_of(out)
+        table, summary, warnings = table_of(out)
         print(f"{record:2d} {part:<9} {summary}")
         if code != 0:
             failed = True
             sys.stderr.write(err)
         timing = re.sub(r" \([0-9.]+ s, ([0-9]+) evaluations\)", "", summary)
-        sections.append(f"### {record}. {part}\n\n```\n" + "\n".join(table) + f"\n```\n\n{timing}\n")
+        notes = "".join(f"\n- {w[len('Warning: '):]}" for w in warnings)
+        if notes:
+            notes = "\nIt ends on these bounds of silicon (`fit/README.md`):\n" + notes + "\n"
+        sections.append(f"### {record}. {part}\n\n```\n" + "\n".join(table) + f"\n```\n\n{timing}\n{notes}")
     if failed:
         sys.exit("some parts do not meet their datasheets")
     if not check:
