@@ -43,6 +43,10 @@ struct Target {
 };
 
 constexpr double LimitMargin = 0.02;
+// The Early voltage's aim without an output conductance: this many times the
+// avalanche voltage, the start's, with this weight.
+constexpr double EarlyVoltageAimPerAvalanche = 1.2;
+constexpr double EarlyVoltageAimWeight = 0.1;
 constexpr double LimitWeight = 10.0;
 // A point without a solution: above any residual a solved point can have, so
 // that the solver never prefers a record on which a point cannot be measured.
@@ -117,6 +121,9 @@ public:
         : datasheet_(d), start_(start), fields_(std::move(fields))
     {
         const Context context = ContextOf(d);
+        outputGiven_ = std::any_of(d.points.begin(), d.points.end(), [](const DatasheetPoint& p) {
+            return p.kind == PointKind::Hoe || p.kind == PointKind::EarlyVoltage;
+        });
         for (size_t i = 0; i < d.points.size(); ++i)
             targets_.push_back(TargetOf(d.points[i], context.vbeMaximumOnly == i, context));
         for (const FitField& f : fields_)
@@ -124,7 +131,7 @@ public:
     }
 
     int Inputs() const { return static_cast<int>(fields_.size()); }
-    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 4); }
+    int Values() const { return static_cast<int>(2 * targets_.size() + fields_.size() + 5); }
     void SetRegularisation(double weight) { regularisation_ = weight; }
     int Evaluations() const { return evaluations_; }
 
@@ -183,6 +190,10 @@ public:
         r[k++] = LimitWeight *
                  std::max(0.0, std::log(record[F::VCB] * (1 + LimitMargin) /
                                         LargestAvalancheVoltage_V(record[F::NC], record[F::Eg])));
+        // Without an output conductance in the datasheet, the Early voltage aims
+        // gently at the smallest that the breakdown leaves it (a flat direction
+        // otherwise, which the solver would leave wherever it drifts).
+        r[k++] = outputGiven_ ? 0.0 : EarlyVoltageAimWeight * std::log(record[F::UA] / (EarlyVoltageAimPerAvalanche * record[F::VCB]));
         for (int j = 0; j < Inputs(); ++j)
             r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
     }
@@ -200,6 +211,7 @@ private:
     std::vector<Target> targets_;
     std::vector<double> startShare_;
     double regularisation_ = 0.3;
+    bool outputGiven_ = false;
     mutable int evaluations_ = 0;
 };
 
@@ -322,7 +334,7 @@ StoredFields StartRecord(const Datasheet& d, const std::optional<StoredFields>& 
     // The Early voltage above the breakdown, so that the base charge holds, and
     // a collector doping that allows the avalanche voltage.
     r[F::VCB] = RoundedToSixDigits(r[F::VCB]);
-    r[F::UA] = std::max(r[F::UA], RoundedToSixDigits(1.2 * r[F::VCB]));
+    r[F::UA] = std::max(r[F::UA], RoundedToSixDigits(EarlyVoltageAimPerAvalanche * r[F::VCB]));
     r[F::NC] = std::min(r[F::NC], RoundedToSixDigits(0.9 * 1e22 *
                                                      std::pow(r[F::VCB] / LargestAvalancheVoltage_V(1e22, r[F::Eg]), -4.0 / 3.0)));
     clampToRanges();

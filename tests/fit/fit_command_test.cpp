@@ -149,8 +149,11 @@ TEST_F(FitCommand, AnUnphysicalDatasheetFailsNamingTheBoundThatStopsIt)
                                                   "[ratings]\nic_max = 0.8\n");
     const auto run = Fit({sheet, "--add"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "it ends on the bounds of a silicon part: field 22 NBV (exponent of the breakdown "
-                                  "multiplication) ends on its upper bound 6 (silicon: 3 to 6)"))
+    EXPECT_TRUE(Contains(run.err, "the datasheet cannot be met: the best fit above leaves points outside their "
+                                  "limits; it ends on the bounds of a silicon part: "))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "field 22 NBV (exponent of the breakdown multiplication) ends on its upper bound 6 "
+                                  "(silicon: 3 to 6)"))
         << run.err;
     EXPECT_TRUE(Contains(run.out, "Warning: field 22 NBV")) << run.out;
     EXPECT_TRUE(Untouched());

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "fit/BiasPoint.h"
@@ -14,6 +17,8 @@
 #include "fit/Fitter.h"
 #include "fit/Measures.h"
 #include "tests/fit/SampleRecords.h"
+#include "tests/host/RunQimhost.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace qimfit;
 namespace Field = qimtra::Field;
@@ -135,6 +140,45 @@ TEST_P(SampleBreakdown, FitsBVcboIsTheModelsEmitterOpenBreakdown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleBreakdown, ::testing::Range(1, fittest::SampleCount + 1));
+
+// The same breakdown as ngspice finds it on the exported subcircuit, the
+// emitter left open (1 Tohm to ground), the collector swept.
+class SubcircuitBreakdown : public ::testing::TestWithParam<int> {};
+
+TEST_P(SubcircuitBreakdown, FitsBVcboIsWhatNgspiceFindsOnTheSubcircuit)
+{
+    if (qimtest::RunProgram("ngspice", {"--version"}).status != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const int record = GetParam();
+    const StoredFields r = fittest::SampleRecord(record);
+    DatasheetPoint bvcbo;
+    bvcbo.kind = PointKind::BVcbo;
+    bvcbo.ic = 10e-6;
+    const auto fitted = ModelValues(r, {bvcbo})[0];
+    ASSERT_TRUE(fitted);
+    const std::string folder = qimtest::MakeTemporaryFolder("fit-bvcbo");
+    const std::string library = folder + "/part.lib", netlist = folder + "/open-emitter.cir";
+    const auto exported = hosttest::RunQimhost({"--db", std::string(QIM_SOURCE_DIR) + "/examples", "spice",
+                                                std::to_string(record), "--subckt", "--out", library});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::smatch name;
+    const std::string text = hosttest::ReadFile(library);
+    ASSERT_TRUE(std::regex_search(text, name, std::regex(R"(\.subckt (\S+))")));
+    const double sign = r[Field::Type] == 1.0 ? 1.0 : -1.0, top = 1.1 * *fitted;
+    std::ofstream(netlist) << "* emitter open\n.include " << library << "\nVc c 0 0\nVb b 0 0\nRopen e 0 1e12\n"
+                           << "X1 c b e " << name[1] << "\n.control\ndc Vc 0 " << sign * top << " " << sign * top / 4000
+                           << "\nlet ic = " << -sign << "*i(Vc)\nmeas dc vbd when ic=" << bvcbo.ic
+                           << " cross=1\nquit\n.endc\n.end\n";
+    const auto run = qimtest::RunProgram("ngspice", {"-b", netlist});
+    std::filesystem::remove_all(folder);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(run.out, found, std::regex(R"(vbd\s*=\s*(\S+))"))) << run.out << run.err;
+    const double spice = std::fabs(std::stod(found[1]));
+    EXPECT_NEAR(*fitted, spice, 0.02 * spice) << fittest::SampleName(record);
+}
+
+// An NPN and a PNP, small-signal, power and high-voltage.
+INSTANTIATE_TEST_SUITE_P(Samples, SubcircuitBreakdown, ::testing::Values(2, 4, 7, 8));
 
 TEST(PhysicalFit, BVcboOfAPartWhoseReverseEarlyVoltageIsSmallIsItsBreakdown)
 {
