@@ -90,16 +90,6 @@ std::string Number(double v)
     return text;
 }
 
-}  // namespace
-
-std::string RangeText(const FitField& f)
-{
-    const std::string_view unit = qimtra::TransistorFieldTable[f.index].unit;
-    return Number(f.lower) + " to " + Number(f.upper) + (unit.empty() ? "" : " " + std::string(unit));
-}
-
-namespace {
-
 std::string FieldName(int index)
 {
     const qimtra::TransistorField& f = qimtra::TransistorFieldTable[index];
@@ -109,6 +99,12 @@ std::string FieldName(int index)
 }  // namespace
 
 std::span<const FitField> FitFields() { return kFields; }
+
+std::string RangeText(const FitField& f)
+{
+    const std::string_view unit = qimtra::TransistorFieldTable[f.index].unit;
+    return Number(f.lower) + " to " + Number(f.upper) + (unit.empty() ? "" : " " + std::string(unit));
+}
 
 double LargestAvalancheVoltage_V(double nc, double eg)
 {

@@ -193,7 +193,9 @@ public:
         // Without an output conductance in the datasheet, the Early voltage aims
         // gently at the smallest that the breakdown leaves it (a flat direction
         // otherwise, which the solver would leave wherever it drifts).
-        r[k++] = outputGiven_ ? 0.0 : EarlyVoltageAimWeight * std::log(record[F::UA] / (EarlyVoltageAimPerAvalanche * record[F::VCB]));
+        r[k++] = outputGiven_ ? 0.0
+                              : EarlyVoltageAimWeight *
+                                    std::log(record[F::UA] / (EarlyVoltageAimPerAvalanche * record[F::VCB]));
         for (int j = 0; j < Inputs(); ++j)
             r[k++] = regularisation_ * (Share(fields_[j], record[fields_[j].index]) - startShare_[j]);
     }
