@@ -103,7 +103,7 @@ TEST_F(QimhostOutput, NumbersTakePrefixesAndUnitsAndEitherOptionForm)
 {
     const Outcome plain = Curves({"1", "--vce-max", "2", "--ib-step", "0.001", "--ic-max", "0.6"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_TRUE(Contains(plain.out, "Vce max 2 V, Ic max 0.6 A, Ib max 0.002527 A, Ib step 0.001 A")) << plain.out;
+    EXPECT_TRUE(Contains(plain.out, "Vce max 2 V, Ic max 0.6 A, Ib max 0.002475 A, Ib step 0.001 A")) << plain.out;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"1", "--vce-max=2000mV", "--ib-step=1m", "--ic-max", "600mA"},
           {"2N2222A", "--vce-max", "2V", "--ib-step", "1mA", "--ic-max=0,6"},

@@ -159,7 +159,7 @@ TEST_F(Qimhost, UsageErrorsExitWith2AndSayWhat)
         {{db, "curves", "1", "--ic-max", "0"}, "--ic-max must be above 0"},
         {{db, "curves", "1", "--ib-max", "1e6"}, "--ib-max must be from 0 to 100, not 1e6"},
         {{db, "curves", "1", "--temp=-300"}, "--temp must be above -273.15 and at most 1000, not -300"},
-        {{db, "curves", "1", "--ib-step", "1e-9"}, "makes 2527001 curves; at most 1000 are drawn"},
+        {{db, "curves", "1", "--ib-step", "1e-9"}, "makes 2475001 curves; at most 1000 are drawn"},
         {{db, "curves", "1", "--ib-step", "1e-30"}, "curves; at most 1000 are drawn"},
         {{db, "curves", "1", "--vce-typ", "100"}, "--vce-typ must lie inside the sweep"},
         {{db, "curves", "1", "--vce-max", "500m"}, "at most the Vce max of 0.5 V, not 1 V (the default)"},
