@@ -21,6 +21,7 @@
 #include "host/CsvRow.h"
 #include "host/Progress.h"
 #include "contract/HostTools.h"
+#include "platform/FilePath.h"
 
 namespace qimhost {
 
@@ -212,7 +213,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
 #endif
         run.csv = stdout;
     } else if (!csvPath.empty()) {
-        run.csv = std::fopen(csvPath.c_str(), "wb");
+        run.csv = platform::OpenFile(csvPath, "wb");
         if (run.csv == nullptr) {
             std::fprintf(stderr, "qimhost: cannot write %s\n", csvPath.c_str());
             return ExitFailure;

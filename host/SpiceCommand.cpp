@@ -11,6 +11,7 @@
 
 #include "host/Commands.h"
 #include "contract/SpiceTool.h"
+#include "platform/FilePath.h"
 
 namespace qimhost {
 
@@ -21,13 +22,13 @@ constexpr double kDefaultTemperature_degC = 25.0;  // the test bench's default
 // Writes `text` to `path` whole: into a file beside it, then renamed over it.
 bool WriteWhole(const std::string& path, const std::string& text, std::string* why)
 {
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = platform::PathFromUtf8(path);
     std::filesystem::path partial = target;
     partial += ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
-            *why = "cannot create " + partial.string();
+            *why = "cannot create " + platform::Utf8FromPath(partial);
             return false;
         }
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -35,7 +36,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* w
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(partial, ignored);
-            *why = "writing " + partial.string() + " failed";
+            *why = "writing " + platform::Utf8FromPath(partial) + " failed";
             return false;
         }
     }

@@ -4,6 +4,7 @@
 // UTF-8: every conversion goes through these two.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ inline std::string Utf8FromPath(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// std::fopen of a UTF-8 name (on Windows through the wide call).
+inline std::FILE* OpenFile(const std::string& utf8, const char* mode)
+{
+#ifdef _WIN32
+    const std::string_view narrow(mode);
+    return _wfopen(PathFromUtf8(utf8).c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
+#else
+    return std::fopen(utf8.c_str(), mode);
+#endif
 }
 
 }  // namespace platform

@@ -67,6 +67,18 @@ TEST_F(OddlyNamedFolder, TheDatabaseIsFoundThroughDbAndThroughTheEnvironment)
     EXPECT_NE(info.out.find("BC547B"), std::string::npos) << info.out;
 }
 
+TEST_F(OddlyNamedFolder, OutputFilesGoIntoIt)
+{
+    const std::string csv = folder + "/courbes ü 中文.csv";
+    const qimtest::ProgramRun curves = qimtest::RunProgram(kQimhost, {"--db", folder, "curves", "1", "--csv", csv});
+    ASSERT_EQ(curves.status, 0) << curves.err;
+    EXPECT_EQ(qimtest::ReadFile(csv).rfind("ib,vsrc,vce,ic,vbe\n", 0), 0u);
+    const std::string card = folder + "/modèle.lib";
+    const qimtest::ProgramRun spice = qimtest::RunProgram(kQimhost, {"--db", folder, "spice", "1", "--out", card});
+    ASSERT_EQ(spice.status, 0) << spice.err;
+    EXPECT_NE(qimtest::ReadFile(card).find(".model"), std::string::npos);
+}
+
 TEST(QimhostBuild, SaysPlainlyWhatItLacks)
 {
 #ifdef _WIN32
