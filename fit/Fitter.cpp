@@ -1,6 +1,7 @@
 #include "fit/Fitter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -239,12 +240,18 @@ struct Functor {
 // not pin down stay where they start, then weak, so that it hardly biases the fit.
 constexpr double Regularisations[] = {0.3, 0.003};
 
+// The double nearest to v written with six significant digits: through the
+// text, since v * 10^k rounded and divided back can land beside that double
+// (1.99997e25 came back as 1.9999700000000003e25, which the file then shows).
 double RoundedToSixDigits(double v)
 {
     if (v == 0.0 || !std::isfinite(v))
         return v;
-    const double scale = std::pow(10.0, 5 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
-    return std::round(v * scale) / scale;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 5);
+    double rounded = v;
+    std::from_chars(text, written.ptr, rounded);
+    return rounded;
 }
 
 // Six significant digits within lower..upper: a value that rounds out of its
