@@ -185,3 +185,30 @@ TEST(TemperatureLaw, CapacitanceTermsComputedOncePerTemperature)
     c.Vm[5] = -2;
     EXPECT_EQ(c.Op2(5), first);
 }
+
+// Two parts of different band gap at one temperature: each takes the factor of
+// its own Eg, whichever of them the table met first.
+TEST(TemperatureLaw, PartsOfDifferentBandGapKeepTheirOwnFactors)
+{
+    constexpr double tempC = 83.25;  // a temperature no other test of this thread uses
+    SampleLines silicon, germanium;
+    germanium.Dpt(0)[37] = 0.66;
+    for (SampleLines* c : {&silicon, &germanium}) {
+        c->Par2[0] = tempC;
+        c->Vm[3] = -5;
+        c->Vm[4] = 0.7;
+    }
+    const float Ut = ThermalAt(tempC).Ut;
+    for (int pass = 0; pass < 2; ++pass)
+        for (SampleLines* c : {&silicon, &germanium, &silicon}) {
+            const double Eg = c->Eg();
+            SCOPED_TRACE("Eg " + std::to_string(Eg) + " pass " + std::to_string(pass));
+            const double F = SaturationFactorAt(tempC, Eg);
+            const double core = CoreExpected(0.7, -5, c->Dpt(0), Ut, F);
+            EXPECT_NEAR(c->Op2(1), core, 1e-12 * core);
+            const double be = Diode(0.7, Ut, v.IS * F, v.BetaF, v.n, v.ISlBe * std::pow(F, 1 / v.nlBe), v.nlBe);
+            EXPECT_NEAR(c->Op2(4), be, 1e-12 * be);
+        }
+    // The two factors differ by far more than the tolerance above.
+    EXPECT_GT(SaturationFactorAt(tempC, 1.12) / SaturationFactorAt(tempC, 0.66), 10.0);
+}
