@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "model/Derivation.h"
+#include "tests/support/FileText.h"
 #include "tests/support/LocaleText.h"
 #include "tests/figure/SvgReader.h"
 #include "tests/host/RunQimhost.h"
@@ -158,6 +162,50 @@ TEST_F(PlotCommand, TheSafeAreaStandsAtThePartsRatings)
         }
     }
     EXPECT_EQ(found, 7);
+}
+
+// A part without a Vce rating (field 33 is 0): the voltage limit is the
+// breakdown knee BVcbo / (BetaF + 1)^(1/n), worked out here from the record's
+// fields, and its label says so.
+TEST_F(PlotCommand, WithoutAVceRatingTheLimitIsTheBreakdownKnee)
+{
+    const std::string file = (fs::path(folder_) / "DBTrans.xml").string();
+    std::string xml = hosttest::ReadFile(file);
+    const size_t first = xml.find("      33: 40\n");  // the 2N2222A's, record 1
+    ASSERT_NE(first, std::string::npos);
+    xml.replace(first, std::string("      33: 40").size(), "      33: 0");
+    qimtest::WriteFile(file, xml);
+    std::vector<double> fields(43);
+    const size_t numbers = xml.find("<numbers>");
+    for (int k = 0; k < 43; ++k) {
+        const std::string key = "      " + std::to_string(k) + ": ";
+        const size_t at = xml.find(key, numbers) + key.size();
+        std::from_chars(xml.data() + at, xml.data() + xml.find('\n', at), fields[k]);
+    }
+    const auto derived = qimtra::DeriveFromRecord(fields.data());
+    ASSERT_TRUE(derived);
+    const double knee = fields[21] / std::pow(derived->BetaF + 1, 1 / fields[22]);
+    ASSERT_GT(knee, 30.0);  // 101.7 V and n = 6: about 41 V, inside the scale
+    ASSERT_LT(knee, 45.0);
+
+    const Outcome plot = Qimhost({"plot", "1", "--out", (out_ / "knee.svg").string(), "--vce-max", "45", "--ic-max",
+                                  "0.8"});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    const SvgFigure svg = figuretest::ReadSvg((out_ / "knee.svg").string());
+    char label[40];
+    std::snprintf(label, sizeof label, "BVceo %.3g V", knee);
+    EXPECT_EQ(svg.TextsEqual(qimtest::WithSeparator(label, qimtest::EnvironmentSeparator())).size(), 1u) << label;
+    EXPECT_TRUE(svg.TextsStarting("Vce max").empty());
+    const Rect r = OutputFrame(svg);
+    int vertical = 0;
+    for (const SvgShape& s : svg.Stroked("#a00000")) {
+        const auto& o = s.outlines.at(0);
+        if (o.size() == 2 && std::fabs(o[0].x - o[1].x) < 1e-6) {
+            EXPECT_NEAR(o[0].x, r.left + knee / 45.0 * (r.right - r.left), 0.5);
+            ++vertical;
+        }
+    }
+    EXPECT_EQ(vertical, 1);
 }
 
 TEST_F(PlotCommand, SeveralTemperaturesHaveALegendEntryEach)
