@@ -74,6 +74,10 @@ bool Refused(const QimPlotRequest& q, QimPlotResult& r)
     for (int32_t k = 0; k < q.temperatureCount; ++k)
         if (!std::isfinite(q.temperatures[k]) || q.temperatures[k] <= ZeroKelvin)
             return refuse(u"a temperature must be above -273.15 °C");
+    // Without a list the settings' temperature serves (NaN: the bench's default).
+    const double single = q.settings.Tempe;
+    if (q.temperatureCount == 0 && !std::isnan(single) && (!std::isfinite(single) || single <= ZeroKelvin))
+        return refuse(u"a temperature must be above -273.15 °C");
     if (q.threads < 0)
         return refuse(u"the number of threads cannot be negative");
     return false;
