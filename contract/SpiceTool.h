@@ -17,7 +17,7 @@ inline constexpr int32_t QimSpiceVbic = 3;        // a VBIC .model card (LEVEL=4
 struct QimSpiceRequest {
     int32_t record;      // from 1; 0 for every stored transistor, as one library
     int32_t form;        // QimSpiceCard, QimSpiceSubcircuit, QimSpiceGummelPoon or QimSpiceVbic
-    double temperature;  // °C: the card's fit and the headers
+    double temperature;  // °C, above -273.15 and at most 1000: the card's fit and the headers
 };
 
 // Outcomes.
@@ -26,6 +26,7 @@ inline constexpr int32_t QimSpiceNoSuchRecord = 1;   // the record is outside th
 inline constexpr int32_t QimSpiceNotSimulable = 2;   // the record cannot be simulated (reported to the message window)
 inline constexpr int32_t QimSpiceNoDatabase = 3;     // the database could not be read (reported)
 inline constexpr int32_t QimSpiceNotExportable = 4;  // it can be simulated, but SPICE could not read it (reported)
+inline constexpr int32_t QimSpiceBadTemperature = 5; // not above -273.15 °C and at most 1000 °C (reported)
 
 struct QimSpiceResult {
     int32_t status;

@@ -105,6 +105,9 @@ int SpiceCommand(Host& host, const CommandArgs& args)
         std::fprintf(stderr, "qimhost: record %d cannot be exported (the reason is above); nothing written\n",
                      request.record);
         return ExitFailure;
+    case QimSpiceBadTemperature:
+        std::fprintf(stderr, "qimhost: the plug-in refused the temperature (the reason is above); nothing written\n");
+        return ExitUsage;
     default:
         std::fprintf(stderr, "qimhost: the database could not be read (the reason is above); nothing written\n");
         return ExitFailure;

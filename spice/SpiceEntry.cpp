@@ -2,6 +2,7 @@
 // equivalent circuit entered, and the card or subcircuit written from the
 // lines.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "model/Device.h"
 #include "model/InitParTr.h"
+#include "model/PhysicalConstants.h"
 #include "model/TransistorFields.h"
 #include "contract/SharedArray.h"
 #include "plugin/Creation.h"
@@ -31,6 +33,7 @@ namespace qimtra {
 namespace {
 
 constexpr char16_t kEntry[] = u"QimTraSpice";
+constexpr double MaxTemperature_degC = 1000.0;
 
 struct Stored {
     int32_t records = 0;
@@ -181,6 +184,16 @@ QIM_EXPORT bool QimTraSpice(TabDll* PD, PTPa* Parms, const QimSpiceRequest* requ
     return GuardExport(kEntry, false, [&] {
         if (request == nullptr)
             return false;
+        // A card fitted at or below 0 K has no point to fit and would still be written.
+        const double t = request->temperature;
+        if (!(t > -ZeroCelsius_K && t <= MaxTemperature_degC)) {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.10g", t);
+            EnvoiErreur(std::u16string(ErrorPrefix) + kEntry + u": the temperature " + platform::FromUtf8(shown) +
+                        u" °C is not above -273.15 °C and at most 1000 °C");
+            out.status = QimSpiceBadTemperature;
+            return true;
+        }
         platform::LockGuard lock(LibraryLock());
         std::string written;
         out.status = Export(PD, Parms, *request, &written, &out);

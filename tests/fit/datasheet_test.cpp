@@ -113,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"temperature below absolute zero",
                  "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = -300\nmax = 1e-9\n",
                  "bad.toml:8:15: \"temperature\" = -300 degC lies outside"},
+        BadInput{"temperature at absolute zero",
+                 "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = -273.15\nmax = 1e-9\n",
+                 "bad.toml:8:15: \"temperature\" = -273.15 degC lies outside -273.15 to 1000 degC"},
+        BadInput{"temperature above 1000 degC",
+                 "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = 1000.5\nmax = 1e-9\n",
+                 "bad.toml:8:15: \"temperature\" = 1000.5 degC lies outside"},
         BadInput{"unknown rating", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nicmax = 1\n",
                  "bad.toml:7:1: unknown key \"icmax\" in ratings"},
         BadInput{"key given twice", "type = \"NPN\"\ntype = \"PNP\"\n", "bad.toml:2:"}),
@@ -123,6 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+TEST(Datasheet, TemperaturesAtTheEdgesOfTheRangeAreRead)
+{
+    for (double t : {-273.14, 1000.0}) {
+        const std::string text = "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = " +
+                                 std::to_string(t) + "\nmax = 1e-9\n";
+        const DatasheetRead read = ParseDatasheet(text, "edge.toml");
+        ASSERT_TRUE(read.datasheet) << read.error;
+        EXPECT_EQ(read.datasheet->points.at(1).temperature_degC, t);
+    }
+}
 
 TEST(Datasheet, AFileThatCannotBeReadIsNamed)
 {

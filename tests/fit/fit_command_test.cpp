@@ -196,6 +196,7 @@ TEST_F(FitCommand, UsageErrorsAndAMissingRecord)
     EXPECT_EQ(Fit({}).status, 2);
     EXPECT_EQ(Fit({Datasheet("2N3904"), "--add", "--replace", "2"}).status, 2);
     EXPECT_EQ(Fit({Datasheet("2N3904"), "--replace", "x"}).status, 2);
+    EXPECT_EQ(Fit({Datasheet("2N3904"), "--replace", "0"}).status, 2);  // records count from 1
     const auto missing = Fit({Datasheet("2N3904"), "--replace", "99"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(Contains(missing.err, "there is no record 99 (the database holds 10)")) << missing.err;

@@ -152,11 +152,14 @@ TEST(SpiceCommand, BadInputGivesAReasonAndWritesNothing)
     struct Case {
         std::vector<std::string> args;
         int status;
+        std::string message = "";  // what stderr says, where a row is about that
     } cases[] = {
         {{"spice", "999", "--out", file}, 2},                    // no such record
         {{"spice", "--out", file}, 2},                           // neither a record nor --all
         {{"spice", "1", "--all", "--out", file}, 2},             // both
         {{"spice", "1", "--temp", "-300", "--out", file}, 2},    // below 0 K
+        {{"spice", "1", "--temp", "-273.15", "--out", file}, 2, "--temp must be above -273.15"},  // at 0 K
+        {{"spice", "1", "--temp", "1000.5", "--out", file}, 2, "and at most 1000, not 1000.5"},
         {{"spice", "1", "--temp", "warm", "--out", file}, 2},    // not a number
         {{"spice", "1", "--out", folder + "/no/such/folder/model.lib"}, 1},  // cannot be written
         {{"spice", "1", "--out", folder}, 1},                    // a folder, not a file
@@ -171,10 +174,20 @@ TEST(SpiceCommand, BadInputGivesAReasonAndWritesNothing)
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
         EXPECT_TRUE(run.out.empty()) << line;
         EXPECT_FALSE(run.err.empty()) << line;
+        EXPECT_TRUE(Contains(run.err, c.message)) << line << "\n" << run.err;
         EXPECT_FALSE(fs::exists(file)) << line;
     }
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
         ADD_FAILURE() << "left behind: " << e.path();
+}
+
+TEST(SpiceCommand, TheEdgesOfTheTemperatureRangeAreExported)
+{
+    for (const char* t : {"1000", "-273.14"}) {
+        const Outcome run = RunQimhost({"spice", "1", "--temp", t});
+        EXPECT_EQ(run.status, 0) << t << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.out, std::string("fitted at ") + t + " °C")) << run.out;
+    }
 }
 
 TEST(SpiceCommand, ARecordThatCannotBeSimulatedIsRefusedAndLeftOutOfTheLibrary)
