@@ -1,16 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "family/quorvis/Quorvis.h"
+#include "platform/LocaleFormat.h"
 #include "platform/Text.h"
 
 namespace {
 
 std::u16string U(const char* utf8) { return platform::FromUtf8(utf8); }
+
+// The numeric locale of this process for one test, the one before restored
+// after it. FloatToStrQim writes the separator of the locale in force, and a
+// test program runs its cases one after the other in one process when started
+// by hand: a test must not rely on what an earlier one left. Windows takes the
+// separator from the user's settings instead, which no test changes.
+class NumericLocale {
+public:
+    explicit NumericLocale(const char* name)
+    {
+        const char* before = std::setlocale(LC_NUMERIC, nullptr);
+        before_ = before != nullptr ? before : "C";
+        set_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    std::string before_;
+    bool set_ = false;
+};
 
 TEST(NumberText, DisplayTextsReadEasily)
 {
@@ -71,6 +96,8 @@ TEST(NumberText, ReadsSeparatorsPrefixesAndUnits)
         {"3T", 3e12},      {"5p", 5e-12},     {"7f", 7e-15},      {".5", 0.5},       {"5.", 5.0},
         {"1e3k", 1e6},     {"25°C", 25.0},    {"1E+2", 100.0},    {"-1.5e-2 mV", -1.5e-5},
         {"100", 100.0},    {"0,0259", 0.0259}, {"1e-99999", 0.0}, {"\t12 \u00A0", 12.0},
+        // The narrow no-break space and the thin space that typeset texts put between number and unit.
+        {"\u202F4,7\u202FµF\u202F", 4.7e-6}, {"1.5\u2009kΩ", 1.5e3},
         // The minus sign U+2212 that typeset texts use, before the number and its exponent.
         {"\u22123,3 V", -3.3}, {"2.2e\u22123", 2.2e-3}, {"\u22121e\u22122 mA", -1e-5},
     };
@@ -88,7 +115,7 @@ TEST(NumberText, BadTextIsNaNAndReported)
 {
     const std::vector<const char*> bad = {"",     "   ",  "abc",  "1.2.3", "1,2.3", "--1",  "1e",  "2E-",
                                           "1 2",  "1k2",  "k",    "-",     ".",     "1e99999", "5 %", "0x10",
-                                          "1..", "12abc3", "€5", "NaNx"};
+                                          "1..", "12abc3", "€5", "NaNx", "1\u202F000", "1\u2009000"};
     for (const char* text : bad) {
         double value = 0.0;
         EXPECT_FALSE(quorvis::ParseQimNumber(U(text), &value)) << text;
@@ -103,8 +130,12 @@ TEST(NumberText, BadTextIsNaNAndReported)
 
 TEST(NumberText, FloatToStrQimHonoursTheCapacity)
 {
-    const std::u16string text = quorvis::FormatQimNumber(2.6489e-4, u'.');  // the test runs in the C locale
+    const NumericLocale c("C");
+    ASSERT_TRUE(c.Set());
+    const std::u16string text = quorvis::FormatQimNumber(2.6489e-4, platform::DecimalSeparator());
+#ifndef _WIN32
     ASSERT_EQ(text, u"264.9\u00B5");
+#endif
     const int32_t length = static_cast<int32_t>(text.size());
     constexpr char16_t kSentinel = u'#';
 
@@ -134,6 +165,28 @@ TEST(NumberText, FloatToStrQimHonoursTheCapacity)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// Under a comma locale FloatToStrQim writes a comma and StrQimToFloat reads
+// both forms; the C locale afterwards writes a point again.
+TEST(NumberText, FloatToStrQimWritesTheSeparatorOfTheLocaleInForce)
+{
+    char16_t buffer[64];
+    {
+        const NumericLocale comma("de_DE.UTF-8");
+        if (!comma.Set())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale here (.ci/reliability.sh generates it)";
+        quorvis::FloatToStrQim(1500.0, buffer, 64);
+        EXPECT_EQ(std::u16string(buffer), u"1,5k");
+        EXPECT_EQ(quorvis::StrQimToFloat(u"1,5k"), 1500.0);
+        EXPECT_EQ(quorvis::StrQimToFloat(u"1.5k"), 1500.0);
+    }
+    const NumericLocale c("C");
+    ASSERT_TRUE(c.Set());
+    quorvis::FloatToStrQim(1500.0, buffer, 64);
+    EXPECT_EQ(std::u16string(buffer), u"1.5k");
+}
+#endif
 
 TEST(NumberText, OutOfRangeDigitsAreNotANumberWhateverTheExponent)
 {
