@@ -6,6 +6,7 @@
 // may write anything.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,7 +177,107 @@ TEST(FileSafety, TwoProcessesEditingOneFileLoseNoEdit)
         EXPECT_EQ(std::count(record.numbers.begin(), record.numbers.end(), 1.0), kRounds)
             << platform::ToUtf8(record.name) << " lost edits";
     EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
+    // A soak test: it shows something only when the two processes' edits overlapped.
+    EXPECT_GT(refused, 0) << "the two processes never saved between each other's load and save";
     std::printf("2 processes x %d edits: %d saves refused and done again\n", kRounds, refused);
+}
+
+// Another process holding the folder's lock, as a save of this library does from
+// its check to its rename, until told to let go.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& folder)
+    {
+        if (::pipe(held_) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = qimtest::StartChild([&] {
+            ::close(held_[0]);
+            ::close(release_[1]);  // so that the parent's end, if it goes, ends the wait
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+            const char answer = locked ? 'L' : 'x';
+            if (::write(held_[1], &answer, 1) != 1 || !locked)
+                return false;
+            char go = 0;
+            return ::read(release_[0], &go, 1) >= 0;  // the lock goes with the process
+        });
+        char answer = 0;
+        locked_ = pid_ > 0 && ::read(held_[0], &answer, 1) == 1 && answer == 'L';
+    }
+    ~LockHolder() { Release(); }
+    bool Locked() const { return locked_; }
+    void Release()
+    {
+        if (pid_ <= 0)
+            return;
+        ::write(release_[1], "g", 1);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        for (int fd : {held_[0], held_[1], release_[0], release_[1]})
+            ::close(fd);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+    int held_[2] = {-1, -1}, release_[2] = {-1, -1};
+};
+
+// Loads the file, renames record 1 `name` and saves it; "" or the reason.
+std::string RenameAndSave(const std::u16string& file, const char16_t* name)
+{
+    if (tabor::LoadDB(file.c_str(), nullptr) < 1)
+        return "not loaded: " + LastError();
+    tabor::WritePCharDB(1, 1, name);
+    const bool saved = tabor::SaveDB(file.c_str());
+    const std::string why = saved ? "" : LastError();
+    tabor::CloseDB();
+    return saved ? "" : why.empty() ? "refused without a reason" : why;
+}
+
+TEST(FolderLock, ASaveWhileAnotherProcessHoldsTheLockIsRefusedWithItsReason)
+{
+    PluginHost host;
+    tabor::Database start;
+    start.records.push_back(Stored("OLD"));
+    host.WriteDatabase(start);
+    const std::string before = host.ReadBytes();
+    LockHolder holder(host.folder());
+    ASSERT_TRUE(holder.Locked());
+    // The save waits a few seconds for the other save to end, then gives up.
+    const std::string why = RenameAndSave(platform::FromUtf8(host.DatabaseFile()), u"NEW");
+    EXPECT_NE(why.find("cannot lock the folder \"" + host.folder() + "\": another save there has not finished"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(host.ReadBytes(), before);
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
+}
+
+TEST(FolderLock, ASaveWaitsForTheLockAndGoesOnWhenItIsReleased)
+{
+    PluginHost host;
+    tabor::Database start;
+    start.records.push_back(Stored("OLD"));
+    host.WriteDatabase(start);
+    const std::string before = host.ReadBytes();
+    LockHolder holder(host.folder());
+    ASSERT_TRUE(holder.Locked());
+    std::string why = "not run";
+    std::thread save([&] { why = RenameAndSave(platform::FromUtf8(host.DatabaseFile()), u"NEW"); });
+    // However long the lock is held (well within the save's patience), the file
+    // stays as it was and no temporary file appears beside it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(host.ReadBytes(), before);
+    EXPECT_EQ(host.FolderEntries(), std::vector<std::string>{"DBTrans.xml"});
+    holder.Release();
+    save.join();
+    EXPECT_EQ(why, "");
+    tabor::Database after;
+    std::string error;
+    ASSERT_TRUE(tabor::LoadDatabase(host.DatabaseFile(), &after, &error)) << error;
+    ASSERT_EQ(after.records.size(), 1u);
+    EXPECT_EQ(after.records[0].name, u"NEW");
 }
 
 TEST(FileSafety, SavesKilledAtRandomLeaveNoFileBehind)
