@@ -45,11 +45,12 @@ std::vector<std::string> StoredNames()
     return names;
 }
 
-BenchSweep RunBenchSweep(int record, double tempC)
+BenchSweep RunBenchSweep(int record, double tempC, const std::string& folder)
 {
     BenchSweep sweep;
     const std::string csv = ScratchFolder("sweep") + "/sweep.csv";
-    const Outcome run = RunQimhost({"curves", std::to_string(record), "--temp", Num(tempC), "--csv", csv});
+    const Outcome run = RunQimhostOn(folder.empty() ? SampleFolder() : folder,
+                                     {"curves", std::to_string(record), "--temp", Num(tempC), "--csv", csv});
     EXPECT_EQ(run.status, 0) << run.err;
     for (BenchPoint p : qimtest::ReadCurvesCsv(ReadFile(csv))) {
         // The bench's circuit as ngspice runs it: magnitudes at the source voltage.

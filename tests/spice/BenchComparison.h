@@ -20,8 +20,9 @@ struct BenchSweep {
     double vceMax = 0;   // its end, the bench's full-scale Vce
 };
 
-// qimhost curves N --temp T with the bench's defaults; empty on failure (with a test failure).
-BenchSweep RunBenchSweep(int record, double tempC);
+// qimhost curves N --temp T with the bench's defaults, on the sample database
+// or the one in `folder`; empty on failure (with a test failure).
+BenchSweep RunBenchSweep(int record, double tempC, const std::string& folder = "");
 
 // The exported model `modelText` (a card or a subcircuit) in the bench circuit at
 // tempC, one copy per curve of `sweep`, all on one swept source; the rows of

@@ -40,7 +40,6 @@ std::string Where(const Deviation& d)
     return text;
 }
 
-// `form`: "--subckt", "--model gp", or "" for the default card.
 // The sweep without its curve at Ib = 0.
 BenchSweep WithoutOpenBase(BenchSweep sweep)
 {
@@ -50,14 +49,16 @@ BenchSweep WithoutOpenBase(BenchSweep sweep)
     return sweep;
 }
 
-std::string Export(int record, double tempC, const std::string& form)
+// `form`: "--subckt", "--model gp", or "" for the default card; of the sample
+// database or the one in `folder`.
+std::string Export(int record, double tempC, const std::string& form, const std::string& folder = SampleFolder())
 {
     std::vector<std::string> args{"spice", std::to_string(record), "--temp", std::to_string(tempC)};
     if (form == "--subckt")
         args.push_back(form);
     else if (!form.empty())
         args.insert(args.end(), {"--model", form.substr(form.find(' ') + 1)});
-    const Outcome run = RunQimhost(args);
+    const Outcome run = RunQimhostOn(folder, args);
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
 }
@@ -124,6 +125,53 @@ TEST_P(NgspiceBench, CardStaysWithinWhatItsHeaderSays)
         // (1e-12 S, some 3e-11 A at 28 V) is a share of the leakage the base feeds, which no card predicts.
         const Comparison driven = Compare(WithoutOpenBase(sweep), spice, kCardVceLow_V, kCardVceShare * sweep.vceMax);
         EXPECT_LE(driven.ic.worst, predicted + kCardFitSlack) << Where(driven.ic);
+    }
+}
+
+// Records whose best Early voltages at once would have one of them negative:
+// the sample 2N2222A with a soft breakdown (exponent 1.1 from 300 V), whose
+// VAR goes, and with a breakdown at 6 V, whose VAF goes. A simulator takes a
+// missing one as infinite; the Gummel-Poon card still holds what its header says.
+TEST(NgspiceCard, WithoutANegativeEarlyVoltageTheCardStaysWithinItsHeader)
+{
+    ASSERT_TRUE(HaveNgspice()) << "ngspice is not installed; the README's test command installs it";
+    const std::string folder = ScratchFolder("early");
+    std::string xml = ReadFile(SampleFolder() + "/DBTrans.xml");
+    const size_t begin = xml.find("  <record>"), end = xml.find("</record>") + 10;
+    const std::string sample = xml.substr(begin, end - begin);
+    auto with = [&](const std::string& name, std::vector<std::pair<std::string, std::string>> fields) {
+        std::string r = sample;
+        r.replace(r.find("2N2222A"), 7, name);
+        for (const auto& [field, value] : fields) {
+            const size_t at = r.find("\n      " + field + ": ") + field.size() + 9;
+            r.replace(at, r.find('\n', at) - at, value);
+        }
+        return r;
+    };
+    WriteFile(folder + "/DBTrans.xml", xml.substr(0, begin) + with("SOFT", {{"22", "1.1"}, {"21", "300"}}) +
+                                           with("LOWBV", {{"21", "6"}}) + "</database>\n");
+    struct Case {
+        int record;
+        const char* kept;
+        const char* dropped;
+    };
+    for (const Case& c : {Case{1, "VAF", "VAR"}, Case{2, "VAR", "VAF"}}) {
+        SCOPED_TRACE("record " + std::to_string(c.record));
+        const std::string card = Export(c.record, 25.0, "--model gp", folder);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(card, m, std::regex(std::string(" ") + c.kept + "=([-0-9.e+]+)"))) << card;
+        EXPECT_GT(std::stod(m[1]), 0.0) << card;
+        EXPECT_EQ(card.find(std::string(" ") + c.dropped + "="), std::string::npos) << card;
+        EXPECT_EQ(card.find("=-"), std::string::npos) << card;
+        const double predicted = PredictedDeviation(card);
+        EXPECT_GT(predicted, 0.0) << card;
+        const BenchSweep sweep = RunBenchSweep(c.record, 25.0, folder);
+        const SpiceCurves spice = SimulateWithNgspice(card, sweep, 25.0);
+        // As above, the open base's curve is left out: ngspice's gmin feeds its leakage.
+        const Comparison cmp = Compare(WithoutOpenBase(sweep), spice, kCardVceLow_V, kCardVceShare * sweep.vceMax);
+        EXPECT_GT(cmp.ic.compared, 0) << spice.log;
+        EXPECT_EQ(cmp.missing, 0) << spice.log;
+        EXPECT_LE(cmp.ic.worst, predicted + kCardFitSlack) << Where(cmp.ic);
     }
 }
 
