@@ -78,6 +78,20 @@ bool FakeDiode(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai
     return Finish(op, v, is * std::expm1(x), ai, iq, k, ok, 4);
 }
 
+bool FakeBreakdownDiode(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq, TI* vm,
+                        int32_t k, TI*, TI*, double, double ta, double, bool, char16_t*, int32_t, TA* ty, int16_t* ok,
+                        PTPa*, int32_t)
+{
+    const RComposant& line = LineOf(r, i);
+    const double is = line.RDonne[0], n = line.RDonne[1], bv = line.RDonne[2];
+    const double v = (*vm)[k];
+    const double x = std::min(v / (n * FakeThermalVoltage(ta)), 700.0);
+    const double breakdown = v < -bv ? (v + bv) * 1.0 : 0.0;
+    (*ty)[k][0] = -bv;
+    (*ty)[k][1] = 0.8 * n;
+    return Finish(op, v, is * std::expm1(x) + v * 1e-9 + breakdown, ai, iq, k, ok, 4);
+}
+
 bool FakeTransconductance(uint16_t op, PTAc*, PTRc* r, uint16_t, TabDll*, int32_t i, TI* ai, TI*, double* iq,
                           TI* vm, int32_t k, TI*, TI*, double, double, double, bool, char16_t*, int32_t, TA*,
                           int16_t* ok, PTPa*, int32_t)

@@ -26,6 +26,12 @@ bool FakeCurrentSource(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, 
 // ambient temperature; writes the hint TY[k][1] = 0.8 n.
 bool FakeDiode(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*, TI*,
                double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
+// Diode with a breakdown knee: Is = RDonne[0], n = RDonne[1], BV = RDonne[2];
+// I = Is (exp(V / (n Ut)) - 1) + V x 1 nS above -BV and 1 A/V more below it,
+// as a base-collector junction breaks down; writes the hints TY[k][0] = -BV
+// and TY[k][1] = 0.8 n.
+bool FakeBreakdownDiode(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t, TI*,
+                        TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*, int32_t);
 // Voltage-controlled current source: I = RDonne[0] x (voltage unknown of branch RDonne[1]).
 bool FakeTransconductance(uint16_t, PTAc*, PTRc*, uint16_t, TabDll*, int32_t, TI*, TI*, double*, TI*, int32_t,
                           TI*, TI*, double, double, double, bool, char16_t*, int32_t, TA*, int16_t*, PTPa*,

@@ -107,6 +107,26 @@ TEST_F(NewtonTest, CurrentDrivenDiodeIsLimitedNotOverflowed)
     EXPECT_GT(quorvis::ReadSolverCounters().Limited, 0u);
 }
 
+// 10 mA driven backwards into a junction that breaks down at 50 V: the first
+// step from 0 V would reach about -1e7 V (the junction's conductance there is
+// its 1 nS); it ends on the knee instead, and from there the breakdown line
+// leads to the answer.
+TEST_F(NewtonTest, AStepAcrossTheBreakdownKneeStopsAtIt)
+{
+    SolverCircuit circuit(1, {{1, 0, quorvis_test::FakeCurrentSource, 10e-3},
+                              {1, 0, quorvis_test::FakeBreakdownDiode, 1e-14, 1.0, 50.0}});
+    quorvis::ResetSolverCounters();
+    circuit.Block().Ni = 1;
+    quorvis::NewtonKept(circuit.BlockPtr(), nullptr);
+    EXPECT_EQ(circuit.Unknown(1), -50.0);
+    EXPECT_EQ(quorvis::ReadSolverCounters().Limited, 1u);
+    bool finite = true;
+    ASSERT_GT(circuit.Solve(100, &finite), 0);
+    EXPECT_TRUE(finite);
+    // 10 mA = 1 A/V (50 V - V) + 50 nA, less the saturation current.
+    EXPECT_NEAR(circuit.Unknown(1), -50.0 - (10e-3 - 50e-9 - 1e-14) / (1.0 + 1e-9), 1e-9);
+}
+
 // A cubic element driven by 0 A: its solution is 0 V, a triple root that
 // Newton reaches only linearly, each step taking x/3 off. So only the absolute
 // part of the test, |d| <= P (|x + d| + 1e-6), can end the point, and the
