@@ -226,7 +226,16 @@ VbicFit FitWith(const SpiceDevice& d, double TempC_degC, const std::vector<Model
     }
     // The last pass's samples carry the base voltages of the reciprocals before it: judge the answer on its own.
     samples = FitSamples(d, fit, t, Pe, Pc, points, best.u, best.w);
+    if (samples.empty()) {
+        // No point could be sampled (near 0 K the base voltages cannot be solved): as without points.
+        fit.points = 0;
+        fit.VEF_V = d.Core().VEarlyBc_V;
+        fit.VER_V = d.Core().VEarlyBe_V;
+        return fit;
+    }
+    // The worst point of these samples: the index left from the passes may lie beyond them.
     best.worst = 0.0;
+    best.at = 0;
     for (size_t i = 0; i < samples.size(); ++i)
         if (const double r = std::fabs(Residual(samples[i], best.u, best.w)); r > best.worst) {
             best.worst = r;
