@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include "platform/Export.h"
 #include "platform/LocaleFormat.h"
+#include "platform/OutputFile.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
@@ -71,9 +73,16 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
         const QImage charts = ChartsWithScales(window.findChild<TImage*>(QStringLiteral("HautTra"))->Picture(),
                                                window.findChild<TImage*>(QStringLiteral("BasTra"))->Picture(),
                                                BenchState().settings, platform::DecimalSeparator());
-        const QString file = QString::fromUtf16(pngFile);
-        if (!charts.save(file, "PNG")) {
-            ReportFault(u"QimTraDrawCurves", "cannot write " + file.toStdString());
+        QByteArray bytes;
+        QBuffer png(&bytes);
+        if (!png.open(QIODevice::WriteOnly) || !charts.save(&png, "PNG")) {
+            ReportFault(u"QimTraDrawCurves", "the charts could not be drawn as a PNG picture");
+            return false;
+        }
+        std::string why;
+        if (!platform::WriteWholeFile(QString::fromUtf16(pngFile).toStdString(),
+                                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why)) {
+            ReportFault(u"QimTraDrawCurves", why);
             return false;
         }
         return true;

@@ -126,7 +126,7 @@ struct QimPlotResult {
 // Imports the record, builds one bench circuit per sweep, sweeps them (at
 // once, on several threads), draws the figure and writes the file. The host
 // must have created its Qt application in this thread. True when the file was
-// written (even if a sweep failed: then outcome is QimPlotFailed).
+// written; a sweep that failed writes no file (outcome QimPlotFailed).
 using QimTraPlotFn = bool(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result);
 
 // The explore window of a stored transistor for a host tool: a track bar and a

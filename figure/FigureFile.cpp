@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "figure/FigureScene.h"
@@ -75,7 +74,7 @@ bool FigureOutput::Open(const std::u16string& path, int width, int height, std::
     auto fail = [&](const std::string& reason) {
         if (why != nullptr)
             *why = reason;
-        file_.reset();
+        file_.Discard();
         return false;
     };
     const QString name = QString::fromStdU16String(path);
@@ -86,9 +85,8 @@ bool FigureOutput::Open(const std::u16string& path, int width, int height, std::
         return fail("the size " + std::to_string(width) + "x" + std::to_string(height) + " is outside " +
                     std::to_string(FigureMinWidth) + "x" + std::to_string(FigureMinHeight) + " to " +
                     std::to_string(FigureMaxSide) + "x" + std::to_string(FigureMaxSide));
-    file_ = std::make_unique<QSaveFile>(name);
-    if (!file_->open(QIODevice::WriteOnly))
-        return fail("cannot write " + name.toStdString() + ": " + file_->errorString().toStdString());
+    if (!file_.Open(name.toStdString()))
+        return fail(file_.Error());
     format_ = *format;
     width_ = width;
     height_ = height;
@@ -97,13 +95,15 @@ bool FigureOutput::Open(const std::u16string& path, int width, int height, std::
 
 bool FigureOutput::Write(const FigureContent& content, std::string* why)
 {
-    if (file_ == nullptr) {
+    if (file_.Stream() == nullptr) {
         if (why != nullptr)
             *why = "no file is open";
         return false;
     }
-    QSaveFile& out = *file_;
-    const std::string name = out.fileName().toStdString();
+    // Drawn whole in memory first: a drawing that fails leaves the target untouched.
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
     const QSizeF size(width_, height_);
     FigureScene figure(content, size, format_ == FigureFormat::Png ? FigureMedium::Pixels : FigureMedium::Vector);
     bool drawn = true;
@@ -139,14 +139,18 @@ bool FigureOutput::Write(const FigureContent& content, std::string* why)
         break;
     }
     }
-    const bool written = drawn && out.error() == QFileDevice::NoError && out.commit();
-    if (!written) {
-        file_.reset();  // discards what was written
+    out.close();
+    if (!drawn) {
+        file_.Discard();
         if (why != nullptr)
-            *why = "cannot write " + name;
+            *why = "the figure could not be drawn (" + std::to_string(width_) + "x" + std::to_string(height_) + ")";
         return false;
     }
-    file_.reset();
+    if (!file_.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) || !file_.Commit()) {
+        if (why != nullptr)
+            *why = file_.Error();
+        return false;
+    }
     return true;
 }
 

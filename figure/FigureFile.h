@@ -1,16 +1,14 @@
 // Writing a curve-tracer figure to a file: PNG, SVG or PDF by the file's
 // extension, at a size in pixels (points for PDF). The file appears whole or
-// not at all: it is written beside its place and renamed over it when done.
+// not at all: it goes through the platform's writer (platform/OutputFile.h).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "figure/FigureData.h"
-
-class QSaveFile;
+#include "platform/OutputFile.h"
 
 namespace qimtra {
 
@@ -43,9 +41,11 @@ public:
     // Draws `content` and puts the file in its place. False with the reason
     // (no file is left then).
     bool Write(const FigureContent& content, std::string* why);
+    // Abandons the file: nothing is left, the target stays as it was.
+    void Discard() { file_.Discard(); }
 
 private:
-    std::unique_ptr<QSaveFile> file_;
+    platform::OutputFile file_;
     FigureFormat format_ = FigureFormat::Png;
     int width_ = 0, height_ = 0;
 };

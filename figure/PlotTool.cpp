@@ -224,15 +224,15 @@ bool Plot(TabDll* PD, PTPa* Parms, const QimPlotRequest& q, QimPlotResult& r, Pl
     for (size_t t = 0; t < temperatures.size(); ++t)
         content.series[t].spread = envelopes[t].Runs();
     plan.clear();  // the circuits are released before drawing
+    // A figure with a sweep missing would look complete: a failed plot leaves no file.
+    if (r.completed < r.sweeps) {
+        output.Discard();
+        return fail(platform::FromUtf8(std::to_string(r.sweeps - r.completed) + " of " + std::to_string(r.sweeps) +
+                                       " sweeps did not complete; no figure is written"));
+    }
     if (!output.Write(content, &why))
         return fail(platform::FromUtf8(why));
-    if (r.completed < r.sweeps) {
-        r.outcome = QimPlotFailed;
-        SetReason(r, platform::FromUtf8(std::to_string(r.sweeps - r.completed) + " of " + std::to_string(r.sweeps) +
-                                        " sweeps did not complete"));
-    } else {
-        r.outcome = QimPlotWritten;
-    }
+    r.outcome = QimPlotWritten;
     return true;
 }
 

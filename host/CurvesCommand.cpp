@@ -12,16 +12,11 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "host/Commands.h"
 #include "host/CsvRow.h"
+#include "host/OutputFault.h"
 #include "host/Progress.h"
 #include "contract/HostTools.h"
-#include "platform/FilePath.h"
 
 namespace qimhost {
 
@@ -185,8 +180,17 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     std::FILE* const report = csvPath == "-" ? stderr : stdout;  // beside a CSV on standard output: stderr
     if (args.Has("size") && !args.Has("out"))
         return UsageError(args.Which(), "--size is the size of the figure of --out FILE");
-    // The figure first: what it refuses (its file, its size, the settings)
-    // ends the command before the table's sweeps and before any file is written.
+    // The files first: a target that cannot be written, and what the figure
+    // refuses (its size, the settings), end the command before the table's
+    // sweeps and before any file is written.
+    platform::OutputFile csv;
+    if (!csvPath.empty() && !csv.Open(csvPath))
+        return ReportWriteFault(csv);
+    if (const std::optional<std::string> png = args.Text("png")) {
+        platform::OutputFile probe;  // the charts are written by the plug-in, after the sweep
+        if (!probe.Check(*png))
+            return ReportWriteFault(probe);
+    }
     if (args.Has("out")) {
         QimPlotRequest request{};
         request.settings = settings;
@@ -207,18 +211,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
     run.withTemperature = several;
     run.sweeps = static_cast<int>(temperatures.size());
     run.report = report;
-    if (csvPath == "-") {
-#ifdef _WIN32
-        _setmode(_fileno(stdout), _O_BINARY);  // the bytes of a CSV file, without CR before LF
-#endif
-        run.csv = stdout;
-    } else if (!csvPath.empty()) {
-        run.csv = platform::OpenFile(csvPath, "wb");
-        if (run.csv == nullptr) {
-            std::fprintf(stderr, "qimhost: cannot write %s\n", csvPath.c_str());
-            return ExitFailure;
-        }
-    }
+    run.csv = csv.Stream();
     if (run.csv != nullptr)
         std::fprintf(run.csv, several ? "ib,vsrc,vce,ic,vbe,temp\n" : "ib,vsrc,vce,ic,vbe\n");
     QimCurvesCallbacks callbacks{
@@ -250,22 +243,17 @@ int CurvesCommand(Host& host, const CommandArgs& args)
             PrintTypical(run.report, run.typical, run.VceTyp, several ? &run.Tempe : nullptr);
         std::fflush(run.report);
     }
-    bool written = true;
-    if (run.csv != nullptr)
-        written = (run.csv == stdout ? std::fflush(run.csv) : std::fclose(run.csv)) == 0;
-    if (!run.refusal.empty()) {
-        if (run.csv != nullptr && run.csv != stdout)
-            std::remove(csvPath.c_str());
+    // A refused or failed run leaves no CSV file (a stream keeps what it was sent).
+    if (!run.refusal.empty())
         return UsageError(run.command, run.refusal);
-    }
     if (!built) {
         std::fprintf(stderr, "qimhost: the test circuit of record %d could not be built\n", settings.record);
         return ExitFailure;
     }
-    if (!written) {
-        std::fprintf(stderr, "qimhost: writing %s failed\n", csvPath.c_str());
-        return ExitFailure;
-    }
+    if (!completed)
+        csv.Discard();
+    else if (run.csv != nullptr && !csv.Commit())
+        return ReportWriteFault(csv);
     // The picture comes from the test bench window itself, with the settings just checked.
     if (const std::optional<std::string> png = args.Text("png"); png && DrawCurvesPng(host, settings, *png, run.report) != ExitOk)
         return ExitFailure;

@@ -1,55 +1,21 @@
 // qimhost spice N: a stored transistor for SPICE simulators, as a model card
 // (VBIC or Gummel-Poon: --model, by default the one of the smaller predicted
 // deviation) or, with --subckt, as a subcircuit that reproduces the model exactly; --all writes a library of every stored transistor. The
-// text goes to stdout, or whole to --out FILE (written beside it first, then
-// moved into place, so that a failed write leaves nothing half written).
+// text goes to stdout, or whole to --out FILE (through the platform's writer:
+// a failed write leaves nothing half written).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "host/Commands.h"
 #include "contract/SpiceTool.h"
-#include "platform/FilePath.h"
+#include "host/OutputFault.h"
 
 namespace qimhost {
 
 namespace {
 
 constexpr double kDefaultTemperature_degC = 25.0;  // the test bench's default
-
-// Writes `text` to `path` whole: into a file beside it, then renamed over it.
-bool WriteWhole(const std::string& path, const std::string& text, std::string* why)
-{
-    const std::filesystem::path target = platform::PathFromUtf8(path);
-    std::filesystem::path partial = target;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            *why = "cannot create " + platform::Utf8FromPath(partial);
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            *why = "writing " + platform::Utf8FromPath(partial) + " failed";
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        *why = "cannot replace " + path + ": " + error.message();
-        return false;
-    }
-    return true;
-}
 
 struct Received {
     std::string text;
@@ -73,7 +39,10 @@ int SpiceCommand(Host& host, const CommandArgs& args)
                          : *model == "vbic"    ? QimSpiceVbic
                                                : QimSpiceGummelPoon;
     QimSpiceRequest request{all ? 0 : args.Part(), form, args.Number("temp").value_or(kDefaultTemperature_degC)};
-    const std::string outPath = args.Text("out").value_or("-");
+    // The file is opened first: a target that cannot be written ends the command before any work.
+    platform::OutputFile out;
+    if (!out.Open(args.Text("out").value_or("-")))
+        return ReportWriteFault(out);
 
     auto* spice = host.PluginEntry<QimTraSpiceFn>("QimTraSpice");
     if (spice == nullptr) {
@@ -115,15 +84,8 @@ int SpiceCommand(Host& host, const CommandArgs& args)
     if (result.leftOut > 0)
         std::fprintf(stderr, "qimhost: %d of %d records cannot be simulated or exported and are left out (named in the library's header)\n",
                      result.leftOut, result.records);
-    if (outPath == "-") {
-        std::fwrite(received.text.data(), 1, received.text.size(), stdout);
-        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
-    }
-    std::string why;
-    if (!WriteWhole(outPath, received.text, &why)) {
-        std::fprintf(stderr, "qimhost: %s; nothing written\n", why.c_str());
-        return ExitFailure;
-    }
+    if (!out.Write(received.text) || !out.Commit())
+        return ReportWriteFault(out);
     return ExitOk;
 }
 

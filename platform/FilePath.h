@@ -1,7 +1,9 @@
 // File names as the project keeps them (UTF-8 strings) and as the standard
 // library's file calls take them. A path built from a narrow string reads it
 // in the system's own encoding, which on Windows is the ANSI code page, not
-// UTF-8: every conversion goes through these two.
+// UTF-8: every conversion goes through these two. Beside them, the folder and
+// the name of a path, for the files that are written beside another one (on
+// Windows "\" separates as "/" does).
 #pragma once
 
 #include <cstdio>
@@ -31,6 +33,36 @@ inline std::FILE* OpenFile(const std::string& utf8, const char* mode)
 #else
     return std::fopen(utf8.c_str(), mode);
 #endif
+}
+
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "/\\";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// "a/b/c.txt" gives "a/b", "c.txt" gives ".", "/c.txt" gives "/".
+inline std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// "a/b/c.txt" gives "c.txt".
+inline std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `name` inside `folder`.
+inline std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder == ".")
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace platform

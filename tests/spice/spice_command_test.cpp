@@ -142,7 +142,8 @@ TEST(SpiceCommand, LibraryOfEveryStoredTransistorIntoAFile)
     EXPECT_EQ(text.rfind("* QimTra transistors: " + std::to_string(count) + " model cards, each VBIC", 0), 0u) << text;
     EXPECT_EQ(Count(text, "^\\.model "), static_cast<int>(count));
     EXPECT_FALSE(Contains(text, "an older library"));
-    EXPECT_FALSE(fs::exists(file + ".partial"));
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(file).parent_path()))
+        EXPECT_EQ(e.path().filename(), "all.lib") << "left behind: " << e.path();
 }
 
 TEST(SpiceCommand, BadInputGivesAReasonAndWritesNothing)
@@ -161,8 +162,8 @@ TEST(SpiceCommand, BadInputGivesAReasonAndWritesNothing)
         {{"spice", "1", "--temp", "-273.15", "--out", file}, 2, "--temp must be above -273.15"},  // at 0 K
         {{"spice", "1", "--temp", "1000.5", "--out", file}, 2, "and at most 1000, not 1000.5"},
         {{"spice", "1", "--temp", "warm", "--out", file}, 2},    // not a number
-        {{"spice", "1", "--out", folder + "/no/such/folder/model.lib"}, 1},  // cannot be written
-        {{"spice", "1", "--out", folder}, 1},                    // a folder, not a file
+        {{"spice", "1", "--out", folder + "/no/such/folder/model.lib"}, 2},  // cannot be written
+        {{"spice", "1", "--out", folder}, 2},                    // a folder, not a file
         {{"spice", "1", "--model", "hicum", "--out", file}, 2},  // no such card
         {{"spice", "1", "--model", "gp", "--subckt", "--out", file}, 2},  // a card and a subcircuit
     };
