@@ -171,8 +171,9 @@ TEST_F(OutputTargets, EveryCommandSaysWhyAFileCannotBeWritten)
     for (const Writer& w : Writers()) {
         const Outcome run = Run(w, target);
         EXPECT_EQ(run.status, 2) << w.name << ": " << run.err;
+        // The system's reason follows, in the language of the locale (Qt sets it for plot).
         EXPECT_TRUE(Contains(run.err, "cannot write " + target + ": cannot create a file in " + Path("no/such/folder") +
-                                          ": No such file or directory"))
+                                          ": "))
             << w.name << ": " << run.err;
         EXPECT_TRUE(run.out.empty() || w.args[0] != "spice") << w.name;
     }
