@@ -31,6 +31,22 @@ std::wstring Wide(const std::string& path)
     return std::wstring(wide.begin(), wide.end());
 }
 
+// The full path with the system's separators: ReplaceFileW refuses a relative
+// name with "/" in it ("The directory name is invalid").
+std::wstring FullPath(const std::string& path)
+{
+    const std::wstring wide = Wide(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return wide;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return wide;
+    full.resize(length);
+    return full;
+}
+
 std::string Reason(DWORD code)
 {
     const std::string text = code != 0 ? win32::SystemMessage(code) : std::string();
@@ -206,7 +222,7 @@ bool OutputFile::Commit()
         return Fail(WriteFault::Failed, std::strerror(closeCode));
     if (streaming_)
         return true;
-    const std::wstring from = Wide(temp_), to = Wide(target_);
+    const std::wstring from = FullPath(temp_), to = FullPath(target_);
     // ReplaceFileW keeps what the old file carried (attributes, owner, access list).
     const bool moved =
         replaces_ ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0

@@ -73,6 +73,22 @@ TEST_F(OutputFileTest, ReplacesAFileWholeAndLeavesNothingBeside)
     EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
 }
 
+// A name relative to the current folder, with "/" between its parts (as a
+// user types it on either system), replaced twice.
+TEST_F(OutputFileTest, ARelativeNameIsReplacedToo)
+{
+    const fs::path before = fs::current_path();
+    fs::create_directory(Path("sub"));
+    fs::current_path(folder_);
+    std::string why;
+    const bool first = WriteWholeFile("sub/out.csv", "first\n", &why);
+    const bool second = first && WriteWholeFile("sub/out.csv", "second\n", &why);
+    fs::current_path(before);
+    EXPECT_TRUE(first && second) << why;
+    EXPECT_EQ(Read(Path("sub/out.csv")), "second\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
+}
+
 TEST_F(OutputFileTest, ADiscardedFileLeavesTheTargetAsItWas)
 {
     const std::string file = Path("out.txt");
