@@ -22,6 +22,13 @@ struct QimCurvesSettings {
     double Tempe;    // °C
 };
 
+// The largest Ic max and Vce max a sweep is run with (qimhost's --ic-max and
+// --vce-max end there too): no transistor is rated above them, and a sweep at
+// such a scale draws no curve (a rating of 1e300 A is a slip of the exponent,
+// refused instead of swept to nothing).
+inline constexpr double QimCurvesLargestIcMaxi = 1e3;   // A
+inline constexpr double QimCurvesLargestVceMaxi = 1e4;  // V
+
 // One point, SI. ibSet is the current generator's setting, signed as the base
 // sees it (a PNP's base current flows out); ib, vce, ic and vbe are at the
 // transistor's pins, measured and signed as the transistor

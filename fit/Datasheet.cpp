@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string_view>
 
 #include <toml++/toml.h>
 
+#include "contract/HostTools.h"
 #include "fit/EngineeringText.h"
+#include "fit/Measures.h"
+#include "fit/TomlStandIns.h"
+#include "platform/InputFile.h"
 
 namespace qimfit {
 
@@ -54,18 +58,30 @@ struct RatingKey {
     std::string_view key;
     std::optional<double> Ratings::*field;
     bool temperature;  // may be any value above absolute zero, not only positive
+    // Above this no transistor is rated and the test bench draws no curve: a
+    // slip of the exponent, refused rather than stored.
+    double largest;
+    std::string_view unit;
 };
 
 const std::vector<RatingKey>& RatingKeys()
 {
     static const std::vector<RatingKey> keys{
-        {"ic_max", &Ratings::icMax_A, false}, {"pd", &Ratings::pd_W, false},
-        {"tj_max", &Ratings::tjMax_degC, true}, {"rth_ja", &Ratings::rthJa_degC_per_W, false},
-        {"vceo", &Ratings::vceo_V, false},     {"vcbo", &Ratings::vcbo_V, false},
-        {"vebo", &Ratings::vebo_V, false},
+        {"ic_max", &Ratings::icMax_A, false, QimCurvesLargestIcMaxi, "A"},
+        {"pd", &Ratings::pd_W, false, 1e5, "W"},
+        {"tj_max", &Ratings::tjMax_degC, true, 1000.0, "degC"},
+        {"rth_ja", &Ratings::rthJa_degC_per_W, false, 1e4, "degC/W"},
+        {"vceo", &Ratings::vceo_V, false, QimCurvesLargestVceMaxi, "V"},
+        {"vcbo", &Ratings::vcbo_V, false, QimCurvesLargestVceMaxi, "V"},
+        {"vebo", &Ratings::vebo_V, false, QimCurvesLargestVceMaxi, "V"},
     };
     return keys;
 }
+
+// The largest magnitude up to which a double holds every integer.
+constexpr int64_t kExactIntegers = int64_t{1} << 53;
+// More points than any datasheet gives; the fit's time grows with them.
+constexpr size_t kMaxPoints = 1000;
 
 // A refusal on its way out of the reader.
 struct Refusal {
@@ -101,6 +117,9 @@ public:
         if (std::none_of(d.points.begin(), d.points.end(),
                          [](const DatasheetPoint& p) { return p.kind == PointKind::Hfe; }))
             Refuse({}, "no hFE point: at least one [[hfe]] with ic, vce and a min, typ or max is needed");
+        if (d.points.size() > kMaxPoints)
+            Refuse({}, std::to_string(d.points.size()) + " points: a datasheet gives at most " +
+                           std::to_string(kMaxPoints));
         // The file's order (a table's keys come sorted).
         std::stable_sort(d.points.begin(), d.points.end(),
                          [](const DatasheetPoint& a, const DatasheetPoint& b) { return a.line < b.line; });
@@ -149,9 +168,20 @@ private:
     {
         if (!node.is_number())
             Refuse(node.source(), "\"" + std::string(key) + "\" must be a number");
+        if (const auto* whole = node.as_integer()) {
+            // An integer beyond 2^53 would arrive as a neighbouring number.
+            const int64_t n = whole->get();
+            if (n > kExactIntegers || n < -kExactIntegers)
+                Refuse(node.source(), "\"" + std::string(key) + "\" = " + std::to_string(n) +
+                                          " cannot be held exactly as a number (whole numbers up to 2^53 = " +
+                                          std::to_string(kExactIntegers) + " can); give it as a float, with a decimal point or an exponent");
+        }
         const double v = *node.value<double>();
         if (!std::isfinite(v))
             Refuse(node.source(), "\"" + std::string(key) + "\" must be a finite number");
+        if (std::fpclassify(v) == FP_SUBNORMAL)
+            Refuse(node.source(), "\"" + std::string(key) + "\" = " + FormatNumber(v) +
+                                      " is below the smallest normal number (2.2e-308) and cannot be computed with");
         if (temperature) {
             if (v <= -273.15 || v > 1000.0)
                 Refuse(node.source(), "\"" + std::string(key) + "\" = " + FormatNumber(v) +
@@ -182,14 +212,29 @@ private:
     Ratings ReadRatings(const toml::node& node) const
     {
         Ratings r;
-        for (const auto& [key, value] : AsTable(node, "ratings")) {
+        const toml::table& table = AsTable(node, "ratings");
+        for (const auto& [key, value] : table) {
             const auto found = std::find_if(RatingKeys().begin(), RatingKeys().end(),
                                             [&](const RatingKey& k) { return k.key == key.str(); });
             if (found == RatingKeys().end())
                 Refuse(key.source(), "unknown key \"" + std::string(key.str()) +
                                          "\" in ratings (known: ic_max, pd, tj_max, rth_ja, vceo, vcbo, vebo)");
-            r.*(found->field) = ReadNumber(value, key.str(), found->temperature);
+            const double v = ReadNumber(value, key.str(), found->temperature);
+            if (v > found->largest)
+                Refuse(value.source(), "\"" + std::string(key.str()) + "\" = " + FormatNumber(v) + " " +
+                                           std::string(found->unit) + " is above " + FormatNumber(found->largest) +
+                                           " " + std::string(found->unit) +
+                                           ", more than any transistor is rated for: no curve could be drawn with it");
+            if (found->field == &Ratings::tjMax_degC && v <= DatasheetTemperature_degC)
+                Refuse(value.source(), "\"tj_max\" = " + FormatNumber(v) + " degC must lie above the ambient of " +
+                                           FormatNumber(DatasheetTemperature_degC) +
+                                           " degC (the thermal resistance is its rise over Pd)");
+            r.*(found->field) = v;
         }
+        if (r.vceo_V && r.vcbo_V && *r.vceo_V > *r.vcbo_V)
+            Refuse(table["vceo"].node()->source(), "\"vceo\" = " + FormatNumber(*r.vceo_V) +
+                                                       " V is above \"vcbo\" = " + FormatNumber(*r.vcbo_V) +
+                                                       " V: with the base open a transistor breaks down first");
         return r;
     }
 
@@ -264,31 +309,42 @@ private:
 DatasheetRead ParseDatasheet(const std::string& text, const std::string& source)
 {
     DatasheetRead result;
+    std::string parsed;
+    int line = 0, column = 0;
+    if (!WithStandIns(text, &parsed, &line, &column)) {
+        result.error = source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                       ": a private-use character (U+E000 to U+EBCA) cannot be read in a datasheet";
+        return result;
+    }
     try {
-        const toml::table root = toml::parse(text, source);
+        const toml::table root = toml::parse(parsed, source);
         result.datasheet = Reader(source).Read(root);
+        result.datasheet->name = WithoutStandIns(result.datasheet->name);
+        result.datasheet->text = WithoutStandIns(result.datasheet->text);
     } catch (const toml::parse_error& e) {
         const auto& at = e.source().begin;
         result.error = source + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                       std::string(e.description());
+                       WithoutStandIns(e.description());
     } catch (const Refusal& r) {
-        result.error = r.message;
+        result.error = WithoutStandIns(r.message);
     }
     return result;
 }
 
 DatasheetRead ReadDatasheet(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        DatasheetRead result;
-        result.error = path + ": cannot be read";
+    DatasheetRead result;
+    std::string text;
+    if (!platform::ReadInputFile(path, DatasheetSizeLimit, &text, &result.error))
         return result;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    DatasheetRead result = ParseDatasheet(text.str(), path);
+    const std::string source = path == "-" ? "standard input" : path;
+    result = ParseDatasheet(text, source);
     if (result.datasheet && result.datasheet->name.empty()) {
+        if (path == "-") {
+            result.datasheet.reset();
+            result.error = source + ": the datasheet has no name (name = \"...\"), and standard input has no file name to take";
+            return result;
+        }
         std::string stem = path.substr(path.find_last_of('/') + 1);
         result.datasheet->name = stem.substr(0, stem.find_last_of('.'));
     }

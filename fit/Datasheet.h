@@ -5,6 +5,7 @@
 // numbers too.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ struct DatasheetRead {
     std::string error;
 };
 
+// The largest datasheet file read; a datasheet of a few dozen points takes a few KiB.
+inline constexpr size_t DatasheetSizeLimit = size_t{1} << 20;
+
+// `path` is a regular file or "-" for standard input (platform/InputFile.h).
 DatasheetRead ReadDatasheet(const std::string& path);
 // The same from text already in memory; `source` names it in messages.
 DatasheetRead ParseDatasheet(const std::string& text, const std::string& source);

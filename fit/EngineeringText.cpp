@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qimfit {
 
@@ -21,7 +22,7 @@ std::string EngineeringText(double value, const char* unit)
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.3g", scaled);
     // 999.7 rounds to "1e+03": step up one prefix instead.
-    if (std::fabs(std::stod(digits)) >= 1000.0 && exponent < 3) {
+    if (std::fabs(std::strtod(digits, nullptr)) >= 1000.0 && exponent < 3) {
         ++exponent;
         scaled = value / std::pow(10.0, 3 * exponent);
         std::snprintf(digits, sizeof digits, "%.3g", scaled);

@@ -2,10 +2,16 @@
 // kind of bad input with the place it stands.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "fit/Datasheet.h"
 #include "tests/fit/SampleRecords.h"
+#include "tests/support/TemporaryFolder.h"
 
 using namespace qimfit;
 
@@ -121,7 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad.toml:8:15: \"temperature\" = 1000.5 degC lies outside"},
         BadInput{"unknown rating", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nicmax = 1\n",
                  "bad.toml:7:1: unknown key \"icmax\" in ratings"},
-        BadInput{"key given twice", "type = \"NPN\"\ntype = \"PNP\"\n", "bad.toml:2:"}),
+        BadInput{"key given twice", "type = \"NPN\"\ntype = \"PNP\"\n", "bad.toml:2:"},
+        // Numbers the fit cannot compute with exactly, refused where they stand.
+        BadInput{"integer above 2^53", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nvceo = 9007199254740993\n",
+                 "bad.toml:7:8: \"vceo\" = 9007199254740993 cannot be held exactly as a number"},
+        BadInput{"integer below -2^53", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[[icbo]]\nvcb = 5\ntemperature = -9007199254740993\nmax = 1e-9\n",
+                 "bad.toml:8:15: \"temperature\" = -9007199254740993 cannot be held exactly"},
+        BadInput{"subnormal current", "type = \"NPN\"\n[[hfe]]\nic = 1e-310\nvce = 5\nmin = 50\n",
+                 "bad.toml:3:6: \"ic\" = 1e-310 is below the smallest normal number"},
+        BadInput{"infinite voltage", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = inf\nmin = 50\n",
+                 "bad.toml:4:7: \"vce\" must be a finite number"},
+        BadInput{"not a number", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = nan\n",
+                 "bad.toml:5:7: \"min\" must be a finite number"},
+        // Ratings checked against physics and against what the bench can draw.
+        BadInput{"tj_max at the ambient", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\npd = 0.5\ntj_max = 20\n",
+                 "bad.toml:8:10: \"tj_max\" = 20 degC must lie above the ambient of 25 degC"},
+        BadInput{"ic_max that gives no curve", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nic_max = 1e300\n",
+                 "bad.toml:7:10: \"ic_max\" = 1e+300 A is above 1000 A"},
+        BadInput{"vceo above vcbo", "type = \"NPN\"\n[[hfe]]\nic = 1e-3\nvce = 5\nmin = 50\n[ratings]\nvceo = 60\nvcbo = 40\n",
+                 "bad.toml:7:8: \"vceo\" = 60 V is above \"vcbo\" = 40 V"},
+        // Characters the TOML parser once met with undefined behaviour: a plain refusal.
+        BadInput{"a letter after the equals sign", "x = \u03de\n", "bad.toml:1:5: "},
+        BadInput{"a quoted key with a degree sign", "type = \"NPN\"\n\"\u00b0C\" = 1\n",
+                 "bad.toml:2:1: unknown key \"\u00b0C\""},
+        BadInput{"an ideographic comma after a value", "x = 1\u3001\n", "bad.toml:1:6: "},
+        BadInput{"a private-use character", "# \ue000\n", "bad.toml:1:3: a private-use character"}),
     [](const ::testing::TestParamInfo<BadInput>& info) {
         std::string name = info.param.what;
         for (char& c : name)
@@ -141,11 +171,62 @@ TEST(Datasheet, TemperaturesAtTheEdgesOfTheRangeAreRead)
     }
 }
 
-TEST(Datasheet, AFileThatCannotBeReadIsNamed)
+TEST(Datasheet, AFileThatCannotBeReadIsNamedWithItsReason)
 {
     const DatasheetRead read = ReadDatasheet("/nonexistent/part.toml");
     EXPECT_FALSE(read.datasheet);
-    EXPECT_EQ(read.error, "/nonexistent/part.toml: cannot be read");
+    EXPECT_EQ(read.error.rfind("/nonexistent/part.toml: cannot be read: ", 0), 0u) << read.error;
+}
+
+// Only a regular file is read, and only up to its limit: a FIFO no one writes
+// to is refused at once instead of holding the fit, /dev/zero instead of
+// filling the memory.
+TEST(Datasheet, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
+{
+    const std::string folder = qimtest::MakeTemporaryFolder("qim-datasheet");
+    const std::string fifo = folder + "/fifo.toml", large = folder + "/large.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(large, std::ios::binary) << kGood << std::string(DatasheetSizeLimit, '#');
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {fifo, fifo + ": is a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+        {folder, folder + ": is a folder, not a regular file"},
+        {large, large + ": is " + std::to_string(std::strlen(kGood) + DatasheetSizeLimit) +
+                    " bytes, more than the limit of 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        const DatasheetRead read = ReadDatasheet(c.path);
+        EXPECT_FALSE(read.datasheet) << c.path;
+        EXPECT_EQ(read.error.rfind(c.message, 0), 0u) << read.error;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Whole numbers up to 2^53 are exact and read; texts keep every character,
+// those the parser is handed in another form included.
+TEST(Datasheet, ExactNumbersAndTextsOfAnyScriptAreRead)
+{
+    const std::string text = std::string(kGood) + "[[vbe_on]]\nic = 1e-3\nvce = 5\nmax = 9007199254740992\n";
+    std::string named = text;
+    named.replace(named.find("name = \"Q1\""), 11, "name = \"Q\u00b0\u03a9\u3001\ufb30\"");
+    named.replace(named.find("text = \"a part\""), 15, "text = \"\"\"\u00b5A \\\n  \u00e9\"\"\"");
+    const DatasheetRead read = ParseDatasheet(named, "q1.toml");
+    ASSERT_TRUE(read.datasheet) << read.error;
+    EXPECT_EQ(read.datasheet->points.back().limits.max, 9007199254740992.0);
+    EXPECT_EQ(read.datasheet->name, "Q\u00b0\u03a9\u3001\ufb30");
+    EXPECT_EQ(read.datasheet->text, "\u00b5A \u00e9");
+}
+
+TEST(Datasheet, MoreThanAThousandPointsAreRefused)
+{
+    std::string text = "type = \"NPN\"\n";
+    for (int k = 1; k <= 1001; ++k)
+        text += "[[hfe]]\nic = " + std::to_string(k) + "e-6\nvce = 5\nmin = 50\n";
+    const DatasheetRead read = ParseDatasheet(text, "many.toml");
+    EXPECT_FALSE(read.datasheet);
+    EXPECT_EQ(read.error, "many.toml: 1001 points: a datasheet gives at most 1000");
 }
 
 }  // namespace
