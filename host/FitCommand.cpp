@@ -2,8 +2,11 @@
 // the table of its points, and adds the record to the database or replaces
 // record N with it. A datasheet that is refused, or that the best fit does not
 // meet, leaves the database untouched.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,15 @@ namespace qimhost {
 namespace {
 
 constexpr const char16_t* kDatabaseFile = u"DBTrans.xml";
+// How long a change waits for other processes' saves of the same database.
+constexpr auto kOvertakenPatience = std::chrono::seconds(5);
+
+// Whether the database library refused a save because another process saved
+// the file after this one loaded it (nothing was written then).
+bool Overtaken(const std::string& reason)
+{
+    return reason.find("since it was loaded") != std::string::npos;
+}
 
 // The database library's entries the command uses, looked up when it starts.
 struct Database {
@@ -184,44 +196,55 @@ int FitCommand(Host& host, const CommandArgs& args)
     }
 
     // Load, change one record, save: the library writes the whole file anew
-    // and replaces the old one only once the new one is complete.
-    int32_t fields = 0;
-    const int32_t records = db.load(kDatabaseFile, &fields);
-    if (records < 0 || (records == 0 && !db.Reason().empty()))
-        return Fail("the database cannot be loaded: " + db.Reason());
-    // One record to a name: a stored name is replaced only through --replace of its record.
-    if (const int32_t named = RecordNamed(db, records, result.name, options.replace.value_or(0))) {
-        db.close();
-        std::fprintf(stderr, "qimhost: record %d is named \"%s\" already: fit --replace %d replaces it; "
-                             "the database is left as it is\n",
-                     named, platform::ToUtf8(result.name).c_str(), named);
-        return ExitUsage;
-    }
-    bool written = false;
+    // and replaces the old one only once the new one is complete. A save that
+    // another process's save overtook (the file changed since this load) is
+    // tried again on the new file for a few seconds, as a save waits for the
+    // folder's lock, before the command gives up.
+    const auto deadline = std::chrono::steady_clock::now() + kOvertakenPatience;
+    auto pause = std::chrono::milliseconds(5);
     int32_t number = 0;
-    if (options.add) {
-        number = db.append(result.name, result.text, result.fields, QimFitFieldCount - 1);
-        written = number > 0;
-    } else {
-        number = *options.replace;
-        std::string reason;
-        std::optional<StoredRecord> now = ReadStored(db, number, records, &reason);
-        if (!now) {
+    for (;;) {
+        int32_t fields = 0;
+        const int32_t records = db.load(kDatabaseFile, &fields);
+        if (records < 0 || (records == 0 && !db.Reason().empty()))
+            return Fail("the database cannot be loaded: " + db.Reason());
+        // One record to a name: a stored name is replaced only through --replace of its record.
+        if (const int32_t named = RecordNamed(db, records, result.name, options.replace.value_or(0))) {
             db.close();
-            return Fail("cannot replace record " + std::to_string(number) + ": " + reason);
+            std::fprintf(stderr, "qimhost: record %d is named \"%s\" already: fit --replace %d replaces it; "
+                                 "the database is left as it is\n",
+                         named, platform::EscapeControls(platform::ToUtf8(result.name)).c_str(), named);
+            return ExitUsage;
         }
-        // The fields past the record's 43 stay as they are.
-        std::copy(result.fields, result.fields + QimFitFieldCount, now->numbers.begin());
-        written = db.writeNum(number, now->numbers.data(), static_cast<int64_t>(now->numbers.size()) - 1) &&
-                  db.writeText(number, 1, result.name) && db.writeText(number, 2, result.text);
+        bool written = false;
+        if (options.add) {
+            number = db.append(result.name, result.text, result.fields, QimFitFieldCount - 1);
+            written = number > 0;
+        } else {
+            number = *options.replace;
+            std::string reason;
+            std::optional<StoredRecord> now = ReadStored(db, number, records, &reason);
+            if (!now) {
+                db.close();
+                return Fail("cannot replace record " + std::to_string(number) + ": " + reason);
+            }
+            // The fields past the record's 43 stay as they are.
+            std::copy(result.fields, result.fields + QimFitFieldCount, now->numbers.begin());
+            written = db.writeNum(number, now->numbers.data(), static_cast<int64_t>(now->numbers.size()) - 1) &&
+                      db.writeText(number, 1, result.name) && db.writeText(number, 2, result.text);
+        }
+        written = written && db.save(kDatabaseFile);
+        const std::string reason = written ? "" : db.Reason();
+        db.close();
+        if (written)
+            break;
+        if (!Overtaken(reason) || std::chrono::steady_clock::now() + pause > deadline)
+            return Fail("the database was not changed: " + reason);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
     }
-    written = written && db.save(kDatabaseFile);
-    const std::string reason = written ? "" : db.Reason();
-    db.close();
-    if (!written)
-        return Fail("the database was not changed: " + reason);
     std::printf("%s record %d \"%s\" in %s\n", options.add ? "Added" : "Replaced", number,
-                platform::ToUtf8(result.name).c_str(),
+                platform::EscapeControls(platform::ToUtf8(result.name)).c_str(),
                 host.Options().databaseFolder.empty() ? "the database" : host.Options().databaseFolder.c_str());
     return ExitOk;
 }

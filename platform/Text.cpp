@@ -160,4 +160,39 @@ int64_t CopyBounded(char16_t* buffer, int64_t capacity, std::u16string_view text
     return out.Length();
 }
 
+std::u16string EscapeControls(std::u16string_view text)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        if (!control) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        default:
+            if (c <= 0xFF) {
+                out += u"\\x";
+            } else {
+                out += u"\\u";
+                out += kHex[(c >> 12) & 0xF];
+                out += kHex[(c >> 8) & 0xF];
+            }
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string EscapeControls(std::string_view utf8)
+{
+    return ToUtf8(EscapeControls(FromUtf8(utf8)));
+}
+
 }  // namespace platform

@@ -18,6 +18,13 @@ std::string ToUtf8(std::u16string_view text);
 // `tail`, when given, receives it.
 std::vector<std::u16string> TerminatedItems(std::u16string_view list, std::u16string_view* tail = nullptr);
 
+// A stored text as it is shown on one line: every control character (C0, DEL,
+// C1) and the line and paragraph separators escaped ("\n", "\r", "\t",
+// "\x1B", "\u2028"), so that a name can never break a listing's line or
+// drive a terminal. Every other character, a backslash too, stays as it is.
+std::u16string EscapeControls(std::u16string_view text);
+std::string EscapeControls(std::string_view utf8);
+
 // Length of a zero-terminated text, reading at most `limit` units.
 size_t BoundedLength(const char16_t* text, size_t limit);
 // The text of a fixed field of `limit` units (a full field has no terminator).

@@ -69,7 +69,7 @@ bool ToleranceValid(std::u16string_view text)
 
 std::u16string ListedName(std::u16string_view name)
 {
-    std::u16string shown(name);
+    std::u16string shown = platform::EscapeControls(name);
     std::replace(shown.begin(), shown.end(), u';', u',');
     return shown;
 }

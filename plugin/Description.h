@@ -30,7 +30,9 @@ ListedRecords ListStoredTransistors(char16_t* Buffer, int32_t Size, uint16_t Num
 int32_t ListingLength(uint16_t NumLg);
 
 // A stored name as a list item shows it: its ";" (the item terminator) become ",",
-// so that no name can split into two items and shift the ones after it.
+// so that no name can split into two items and shift the ones after it, and its
+// control characters are escaped (platform::EscapeControls), so that it never
+// splits a printed line. The stored name itself is not changed.
 std::u16string ListedName(std::u16string_view name);
 
 // CtlValCompo's corrections on a typed value list (without its capacity):

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "tests/fit/SampleRecords.h"
 #include "tests/host/RunQimhost.h"
@@ -204,6 +207,35 @@ TEST_F(FitCommand, UsageErrorsAndAMissingRecord)
     EXPECT_EQ(absent.status, 2);
     EXPECT_TRUE(Contains(absent.err, "absent.toml: cannot be read")) << absent.err;
     EXPECT_TRUE(Untouched());
+}
+
+// A FIFO named as the datasheet is refused at once (no writer ever comes), with
+// the usage error's code, and the database stays as it was.
+TEST_F(FitCommand, AFifoDatasheetIsRefusedAtOnce)
+{
+    const std::string fifo = folder_ + "/sheet.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto run = Fit({fifo, "--add"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, fifo + ": is a FIFO, not a regular file")) << run.err;
+    EXPECT_TRUE(Untouched());
+}
+
+// Fits added at the same time from several processes: each waits for the
+// others' saves instead of being refused, and every record arrives.
+TEST_F(FitCommand, ConcurrentAddsAllArrive)
+{
+    const size_t before = ReadAllRecords(folder_).size();
+    constexpr int kProcesses = 16;
+    std::vector<std::thread> runs;
+    std::vector<hosttest::Outcome> outcomes(kProcesses);
+    for (int k = 0; k < kProcesses; ++k)
+        runs.emplace_back([&, k] { outcomes[k] = Fit({Datasheet("BC547B"), "--add"}); });
+    for (std::thread& t : runs)
+        t.join();
+    for (const hosttest::Outcome& run : outcomes)
+        EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAllRecords(folder_).size(), before + kProcesses);
 }
 
 }  // namespace
