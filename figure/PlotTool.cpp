@@ -93,6 +93,12 @@ std::u16string SettingsRefusal(const BenchSettings& used)
     };
     if (!(used.VceMaxi > 0.0) || !(used.IcMaxi > 0.0) || !(used.IbMaxi >= 0.0) || !(used.PasIb > 0.0))
         return u"the settings in force leave no curve to draw";
+    if (!(used.IcMaxi <= QimCurvesLargestIcMaxi))
+        return u"Ic max " + number(used.IcMaxi) + u" A is above " + number(QimCurvesLargestIcMaxi) +
+               u" A, more than any transistor is rated for: no curve can be drawn at that scale";
+    if (!(used.VceMaxi <= QimCurvesLargestVceMaxi))
+        return u"Vce max " + number(used.VceMaxi) + u" V is above " + number(QimCurvesLargestVceMaxi) +
+               u" V, more than any transistor is rated for: no curve can be drawn at that scale";
     if (!(used.VceTyp > 0.0 && used.VceTyp <= used.VceMaxi))
         return u"the typical Vce of " + number(used.VceTyp) + u" V must lie inside the sweep, above 0 and at most " +
                number(used.VceMaxi) + u" V";

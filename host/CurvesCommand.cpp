@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/Commands.h"
@@ -69,6 +70,16 @@ struct Run {
     bool Accept(const QimCurvesSettings& used)
     {
         const bool typGiven = args->Has("vce-typ"), maxGiven = args->Has("vce-max");
+        for (const auto& [value, largest, option, unit] :
+             {std::tuple{used.IcMaxi, QimCurvesLargestIcMaxi, "ic-max", " A"},
+              std::tuple{used.VceMaxi, QimCurvesLargestVceMaxi, "vce-max", " V"}})
+            if (!(value <= largest)) {
+                refusal = "--" + std::string(option) + " " + Format(value) + unit +
+                          (args->Has(option) ? "" : " (the part's default, from its ratings)") + " is above " +
+                          Format(largest) + unit + ", more than any transistor is rated for: the bench draws no " +
+                          "curve at that scale";
+                return false;
+            }
         if (!(used.VceTyp > 0 && used.VceTyp <= used.VceMaxi)) {
             refusal = "--vce-typ must lie inside the sweep, above 0 and at most the Vce max of " +
                       Format(used.VceMaxi) + " V" + (maxGiven ? "" : " (the part's default)") + ", not " +
