@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "fit/TomlParser.h"
 
 #include "contract/HostTools.h"
 #include "fit/EngineeringText.h"
@@ -214,8 +214,9 @@ private:
         Ratings r;
         const toml::table& table = AsTable(node, "ratings");
         for (const auto& [key, value] : table) {
+            const std::string_view name = key.str();  // clang 14 captures no structured binding
             const auto found = std::find_if(RatingKeys().begin(), RatingKeys().end(),
-                                            [&](const RatingKey& k) { return k.key == key.str(); });
+                                            [&](const RatingKey& k) { return k.key == name; });
             if (found == RatingKeys().end())
                 Refuse(key.source(), "unknown key \"" + std::string(key.str()) +
                                          "\" in ratings (known: ic_max, pd, tj_max, rth_ja, vceo, vcbo, vebo)");
