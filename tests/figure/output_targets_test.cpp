@@ -180,17 +180,18 @@ TEST_F(OutputTargets, EveryCommandSaysWhyAFileCannotBeWritten)
     EXPECT_TRUE(Names().empty());
 }
 
-// A plot whose sweep fails ends with code 1 and leaves no file, not even over an old one.
+// A plot whose sweep fails (at 3 K the intrinsic density is 0 and no point
+// converges) ends with code 1 and leaves no file, not even over an old one.
 TEST_F(OutputTargets, AFailedPlotLeavesNoFile)
 {
     const std::string target = Path("hv.png");
-    const Outcome run = RunQimhost({"--db", folder_, "plot", "1", "--vce-max", "10k", "--out", target},
+    const Outcome run = RunQimhost({"--db", folder_, "plot", "1", "--temp", "-270", "--out", target},
                                    {"QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "did not complete; no figure is written")) << run.err;
     EXPECT_TRUE(Names().empty());
     std::ofstream(target) << "an older figure";
-    EXPECT_EQ(RunQimhost({"--db", folder_, "plot", "1", "--vce-max", "10k", "--out", target},
+    EXPECT_EQ(RunQimhost({"--db", folder_, "plot", "1", "--temp", "-270", "--out", target},
                          {"QT_QPA_PLATFORM=offscreen"})
                   .status,
               1);
