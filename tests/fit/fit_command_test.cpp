@@ -229,8 +229,17 @@ TEST_F(FitCommand, ConcurrentAddsAllArrive)
     constexpr int kProcesses = 16;
     std::vector<std::thread> runs;
     std::vector<hosttest::Outcome> outcomes(kProcesses);
+    // One name each: a name is stored once.
+    std::vector<std::string> sheets;
+    const std::string sample = hosttest::ReadFile(Datasheet("BC547B"));
+    const size_t name = sample.find("\nname = \"") + 1;
+    for (int k = 0; k < kProcesses; ++k) {
+        std::string text = sample;
+        text.replace(name, sample.find('\n', name) - name, "name = \"Q" + std::to_string(k) + "\"");
+        sheets.push_back(Write("q" + std::to_string(k) + ".toml", text));
+    }
     for (int k = 0; k < kProcesses; ++k)
-        runs.emplace_back([&, k] { outcomes[k] = Fit({Datasheet("BC547B"), "--add"}); });
+        runs.emplace_back([&, k] { outcomes[k] = Fit({sheets[k], "--add"}); });
     for (std::thread& t : runs)
         t.join();
     for (const hosttest::Outcome& run : outcomes)
