@@ -11,23 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileKind.h"
+
 namespace platform {
 namespace {
-
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    return "not a regular file";
-}
 
 // Reads `fd` until its end or one byte past `limit`.
 bool ReadUpTo(int fd, size_t limit, std::string* text, int* code)
@@ -73,7 +60,7 @@ bool ReadInputFile(const std::string& path, size_t limit, std::string* text, std
     if (!standardInput) {
         if (!S_ISREG(info.st_mode)) {
             ::close(fd);
-            return fail(std::string("is ") + KindOf(info.st_mode) + ", not a regular file; only a file (or - for "
+            return fail(std::string("is ") + FileKindOf(info.st_mode) + ", not a regular file; only a file (or - for "
                                                                      "standard input) is read");
         }
         if (static_cast<unsigned long long>(info.st_size) > limit) {

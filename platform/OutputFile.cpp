@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/FileKind.h"
 #include "platform/FilePath.h"
 
 namespace platform {
@@ -66,21 +67,6 @@ bool IsTerminalDevice(const struct stat& info)
         return false;
     const unsigned kind = major(info.st_rdev);
     return kind == 4 || kind == 5 || (kind >= 136 && kind <= 143);
-}
-
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    return "not a regular file";
 }
 
 // Makes the rename durable; the new file is in place already, so a failure here
@@ -163,7 +149,7 @@ bool OutputFile::OpenTarget()
     }
     if (replaces_) {
         if (!S_ISREG(existing.st_mode))
-            return Fail(WriteFault::Refused, std::string("it is ") + KindOf(existing.st_mode) +
+            return Fail(WriteFault::Refused, std::string("it is ") + FileKindOf(existing.st_mode) +
                                                  ", not a regular file; it is not replaced");
         if ((existing.st_mode & 0222) == 0)
             return Fail(WriteFault::Refused, "it is read-only; it is not replaced");
