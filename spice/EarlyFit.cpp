@@ -76,6 +76,23 @@ BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib
     return {Vbe, Vbe - inside, currents(Vbe, Vbe - inside).ic_A};
 }
 
+std::vector<ModelPoint> ModelPoints(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V)
+{
+    std::vector<ModelPoint> points;
+    const double step = d.bench.PasIb;
+    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.IbMaxi / step + 1e-9)) : 0;
+    for (int k = 0; k <= curves; ++k) {
+        const double Ib = k * step;
+        for (int j = 0; j < FitVceSamples; ++j) {
+            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (FitVceSamples - 1);
+            const BenchPoint m = SolveBenchPoint(d, t, Ib, Vce);
+            if (m.ic_A >= FitIcLeast_A && std::isfinite(m.ic_A))
+                points.push_back({m, Ib, Vce});
+        }
+    }
+    return points;
+}
+
 namespace {
 
 // The fit's points: the model's collector current and the card's terms at
@@ -83,23 +100,14 @@ namespace {
 std::vector<Sample> FitSamples(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V)
 {
     std::vector<Sample> samples;
-    const double step = d.bench.PasIb;
-    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.IbMaxi / step + 1e-9)) : 0;
-    // Every curve of the bench, the leakage at Ib = 0 among them where it reaches 1 uA.
-    for (int k = 0; k <= curves; ++k) {
-        const double Ib = k * step;
-        for (int j = 0; j < FitVceSamples; ++j) {
-            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (FitVceSamples - 1);
-            const BenchPoint p = SolveBenchPoint(d, t, Ib, Vce);
-            if (!(p.ic_A >= FitIcLeast_A) || !std::isfinite(p.ic_A))
-                continue;
-            // The card's base current has no Early term: its Vbe at this Ib does not depend on VAF, VAR.
-            const double VceInside = p.Vbe_V - p.Vbc_V;
-            const auto card = [&](double Vbe, double Vbc) { return CardCurrentsWithoutEarly(d, t, Vbe, Vbc); };
-            const double Vbe = BaseVoltage(card, Ib, VceInside);
-            const CardTerms terms = CardTermsAt(d, t, Vbe, Vbe - VceInside);
-            samples.push_back({terms.A_A, terms.B_A, Vbe, Vbe - VceInside, p.ic_A, Ib, Vce});
-        }
+    for (const ModelPoint& point : ModelPoints(d, t, vceLow_V, vceHigh_V)) {
+        const BenchPoint& p = point.m;
+        // The card's base current has no Early term: its Vbe at this Ib does not depend on VAF, VAR.
+        const double VceInside = p.Vbe_V - p.Vbc_V;
+        const auto card = [&](double Vbe, double Vbc) { return CardCurrentsWithoutEarly(d, t, Vbe, Vbc); };
+        const double Vbe = BaseVoltage(card, point.Ib, VceInside);
+        const CardTerms terms = CardTermsAt(d, t, Vbe, Vbe - VceInside);
+        samples.push_back({terms.A_A, terms.B_A, Vbe, Vbe - VceInside, p.ic_A, point.Ib, point.Vce});
     }
     return samples;
 }

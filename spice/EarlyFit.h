@@ -6,6 +6,8 @@
 // deviation, from the model's over the bench's default sweep.
 #pragma once
 
+#include <vector>
+
 #include <functional>
 
 #include "spice/DeviceAtTemperature.h"
@@ -44,6 +46,15 @@ struct BenchPoint {
     double ic_A;
 };
 BenchPoint SolveBenchPoint(const SpiceDevice& d, const Temperature& t, double Ib_A, double Vce_V);
+
+// The model's bench points over the fit's stretch, which no card parameter
+// changes: every curve of the bench (Ib = 0 among them), FitVceSamples source
+// voltages from vceLow to vceHigh, where Ic is at least FitIcLeast_A.
+struct ModelPoint {
+    BenchPoint m;
+    double Ib, Vce;
+};
+std::vector<ModelPoint> ModelPoints(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V);
 
 // The Vbe at which a card's base current (currents(Vbe, Vbc).ib_A, rising with
 // Vbe below the bench's full scale) takes what the bench's source of Ib leaves

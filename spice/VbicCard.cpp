@@ -118,29 +118,6 @@ struct Sample {
     double ic, Ib, Vce;
 };
 
-// The model's operating points of the fit, which no card parameter changes.
-struct ModelPoint {
-    BenchPoint m;
-    double Ib, Vce;
-};
-
-std::vector<ModelPoint> ModelPoints(const SpiceDevice& d, const Temperature& t, double vceLow_V, double vceHigh_V)
-{
-    std::vector<ModelPoint> points;
-    const double step = d.bench.PasIb;
-    const int curves = step > 0.0 ? static_cast<int>(std::floor(d.bench.IbMaxi / step + 1e-9)) : 0;
-    for (int k = 0; k <= curves; ++k) {
-        const double Ib = k * step;
-        for (int j = 0; j < FitVceSamples; ++j) {
-            const double Vce = vceLow_V + (vceHigh_V - vceLow_V) * j / (FitVceSamples - 1);
-            const BenchPoint m = SolveBenchPoint(d, t, Ib, Vce);
-            if (m.ic_A >= FitIcLeast_A && std::isfinite(m.ic_A))
-                points.push_back({m, Ib, Vce});
-        }
-    }
-    return points;
-}
-
 // The card's base current depends on VEF and VER through the multiplied
 // current: its Vbe at each Ib is found with the reciprocals u, w of the last pass.
 std::vector<Sample> FitSamples(const SpiceDevice& d, const VbicFit& fit, const Temperature& t, double Pe, double Pc,
