@@ -3,9 +3,11 @@
 # command ends with this script):
 #   1. cross-builds everything that needs no Qt with MinGW-w64
 #      (cmake/mingw-w64-x86_64.cmake) in build-win, and checks that QimTra.dll
-#      imports system DLLs only;
+#      imports system DLLs only (its windows are native Win32: user32, gdi32,
+#      comctl32, comdlg32);
 #   2. runs the Windows test suites under Wine (wine64), in a Wine prefix of
-#      build-win, quietly;
+#      build-win, quietly; the suites that open windows run on a virtual X
+#      display of their own (Xvfb, cmake/wine-display-run.sh);
 #   3. compares the two builds: the model's data blocks, lines, CalCompo and
 #      CalOpera results on the sample database (model_table), the windowless
 #      qimhost commands, and the sweep of a sample transistor (qimhost curves
@@ -29,7 +31,7 @@ imports=$(x86_64-w64-mingw32-objdump -p build-win/bin/QimTra.dll | sed -n 's/^\s
 echo "QimTra.dll imports: $imports"
 for dll in $imports; do
   case "${dll,,}" in
-    kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll|advapi32.dll) ;;
+    kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|msvcrt.dll|advapi32.dll) ;;
     *) echo "QimTra.dll needs $dll, which is not a system DLL" >&2; exit 1 ;;
   esac
 done
