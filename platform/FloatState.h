@@ -6,8 +6,9 @@
 //
 // A scope saves the caller's state, gives the library its own (every
 // exception masked, no flag set, rounding to nearest, no flush to zero, the
-// x87 unit at full precision), and restores the caller's state exactly at its
-// end. On x86 both units are handled by their own instructions: SSE (MXCSR),
+// x87 unit at full precision; only the x87 unit's denormal, underflow and
+// inexact flags may stay as the caller left them), and restores the caller's
+// state exactly at its end. On x86 both units are handled by their own instructions: SSE (MXCSR),
 // which all double arithmetic uses, and the x87 unit, which some runtimes'
 // mathematical functions still use (MinGW's fenv functions touch only the
 // latter). Elsewhere the C library's fenv does the same.
@@ -75,8 +76,14 @@ private:
         uint16_t words[14];
     };
 
+    // The status flags that mean nothing went wrong (denormal, underflow,
+    // inexact): a caller that leaves only those set, which long double
+    // arithmetic does at nearly every operation, keeps them in place.
+    static constexpr uint16_t kHarmlessX87 = 0x02 | 0x10 | 0x20;
+
     uint32_t callerMxcsr_ = 0;
     bool x87Kept_ = false;  // the caller's x87 state was not the library's: saved whole
+    uint16_t callerX87Flags_ = 0;  // otherwise the harmless flags the caller had set
     X87Environment callerX87_{};
 #else
     std::fenv_t caller_{};
@@ -90,9 +97,14 @@ inline void FloatStateScope::Enter() noexcept
     callerMxcsr_ = Mxcsr();
     if (callerMxcsr_ != kOwnMxcsr)
         SetMxcsr(kOwnMxcsr);
-    // Most callers already have the library's x87 state; only the others pay
-    // for saving and reloading the whole environment.
-    x87Kept_ = X87Control() != kOwnX87Control || (X87Status() & kX87Status) != 0;
+    // Most callers already have the library's x87 control, and at most the
+    // harmless flags set; only the others pay for saving and reloading the
+    // whole environment (a few hundred cycles a call). The harmless flags stay
+    // as they are: nothing the library computes reads them, and faults are
+    // told by the other flags.
+    const uint16_t status = X87Status() & kX87Status;
+    x87Kept_ = X87Control() != kOwnX87Control || (status & ~kHarmlessX87) != 0;
+    callerX87Flags_ = x87Kept_ ? 0 : status;
     if (x87Kept_) {
         asm volatile("fnstenv %0" : "=m"(callerX87_));
         asm volatile("fnclex");
@@ -110,8 +122,19 @@ inline void FloatStateScope::Leave() noexcept
         asm volatile("fldenv %0" : : "m"(callerX87_) : "memory");
         return;
     }
-    if ((X87Status() & kX87Status) != 0)
-        asm volatile("fnclex");
+    const uint16_t status = X87Status() & kX87Status;
+    if (status != callerX87Flags_) {
+        if (callerX87Flags_ == 0) {
+            asm volatile("fnclex");
+        } else {
+            // The library raised a flag the caller had not: the caller's flags
+            // alone are put back, through the environment.
+            X87Environment now;
+            asm volatile("fnstenv %0" : "=m"(now));
+            now.words[2] = static_cast<uint16_t>((now.words[2] & ~kX87Status) | callerX87Flags_);
+            asm volatile("fldenv %0" : : "m"(now) : "memory");
+        }
+    }
     if (X87Control() != kOwnX87Control) {
         const uint16_t own = kOwnX87Control;
         asm volatile("fldcw %0" : : "m"(own) : "memory");

@@ -104,6 +104,11 @@ const HostCase kHosts[] = {
     {"exceptions unmasked", {0x1900, 0x1332, 0}},
     {"rounding toward zero, flush to zero, denormals as zero", {0xFFC0, 0x0F7F, 0}},
     {"rounding upward, the x87 unit at single precision, a flag set", {0x5F81, 0x087F, 0x20}},
+    // What a host's own long double arithmetic leaves: harmless x87 flags alone,
+    // which the library keeps in place; the rating texts' long double digits
+    // raise the inexact flag on top of the underflow one.
+    {"the x87 inexact flag set", {0x1F80, 0x037F, 0x20}},
+    {"the x87 underflow and denormal flags set", {0x1FA0, 0x037F, 0x12}},
 };
 
 struct Plugin {
@@ -356,6 +361,36 @@ TEST(HostFloatState, FaultScopesSeeOnlyTheirOwnFaults)
         EXPECT_FALSE(before);
         EXPECT_TRUE(inside);
         EXPECT_FALSE(cleared) << "a nested scope hands back the state it found";
+        EXPECT_EQ(after, hostState);
+    }
+}
+
+// A fault of the x87 unit inside a scope entered with harmless x87 flags set
+// (kept in place for the stretch) is seen, and the host gets exactly its own
+// flags back: neither the fault nor the library's inexact result outlive it.
+TEST(HostFloatState, FaultScopesSeeX87FaultsBesideTheHostsHarmlessFlags)
+{
+    for (const uint16_t flags : {uint16_t{0x20}, uint16_t{0x10}, uint16_t{0x02}, uint16_t{0x32}}) {
+        SCOPED_TRACE(flags);
+        const FloatState host{0x1F80, 0x037F, flags};
+        volatile long double zero = 0.0L, one = 1.0L, three = 3.0L;
+        bool before = true, inside = false, cleared = true;
+        long double quotient = 0;
+        SetState(host);
+        const FloatState hostState = ReadState();
+        {
+            qimtra::FloatFaultScope faults;
+            before = faults.Faulted();
+            quotient = one / three;  // inexact alone: no fault
+            cleared = faults.Faulted(quotient);
+            quotient = one / zero;
+            inside = faults.Faulted(quotient);
+        }
+        const FloatState after = ReadState();
+        SetState(kDefault);
+        EXPECT_FALSE(before);
+        EXPECT_FALSE(cleared);
+        EXPECT_TRUE(inside);
         EXPECT_EQ(after, hostState);
     }
 }
