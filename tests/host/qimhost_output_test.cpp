@@ -323,6 +323,13 @@ TEST(CsvRow, NineDigitsAgreeWithPrintfOnEveryKindOfValue)
         values.push_back(std::nextafter(v, 0.0));
         values.push_back(std::nextafter(v, HUGE_VAL));
     }
+    // Any bits between 1e-30 and 1e12, where the sweep's currents and voltages
+    // lie and the digits come from integers alone.
+    std::uniform_real_distribution<double> decade(-30.0, 12.0);
+    for (int k = 0; k < 200000; ++k) {
+        const double v = std::pow(10.0, decade(random));
+        values.push_back(k % 2 == 0 ? v : -v);
+    }
     for (int e = -330; e <= 308; ++e)
         for (const double m : {1.0, 9.999999995, 9.9999999949, 9.99999999501})
             values.push_back(m * std::pow(10.0, e));

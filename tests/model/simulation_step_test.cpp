@@ -170,6 +170,10 @@ TEST(RatingValue, DigitsAgreeWithPrintfOnEveryKindOfValue)
         }
     for (const double v : {1.125, 0.375, 2.5e-3, 1234.5, -0.0})
         values.push_back(v);
+    // Any bits between 1e-30 and 1e12, the ratings' usual range.
+    std::uniform_real_distribution<double> decade(-30.0, 12.0);
+    for (int k = 0; k < 100000; ++k)
+        values.push_back((k % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, decade(random)));
     int differences = 0;
     for (const double v : values) {
         char printed[64];
