@@ -90,6 +90,10 @@ private:
     // from it with damped iterations, then in damped source steps; false when
     // none of them gets there.
     bool SolveAgain(double& V, int32_t* iterations);
+    // A point beyond a turning point of the transistor's own curve, reached
+    // by following that curve in its current from the last solved point
+    // (CurrentContinuation.cpp); false when it does not get there.
+    bool FollowTheCurrent(double& V, int32_t* iterations);
     void KeepSolution(double V);
     // One evaluation pass over every branch; false when the measurement ends.
     bool Pass(uint16_t op, bool first);

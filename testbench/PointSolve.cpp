@@ -75,7 +75,8 @@ bool Measurement::SolvePoint(int32_t* iterations, double damping)
 // from the last solution scaled to the new source voltage; on from where the
 // failed try ended with damped iterations (half of each step); then from the
 // last solution with the source moved in 2, 4, ... 64 equal damped steps, each
-// started from the one before.
+// started from the one before; last along the device's curve in its current,
+// for a point that lies beyond a turning point of that curve.
 bool Measurement::SolveAgain(double& V, int32_t* iterations)
 {
     constexpr double kDamping = 0.5;
@@ -132,7 +133,8 @@ bool Measurement::SolveAgain(double& V, int32_t* iterations)
         }
     }
     V = target;
-    return false;
+    // Last, past a turning point of the curve: along it, in its current.
+    return target != solvedV_ && FollowTheCurrent(V, iterations);
 }
 
 void Measurement::KeepSolution(double V)

@@ -14,6 +14,7 @@
 #include "tests/support/CurvesCsv.h"
 #include "tests/support/HostHarness.h"
 #include "tests/support/LocaleText.h"
+#include "tests/support/TemporaryFolder.h"
 
 using hosttest::Contains;
 using hosttest::Outcome;
@@ -139,8 +140,11 @@ TEST_F(Pins, TheTableStandsWhereThePinsAreAtTheTypicalVce)
     EXPECT_GT(below->vsrc, 8.0);
 }
 
-// The open-base sweep of a 2N3904 up into its breakdown: the points beyond
-// the knee are solved again until they settle.
+// The open-base sweep of a 2N3904 up into its breakdown, at every temperature
+// of the datasheets. Above about 40 degC the leakage turns the transistor on
+// before the junction reaches its breakdown voltage and the curve snaps back
+// (at 85 degC from 93.5 V at 1.5 nA to tens of amperes on the 1 ohm load
+// line): the point past that turn is found along the device's own curve.
 class OpenBaseSweep : public Pins, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OpenBaseSweep, GetsThroughTheBreakdownKnee)
@@ -150,37 +154,80 @@ TEST_P(OpenBaseSweep, GetsThroughTheBreakdownKnee)
         Sweep("2N3904", {"--ib-max", "1e-12", "--ib-step", "1", "--vce-max", "110", "--temp", GetParam()}, &run);
     EXPECT_EQ(rows.size(), 331u) << run.err;
     ASSERT_FALSE(rows.empty());
-    // Past the knee: far more current than leakage, the pins held near BVceo.
+    // Past the knee: far more current than leakage, the pins held below the source.
     EXPECT_GT(rows.back().ic, 1e-3);
     EXPECT_LT(rows.back().vce, 110.0 - 1.0);
+    // Every point a solution of the circuit as it is: the pins are the source
+    // less the 1 ohm's drop, the current runs into the collector, and the
+    // base, shunted by 100 Mohm, never pulls the emitter junction into reverse.
+    for (const qimtest::CurvesRow& r : rows) {
+        ASSERT_NEAR(r.vce, r.vsrc - kSourceResistance_Ohm * r.ic, 1e-8 * (r.vsrc + std::fabs(r.ic)) + 1e-15);
+        if (r.vsrc > 1.0) {
+            ASSERT_GT(r.ic, 0.0) << "Vsrc " << r.vsrc;
+            ASSERT_GT(r.vbe, -1e-3) << "Vsrc " << r.vsrc;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Temperatures, OpenBaseSweep, ::testing::Values("-40", "25", "125"),
+INSTANTIATE_TEST_SUITE_P(Temperatures, OpenBaseSweep, ::testing::Values("-40", "25", "85", "125"),
                          [](const auto& info) { return std::string(info.param[0] == '-' ? "minus" : "") +
                                                        std::string(info.param[0] == '-' ? info.param + 1 : info.param) + "C"; });
 
+// At 85 degC the snapback is a jump in the current: the last point below the
+// turn carries nanoamperes, the first beyond it amperes, on the 1 ohm load line
+// of its own source voltage, with the pins below the turning voltage.
+TEST_F(Pins, TheOpenBaseCurveSnapsBackPastItsTurningPoint)
+{
+    const std::vector<qimtest::CurvesRow> rows =
+        Sweep("2N3904", {"--ib-max", "1e-12", "--ib-step", "1", "--vce-max", "110", "--temp", "85"});
+    ASSERT_EQ(rows.size(), 331u);
+    const auto jump = std::adjacent_find(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return b.ic > 1e6 * std::max(a.ic, 1e-15);
+    });
+    ASSERT_NE(jump, rows.end());
+    const qimtest::CurvesRow& before = *jump;
+    const qimtest::CurvesRow& after = *(jump + 1);
+    EXPECT_LT(before.ic, 1e-6);
+    EXPECT_GT(after.ic, 1.0);
+    EXPECT_LT(after.vce, before.vce - 10.0) << "the pins fall back as the current jumps";
+    // Beyond it the curve goes on from there: the current rises with the source.
+    for (auto r = jump + 1; r + 1 != rows.end(); ++r)
+        ASSERT_GT((r + 1)->ic, r->ic) << "Vsrc " << (r + 1)->vsrc;
+}
+
+// A math library whose Newton stops converging above 5 V of source: no retry
+// gets past that point, and qimhost says so and keeps what it has.
 TEST_F(Pins, ASweepThatStopsSaysWhereAndKeepsItsPoints)
 {
-    // At 85 degC the open-base knee of the 2N3904 swings between states that
-    // none of the retries settles yet: the report names the point. (When the
-    // solver gets through it, 85 degC joins OpenBaseSweep and this test needs
-    // another point that stops a sweep.)
-    const std::vector<std::string> args{"--db",  folder, "curves", "2N3904", "--ib-max", "1e-12", "--ib-step", "1",
-                                        "--vce-max", "110", "--temp", "85", "--csv", "-"};
+    const std::string libraries = qimtest::MakeTemporaryFolder("qimlibs");
+    for (const auto& entry : std::filesystem::directory_iterator(qimtest::BinaryDir()))
+        if (entry.path().extension() == ".so" && entry.path().filename() != "libquorvis.so")
+            std::filesystem::create_symlink(entry.path(), std::filesystem::path(libraries) / entry.path().filename());
+    std::filesystem::create_symlink(qimtest::BinaryPath("libfake_quorvis_stalling.so"),
+                                    std::filesystem::path(libraries) / "libquorvis.so");
+    const std::vector<std::string> args{"--libdir", libraries, "--db", folder, "curves", "2N3904", "--ib-max", "1e-12",
+                                        "--ib-step", "1", "--vce-max", "10", "--csv", "-"};
     const Outcome run = RunQimhost(args);
+    std::filesystem::remove_all(libraries);
     ASSERT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Contains(run.err, "qimhost: the sweep stopped: the point at Vsrc = ")) << run.err;
-    EXPECT_TRUE(Contains(run.err, " of curve 1 (Ib = 0 A) did not converge")) << run.err;
+    // The first grid point above 5 V is 165 x 10 V / 329; before it lie the
+    // 165 grid points from 0 V and the one at the typical 1 V.
+    EXPECT_TRUE(Contains(run.err, "qimhost: the sweep stopped: the point at Vsrc = 5.0152 V of curve 1 (Ib = 0 A) "
+                                  "did not converge, even when tried again from the point before it; the 166 points "
+                                  "before it are kept")) << run.err;
     const std::vector<std::string> lines = qimtest::TextLines(run.out);
-    ASSERT_GT(lines.size(), 2u);
-    EXPECT_TRUE(lines.back().starts_with("# the sweep stopped here: the point at Vsrc = ")) << lines.back();
+    ASSERT_EQ(lines.size(), 1u + 166u + 1u) << run.out;
+    EXPECT_EQ(lines.back(), "# the sweep stopped here: the point at Vsrc = 5.0152 V of curve 1 (Ib = 0 A) did not "
+                            "converge");
     // The rows before it are all there, in the sweep's order.
-    size_t rows = 0;
-    for (size_t k = 1; k + 1 < lines.size(); ++k, ++rows) {
+    double last = -1.0;
+    for (size_t k = 1; k + 1 < lines.size(); ++k) {
         qimtest::CurvesRow r;
         ASSERT_TRUE(qimtest::ReadCsvNumbers(lines[k], {&r.ib, &r.vsrc, &r.vce, &r.ic, &r.vbe})) << lines[k];
+        EXPECT_GT(r.vsrc, last);
+        EXPECT_LE(r.vsrc, 5.0);
+        last = r.vsrc;
     }
-    EXPECT_GT(rows, 200u);
 }
 
 }  // namespace
