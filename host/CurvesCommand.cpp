@@ -233,7 +233,7 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         [](void* c, const QimCurvesSettings* used) { return static_cast<Run*>(c)->Accept(*used); },
         [](void* c, const QimCurvesPoint* p) { static_cast<Run*>(c)->typical.push_back(*p); },
     };
-    bool built = true, completed = true;
+    bool built = true, completed = true, onlyUnsolved = true;
     for (const double temperature : temperatures) {
         settings.Tempe = temperature;
         run.typical.clear();
@@ -246,6 +246,8 @@ int CurvesCommand(Host& host, const CommandArgs& args)
         completed = completed && result.completed;
         if (result.unsolvedCurve >= 0)
             ReportUnsolved(run, result, several);
+        else if (!result.completed)
+            onlyUnsolved = false;
         std::fprintf(run.report, "%d curves, %lld points, %.2f Newton iterations per point\n", result.curves,
                      static_cast<long long>(result.points),
                      result.points > 0 ? static_cast<double>(result.newtonCalls) / static_cast<double>(result.points)
@@ -254,14 +256,16 @@ int CurvesCommand(Host& host, const CommandArgs& args)
             PrintTypical(run.report, run.typical, run.VceTyp, several ? &run.Tempe : nullptr);
         std::fflush(run.report);
     }
-    // A refused or failed run leaves no CSV file (a stream keeps what it was sent).
+    // A refused or failed run leaves no CSV file (a stream keeps what it was
+    // sent); a sweep that stopped at a point no retry solved keeps its rows
+    // and the line that says where, as on standard output.
     if (!run.refusal.empty())
         return UsageError(run.command, run.refusal);
     if (!built) {
         std::fprintf(stderr, "qimhost: the test circuit of record %d could not be built\n", settings.record);
         return ExitFailure;
     }
-    if (!completed)
+    if (!completed && !onlyUnsolved)
         csv.Discard();
     else if (run.csv != nullptr && !csv.Commit())
         return ReportWriteFault(csv);

@@ -208,7 +208,13 @@ TEST_F(Pins, ASweepThatStopsSaysWhereAndKeepsItsPoints)
     const std::vector<std::string> args{"--libdir", libraries, "--db", folder, "curves", "2N3904", "--ib-max", "1e-12",
                                         "--ib-step", "1", "--vce-max", "10", "--csv", "-"};
     const Outcome run = RunQimhost(args);
+    // The same into a file: it keeps the same rows and says where it stopped.
+    std::vector<std::string> toFile = args;
+    toFile.back() = folder + "/curves.csv";
+    const Outcome intoFile = RunQimhost(toFile);
     std::filesystem::remove_all(libraries);
+    EXPECT_EQ(intoFile.status, 1) << intoFile.err;
+    EXPECT_EQ(hosttest::ReadFile(toFile.back()), run.out);
     ASSERT_EQ(run.status, 1) << run.err;
     // The first grid point above 5 V is 165 x 10 V / 329; before it lie the
     // 165 grid points from 0 V and the one at the typical 1 V.
