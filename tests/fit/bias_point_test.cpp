@@ -66,6 +66,53 @@ TEST_P(AgainstTheBench, OutputCurvesAgreeWithTheDirectSolve)
 // An NPN and a PNP, small-signal and power.
 INSTANTIATE_TEST_SUITE_P(SampleParts, AgainstTheBench, ::testing::Values(1, 4, 7, 10));
 
+// Past the snapback of an open-base curve (the bench's base shunted by 100
+// Mohm) the bench's points, found along the device's curve in its current,
+// are solutions of the model: the direct solve at the point's collector
+// current and Vbe gives the same Vce at the pins, and the shunt's current
+// into the base.
+struct Snapback {
+    int record;
+    const char* vceMax;
+};
+
+class OpenBaseSnapback : public ::testing::TestWithParam<Snapback> {};
+
+TEST_P(OpenBaseSnapback, PointsBeyondTheTurnAreTheModelsOwn)
+{
+    const Snapback s = GetParam();
+    const StoredFields r = fittest::SampleRecord(s.record);
+    const auto device = Device::FromRecord(r.data(), 85.0);
+    ASSERT_TRUE(device);
+    const auto points = BenchCurves(s.record, {"--temp", "85", "--ib-step", "1", "--ib-max", "1e-12", "--vce-max", s.vceMax});
+    ASSERT_EQ(points.size(), 331u);
+    constexpr double kBaseShunt_Ohm = 1e8;
+    const double sense = r[Field::Type] == 1.0 ? 1.0 : -1.0;
+    int compared = 0;
+    for (const BenchPoint& row : points) {
+        const double vce = sense * row.vce, ic = sense * row.ic, vbe = sense * row.vbe;
+        if (ic < 1e-3)
+            continue;  // below the turn
+        // Started from the inner voltages that the pins give (the base current is negligible).
+        const double re = device->Resistance_Ohm(Element::EmitterResistance);
+        const double rc = device->Resistance_Ohm(Element::CollectorResistance);
+        const double vbeInner = vbe - ic * re;
+        const auto p = SolveBias(*device, {Quantity::Ic, ic}, {Quantity::Vbe, vbe}, vbeInner,
+                                 vbeInner - (vce - ic * (rc + re)));
+        ASSERT_TRUE(p) << "Ic " << ic;
+        EXPECT_NEAR(p->Vce, vce, 1e-7 * vce) << "Ic " << ic;
+        // The base balances on the shunt's current: a small difference of
+        // amperes, which the CSV's nine digits of Vbe give to a few %.
+        EXPECT_NEAR(p->currents.Ib(), -vbe / kBaseShunt_Ohm, 0.2 * vbe / kBaseShunt_Ohm) << "Ic " << ic;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+}
+
+// A 2N3904 and a 2N2907A at 85 degC, whose curves turn below their breakdown voltage.
+INSTANTIATE_TEST_SUITE_P(SampleParts, OpenBaseSnapback, ::testing::Values(Snapback{3, "110"}, Snapback{4, "300"}),
+                         [](const auto& info) { return fittest::SampleName(info.param.record); });
+
 TEST(BiasPoint, EachSolveMeetsItsTwoConditions)
 {
     const auto device = Device::FromRecord(fittest::SampleRecord(1).data(), 25.0);
