@@ -107,6 +107,11 @@ bool Measurement::FollowTheCurrent(double& V, int32_t* iterations)
         out = traced(V);
         return std::isfinite(out.current) && std::isfinite(out.device) ? Step::Solved : Step::Lost;
     };
+    auto ended = [&] {  // a stop request or a missing entry: no "! Error Point" of the tries before
+        V = target;
+        s1.clear();
+        return false;
+    };
     auto lost = [&] {
         V = target;
         s1 = u"! Error Point";
@@ -124,10 +129,8 @@ bool Measurement::FollowTheCurrent(double& V, int32_t* iterations)
     for (int k = 0; k < kMostSteps && !crossed; ++k) {
         Traced next;
         const Step step = solveAt(current * factor, low, next);
-        if (step == Step::Ended) {
-            V = target;
-            return false;
-        }
+        if (step == Step::Ended)
+            return ended();
         // A step that moves the device's voltage far is one onto another
         // branch (or too long a step along a steep one): shorter, then.
         if (step == Step::Lost || !(next.current > low.current) ||
@@ -155,10 +158,8 @@ bool Measurement::FollowTheCurrent(double& V, int32_t* iterations)
         const double share = std::clamp(-low.residual / (high.residual - low.residual), 0.1, 0.9);
         Traced next;
         const Step step = solveAt(low.current + share * (high.current - low.current), low, next);
-        if (step == Step::Ended) {
-            V = target;
-            return false;
-        }
+        if (step == Step::Ended)
+            return ended();
         if (step == Step::Lost || !(next.current > low.current && next.current < high.current))
             break;  // solved from the bracket as it stands
         (next.residual >= 0.0 ? high : low) = std::move(next);
@@ -175,7 +176,7 @@ bool Measurement::FollowTheCurrent(double& V, int32_t* iterations)
     const bool solved = SolvePoint(&pointIterations);
     *iterations += pointIterations;
     if (!solved)
-        return false;
+        return notConverged_ ? false : ended();
     // On the traced path between its two neighbours, or it is another solution.
     const double solvedCurrent = TV[branch] / sourceResistance;
     bool between = solvedCurrent >= low.current * (1.0 - kOutsideBracketShare) &&

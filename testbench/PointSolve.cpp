@@ -82,6 +82,13 @@ bool Measurement::SolveAgain(double& V, int32_t* iterations)
     constexpr double kDamping = 0.5;
     constexpr int kMostSteps = 64;
     const double target = V;
+    // A try that ends the measurement for another reason (a stop request, a
+    // missing entry) leaves no "! Error Point" of the tries before it.
+    auto ended = [&] {
+        V = target;
+        s1.clear();
+        return false;
+    };
     // First the last solution scaled to the new source voltage: past a knee it
     // starts on the far side, which Newton cannot reach from the near one.
     if (solvedV_ != 0.0) {
@@ -96,7 +103,7 @@ bool Measurement::SolveAgain(double& V, int32_t* iterations)
             return true;
         }
         if (!notConverged_)
-            return false;
+            return ended();
     }
     // Then on from where the failed try ended, damped harder each time: a swing
     // between two states settles between them.
@@ -110,7 +117,7 @@ bool Measurement::SolveAgain(double& V, int32_t* iterations)
             return true;
         }
         if (!notConverged_)
-            return false;
+            return ended();
     }
     // (The first point of a curve has no point before it to step from.)
     for (int steps = 2; steps <= kMostSteps && target != solvedV_; steps *= 2) {
@@ -122,10 +129,8 @@ bool Measurement::SolveAgain(double& V, int32_t* iterations)
             notConverged_ = false;
             solved = SolvePoint(&stepIterations, kDamping);
             *iterations += stepIterations;
-            if (!solved && !notConverged_) {
-                V = target;
-                return false;  // the measurement ends for another reason
-            }
+            if (!solved && !notConverged_)
+                return ended();
         }
         if (solved) {
             s1.clear();

@@ -372,6 +372,16 @@ TEST(SweepLibrariesTest, NewtonThatNeverConvergesEndsWithErrorPoint)
     EXPECT_EQ(calls() - again, 3);
     EXPECT_EQ(stopping.texts.size(), 1u);
     EXPECT_TRUE(stopping.points.empty());
+
+    // So does one during the retry, after the first try has failed: the
+    // failure it found is not reported as the reason the measurement ended.
+    RecordingSink stoppingRetry;
+    stoppingRetry.stopAfterChecks = 10;
+    const int64_t retried = calls();
+    qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, stoppingRetry);
+    EXPECT_EQ(calls() - retried, 8 + 3);
+    EXPECT_EQ(stoppingRetry.texts.size(), 1u);
+    EXPECT_TRUE(stoppingRetry.points.empty());
     qimtra::ReleaseTestCircuit(bench);
 }
 
