@@ -1,9 +1,7 @@
 #include "editor/UtilTrU2.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +11,7 @@
 #include <QToolTip>
 
 #include "widgets/LabelFit.h"
-#include "editor/TypedValue.h"
+#include "editor/SelectorSession.h"
 #include "editor/UtilTrU3.h"
 #include "editor/ValueHints.h"
 #include "plugin/DatabaseLibrary.h"
@@ -30,9 +28,6 @@ namespace qimtra {
 
 namespace {
 
-// The name label ends before the title of BetaF.
-constexpr int ComposantLimit = 369;
-
 void FillBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -44,12 +39,6 @@ void FillBackground(QWidget* widget, const QColor& colour)
 }
 
 }  // namespace
-
-EditorModuleState& EditorState()
-{
-    static EditorModuleState state;
-    return state;
-}
 
 TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
 {
@@ -125,12 +114,7 @@ TFenPTrU2::TFenPTrU2(QWidget* parent) : QDialog(parent), ui_(new Ui_TFenPTrU2)
 
 TFenPTrU2::~TFenPTrU2() { delete ui_; }
 
-void TFenPTrU2::FormCreate()
-{
-    // The working values keep what they held; only the references start again.
-    EditorState().ParRef.fill(0.0);
-    EditorState().Saved.fill(0.0);
-}
+void TFenPTrU2::FormCreate() { StartEditor(); }
 
 void TFenPTrU2::showEvent(QShowEvent* event)
 {
@@ -152,15 +136,14 @@ void TFenPTrU2::keyPressEvent(QKeyEvent* event)
 void TFenPTrU2::FormActivate()
 {
     GuardExport(u"TFenPTrU2.FormActivate", [&] {
-        setWindowTitle(LocalText(8));
-        ui_->Composant->setText(LocalText(1));
+        setWindowTitle(LocalText(EditorTitleText));
+        for (const LocalizedCaption& caption : EditorCaptions) {
+            if (auto* label = findChild<QLabel*>(QString::fromLatin1(caption.control)))
+                label->setText(LocalText(caption.text));
+            else if (auto* button = findChild<QPushButton*>(QString::fromLatin1(caption.control)))
+                button->setText(LocalText(caption.text));
+        }
         FitLabel(ui_->Composant, ComposantLimit);
-        ui_->Import->setText(LocalText(2));
-        ui_->Exporter->setText(LocalText(3));
-        ui_->Reinit->setText(LocalText(4));
-        ui_->Donnee->setText(LocalText(5));
-        ui_->Quitter->setText(LocalText(6));
-        ui_->Tester->setText(LocalText(10));
         FitButtons(this);
         ReinitEd();
     });
@@ -173,11 +156,19 @@ void TFenPTrU2::DNTckBChange()
 
 void TFenPTrU2::ShowValues()
 {
-    const EditorValues& values = State().ParEd;
+    const std::array<std::u16string, WorkingValueCount> texts = WorkingValueTexts();
     for (int k = 0; k < WorkingValueCount; ++k) {
-        edits_[k]->setText(Q(ValueText(values[k])));
+        edits_[k]->setText(Q(texts[k]));
         edits_[k]->setModified(false);
     }
+}
+
+std::array<int, WorkingValueCount> TFenPTrU2::BarPositions() const
+{
+    std::array<int, WorkingValueCount> positions{};
+    for (int k = 0; k < WorkingValueCount; ++k)
+        positions[k] = bars_[k]->value();
+    return positions;
 }
 
 bool TFenPTrU2::TypeValue(int k, const QString& text)
@@ -186,11 +177,10 @@ bool TFenPTrU2::TypeValue(int k, const QString& text)
         if (k < 0 || k >= WorkingValueCount)
             return false;
         QLineEdit* box = edits_[k];
-        std::u16string why;
-        const std::optional<double> value = ReadTypedValue(text.toStdU16String(), ParEdUnit(k), &why);
-        if (!value || !(*value >= 0.0)) {
-            refusal_ = Q(ParEdName(k)) + QStringLiteral(": ") +
-                       (value ? QStringLiteral("a construction quantity cannot be negative") : Q(why));
+        std::array<int, WorkingValueCount> positions = BarPositions();
+        const TypedOutcome outcome = TypeWorkingValue(k, text.toStdU16String(), positions);
+        if (!outcome.accepted) {
+            refusal_ = Q(outcome.refusal);
             box->setToolTip(refusal_);
             QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), refusal_, box);
             ShowValues();
@@ -198,27 +188,23 @@ bool TFenPTrU2::TypeValue(int k, const QString& text)
         }
         refusal_.clear();
         box->setToolTip(Q(ParEdTooltip(k)));
-        // The typed value is the bar's new reference, the bar at its centre.
-        EditorState().ParRef[k] = *value;
         {
             const QSignalBlocker quiet(bars_[k]);
-            bars_[k]->setValue(CentrePosition);
+            bars_[k]->setValue(positions[k]);
         }
-        CurseurEd();
-        State().ParEd[k] = *value;  // exactly as typed, not through the bar's law
         ShowValues();
         CalParEd();
         return true;
     });
 }
 
-bool TFenPTrU2::Changed() const { return State().ParEd != EditorState().Saved; }
+bool TFenPTrU2::Changed() const { return EditorChanged(); }
 
 void TFenPTrU2::reject()
 {
     GuardExport(u"TFenPTrU2.reject", [&] {
         if (Changed()) {
-            if (!AskToDiscard(this, QStringLiteral("The edited values are not exported. Quit and discard them?")))
+            if (!AskToDiscard(this, Q(DiscardQuestionText)))
                 return;
         }
         QDialog::reject();
@@ -235,38 +221,25 @@ void TFenPTrU2::ColourResult(int result, bool red)
     red_[result] = red;
 }
 
-void TFenPTrU2::CalParEd()
+void TFenPTrU2::ShowResults(const EditorResultsShown& shown)
 {
     for (int r = 0; r < 3; ++r)
-        ColourResult(r, false);
-    const EditorResults results = ComputeResults(State().ParEd);
-    EditorModuleState& editor = EditorState();
-    editor.BetaF = results.BetaF;
-    editor.BetaR = results.BetaR;
-    editor.IS0 = results.IS0;
-    ColourResult(0, !results.BetaFValid);
-    ColourResult(1, !results.BetaRValid);
-    ColourResult(2, !results.IS0Valid);
-
-    auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
-    if (format == nullptr) {
-        ReportError(Erreur::EditorFloatToStr);
+        ColourResult(r, shown.red[r]);
+    if (!shown.formatted)
         return;
+    QLineEdit* values[3] = {ui_->VBetaF, ui_->VBetaR, ui_->VIS0};
+    QProgressBar* bars[3] = {ui_->PBetaF, ui_->PBetaR, ui_->PIS0};
+    for (int r = 0; r < 3; ++r) {
+        values[r]->setText(Q(shown.texts[r]));
+        bars[r]->setValue(shown.bars[r]);
     }
-    ui_->VBetaF->setText(Q(FormatQim(format, editor.BetaF)).left(FormatLimit));
-    ui_->VBetaR->setText(Q(FormatQim(format, editor.BetaR)).left(FormatLimit));
-    ui_->VIS0->setText(Q(FormatQim(format, editor.IS0)).left(FormatLimit));
-    ui_->PBetaF->setValue(PositionBetaF(editor.BetaF));
-    ui_->PBetaR->setValue(PositionBetaR(editor.BetaR));
-    ui_->PIS0->setValue(PositionIS0(editor.IS0));
 }
+
+void TFenPTrU2::CalParEd() { ShowResults(qimtra::CalParEd()); }
 
 void TFenPTrU2::CurseurEd()
 {
-    EditorValues& values = State().ParEd;
-    const EditorValues& references = EditorState().ParRef;
-    for (int k = 0; k < WorkingValueCount; ++k)
-        values[k] = SliderValue(references[k], bars_[k]->value());
+    ValuesFromBars(BarPositions());
     ShowValues();
     CalParEd();
 }
@@ -280,31 +253,16 @@ void TFenPTrU2::CentreBars()
 
 void TFenPTrU2::ReinitEd()
 {
-    State().ParEd = EditorState().ParRef;
+    RestoreReferences();
     ShowValues();
     CalParEd();
     CentreBars();
 }
 
-QString TFenPTrU2::DatabaseFolder()
-{
-    // The file picked last time; else where the database library finds the
-    // database by name (the host's folder, its environment, the current folder);
-    // else the folder of the executable.
-    const std::u16string& file = State().databaseFile;
-    const QFileInfo current(QString::fromStdU16String(file));
-    if (current.isAbsolute() && current.dir().exists())
-        return current.absolutePath();
-    const QFileInfo resolved(QString::fromStdU16String(DatabaseSession(file).Path()));
-    if (resolved.isAbsolute() && resolved.dir().exists())
-        return resolved.absolutePath();
-    return QCoreApplication::applicationDirPath();
-}
-
 std::optional<QString> TFenPTrU2::ChooseFile()
 {
-    Repertoire->setWindowTitle(LocalText(62));
-    Repertoire->setDirectory(DatabaseFolder());
+    Repertoire->setWindowTitle(LocalText(FileDialogTitleText));
+    Repertoire->setDirectory(Q(DatabaseFolder()));
     Repertoire->selectFile(QStringLiteral("DBTrans.xml"));
     if (Repertoire->exec() != QDialog::Accepted)
         return std::nullopt;
@@ -321,22 +279,20 @@ void TFenPTrU2::ImportClick()
         if (!file)
             return;
         ModuleState& state = State();
-        state.ModeExport = false;
-        state.Abandon = true;
+        BeginChoice(false);
         {
             TFenPTrU3 selector(file->toStdU16String(), this);
             selector.exec();
         }
         if (state.Abandon)
             return;
-        for (QPushButton* button : {ui_->Tester, ui_->Exporter, ui_->Reinit, ui_->Donnee})
-            button->setEnabled(true);
+        for (const char* name : ImportEnables)
+            findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(true);
         ui_->Composant->setText(Q(state.NomTr));
         FitLabel(ui_->Composant, ComposantLimit);
         ShowValues();
         CalParEd();
-        EditorState().ParRef = state.ParEd;
-        EditorState().Saved = state.ParEd;
+        ImportAccepted();
     });
 }
 
@@ -344,26 +300,25 @@ void TFenPTrU2::ExporterClick()
 {
     GuardExport(u"TFenPTrU2.ExporterClick", [&] {
         // A transistor with an invalid derived value is never written.
-        if (red_[0] || red_[1] || red_[2])
+        if (!ExportAllowed())
             return;
         const std::optional<QString> file = ChooseFile();
         if (!file)
             return;
-        State().ModeExport = true;
-        State().Abandon = true;
+        BeginChoice(true);
         {
             TFenPTrU3 selector(file->toStdU16String(), this);
             selector.exec();
         }
         if (!State().Abandon)
-            EditorState().Saved = State().ParEd;
+            ExportAccepted();
     });
 }
 
 void TFenPTrU2::DonneeClick()
 {
     GuardExport(u"TFenPTrU2.DonneeClick", [&] {
-        EditorState().ParRef = State().ParEd;
+        TakeValuesAsReferences();
         CentreBars();
     });
 }
@@ -388,7 +343,7 @@ void TFenPTrU2::QuitterClick()
 
 void TFenPTrU2::FormHelp()
 {
-    GuardExport(u"TFenPTrU2.FormHelp", [&] { AideHote(2); });
+    GuardExport(u"TFenPTrU2.FormHelp", [&] { AideHote(EditorHelpTopic); });
 }
 
 }  // namespace qimtra

@@ -1,6 +1,7 @@
-// The technology-parameter editor: twelve track bars over the working values,
-// the three derived results as numbers and bars, import and export through the
-// selector, and the test bench.
+// The technology-parameter editor in Qt: twelve track bars over the working
+// values, the three derived results as numbers and bars, import and export
+// through the selector, and the test bench. Its steps are those of
+// EditorSession.h; this window shows them.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "editor/EditorLogic.h"
+#include "editor/EditorSession.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -20,25 +21,6 @@ class QSlider;
 class Ui_TFenPTrU2;
 
 namespace qimtra {
-
-// The stored record the working values were last imported from: an export
-// names it, and a new record starts from its other fields and its description.
-struct SourceEd {
-    std::u16string name, text;
-    int32_t type = 0;
-    std::vector<double> numbers;
-};
-
-// The editor's own module state: it outlives the windows.
-struct EditorModuleState {
-    EditorValues ParRef{};
-    double BetaF = 0, BetaR = 0, IS0 = 0;
-    std::optional<SourceEd> Source;
-    // The working values as the file holds them: after the last import or
-    // export (all 0 before the first). Quitting with others asks first.
-    EditorValues Saved{};
-};
-EditorModuleState& EditorState();
 
 class TFenPTrU2 : public QDialog {
     Q_OBJECT
@@ -86,9 +68,9 @@ protected:
 private:
     // Runs Repertoire; the chosen file, or nothing when it was cancelled.
     std::optional<QString> ChooseFile();
-    // The folder Repertoire opens in: that of the database in use.
-    static QString DatabaseFolder();
     void ShowValues();
+    void ShowResults(const EditorResultsShown& shown);
+    std::array<int, WorkingValueCount> BarPositions() const;
     void CentreBars();
     void ColourResult(int result, bool red);
 

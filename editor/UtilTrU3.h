@@ -1,6 +1,7 @@
-// The selector over the stored transistors: a grid of names and descriptions;
-// Valider imports the chosen record into the editor's working values or exports
-// them into it, as the editor's ModeExport says.
+// The selector over the stored transistors in Qt: a grid of names and
+// descriptions; Valider imports the chosen record into the editor's working
+// values or exports them into it, as the editor's ModeExport says. Its steps
+// are those of SelectorSession.h; this window shows them.
 #pragma once
 
 #include <string>
@@ -38,10 +39,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool ApplyChoice();
     // Export: asks before the chosen record is replaced; false when the user declines.
     bool ConfirmExport();
-    bool AddNewRecord(const std::u16string& name);
     // The size that shows every column's texts and the buttons of the mode.
     QSize FittingSize() const;
     // The grid fills the window above the buttons, which stay centred below it.

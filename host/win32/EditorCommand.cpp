@@ -1,6 +1,8 @@
-// qimhost editor, explore and draw in the build without the plug-in's windows (Windows,
-// where there is no Qt): the tool is clicked as a host would, and the plug-in
-// answers with its one line saying that the windows are not part of the build.
+// qimhost editor, explore and draw in the build without the plug-in's Qt windows
+// (Windows, where there is no Qt). The editor is a Win32 window of the plug-in:
+// the tool is clicked as a host would, and it opens over qimhost's window. The
+// explore window and the charts are not part of the build: the plug-in answers
+// with its one line saying so.
 #include <cstdio>
 #include <string>
 
@@ -23,7 +25,7 @@ int WindowsAbsent()
 int EditorCommand(Host& host, const CommandArgs&)
 {
     host.ClickTool();
-    return WindowsAbsent();
+    return ExitOk;
 }
 
 int ExploreCommand(Host& host, const CommandArgs& args)

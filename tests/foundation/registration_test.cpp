@@ -357,6 +357,9 @@ private:
 // will open), and the host's addresses are recorded as always.
 TEST(DoClick, WithoutTheWindowsOneLineSaysSo)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "QimTra.dll carries its Win32 windows itself: there is no plug-in without them";
+#endif
     PluginWithoutWindows plugin;
     ASSERT_NE(plugin.electro, nullptr);
     ASSERT_NE(plugin.create, nullptr);

@@ -123,14 +123,7 @@ bool UnderWine()
 #endif
 }
 
-std::vector<std::string> RefusedDoClickLines()
-{
-#ifdef _WIN32
-    return {"0101;QimTra.dll;DoClick: the windows (parameter editor, selector, test bench) are not part of this build"};
-#else
-    return {"0101;QimTra.dll; r1<>1, error = 1"};
-#endif
-}
+std::vector<std::string> RefusedDoClickLines() { return {"0101;QimTra.dll; r1<>1, error = 1"}; }
 
 std::string Utf8(const char16_t* text)
 {

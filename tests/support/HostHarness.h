@@ -70,8 +70,7 @@ private:
 // True when this Windows program runs under Wine (whose ntdll says so).
 bool UnderWine();
 
-// The line of a DoClick that opens nothing: error 1 when the host refuses leave,
-// or, in the Windows build, which has no windows, the line that says so.
+// The line of a DoClick that opens nothing because the host refuses leave: error 1.
 std::vector<std::string> RefusedDoClickLines();
 
 // Text helpers for assertions.

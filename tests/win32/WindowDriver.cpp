@@ -1,5 +1,11 @@
 #include "tests/win32/WindowDriver.h"
 
+#include <windows.h>
+
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "platform/Text.h"
@@ -78,6 +84,18 @@ std::string WindowTextUtf8(HWND window)
 
 void ClickButton(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
+void PushButton(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+HWND Need(HWND window, const char* what)
+{
+    if (window == nullptr) {
+        std::fprintf(stderr, "window driver: %s\n", what);
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return window;
+}
+
 void PressKey(HWND control, WPARAM key)
 {
     SendMessageW(control, WM_KEYDOWN, key, 1);
@@ -87,9 +105,62 @@ void PressKey(HWND control, WPARAM key)
 void AnswerMessageBox(HWND box, int button)
 {
     if (HWND control = GetDlgItem(box, button))
-        ClickButton(control);
+        PushButton(control);
     else
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
+
+void ChooseFileInDialog(HWND dialog, const std::wstring& path)
+{
+    // The file name box: a combo box in the explorer-style dialog, an edit in the old one.
+    HWND name = GetDlgItem(dialog, cmb13);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, edt1);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PushButton(GetDlgItem(dialog, IDOK));
+}
+
+int ProgressPosition(HWND bar) { return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)); }
+
+int TrackBarPosition(HWND bar) { return static_cast<int>(SendMessageW(bar, TBM_GETPOS, 0, 0)); }
+
+COLORREF PixelOf(HWND control, int x, int y)
+{
+    // The control paints itself into a bitmap of ours, as the screen shows it.
+    RECT box{};
+    GetClientRect(control, &box);
+    HDC screen = GetDC(control);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, box.right, box.bottom);
+    HGDIOBJ old = SelectObject(memory, picture);
+    SendMessageW(control, WM_PRINT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    const COLORREF colour = GetPixel(memory, x, y);
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(control, screen);
+    return colour;
+}
+
+int ListRows(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::string ListCell(HWND list, int row, int column)
+{
+    wchar_t text[512] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 512;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return platform::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text)));
+}
+
+void ChooseListRow(HWND list, int row)
+{
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 
 Driver::Driver(std::function<void()> act) : thread_(std::move(act)) {}

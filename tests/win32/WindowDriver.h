@@ -33,7 +33,29 @@ void PressKey(HWND control, WPARAM key);  // key down and up, delivered to `cont
 // The button of a message box (IDOK, IDYES, IDCANCEL, ...) pressed.
 void AnswerMessageBox(HWND box, int button);
 
+// Types `path` into the system's file dialog `dialog` and presses its Open button.
+void ChooseFileInDialog(HWND dialog, const std::wstring& path);
+// Reads a progress bar's position and a track bar's.
+int ProgressPosition(HWND bar);
+int TrackBarPosition(HWND bar);
+// The colour of a control's pixel (x, y) as it shows.
+COLORREF PixelOf(HWND control, int x, int y);
+// A list view's rows and the text of one of its cells.
+int ListRows(HWND list);
+std::string ListCell(HWND list, int row, int column);
+// Chooses row `row` of a list view as a click does.
+void ChooseListRow(HWND list, int row);
+
+// A button pressed as the user does and not waited for: for a button whose
+// handler opens a modal window (SendMessage would wait until that closed).
+void PushButton(HWND button);
+
+// What a driver cannot do without: `window`, else it stops the test program
+// with `what` (a modal window it did not close would hold the test forever).
+HWND Need(HWND window, const char* what);
+
 // Runs `act` on a thread of its own; Join() waits for it (the destructor too).
+// A driver that fails (Need) ends the whole program with its reason.
 class Driver {
 public:
     explicit Driver(std::function<void()> act);
