@@ -1,14 +1,12 @@
 #include "editor/EditorSession.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "editor/TypedValue.h"
 #include "editor/ValueHints.h"
 #include "plugin/DatabaseLibrary.h"
 #include "plugin/MathLibrary.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
+#include "platform/Folder.h"
 #include "platform/Program.h"
 #include "platform/Text.h"
 
@@ -121,13 +119,12 @@ namespace {
 // The folder of `file` when the file's path is absolute and the folder exists.
 std::optional<std::u16string> ExistingFolderOf(const std::u16string& file)
 {
-    if (file.empty())
+    if (!platform::IsAbsolutePath(file))
         return std::nullopt;
-    const std::filesystem::path path(file);
-    std::error_code failure;
-    if (!path.is_absolute() || !std::filesystem::is_directory(path.parent_path(), failure))
+    std::u16string folder = platform::FolderPart(file);
+    if (folder.empty() || !platform::IsFolder(folder))
         return std::nullopt;
-    return path.parent_path().u16string();
+    return folder;
 }
 
 }  // namespace
@@ -139,8 +136,7 @@ std::u16string DatabaseFolder()
         return *folder;
     if (auto folder = ExistingFolderOf(DatabaseSession(file).Path()))
         return *folder;
-    const std::filesystem::path program(platform::FromUtf8(platform::ProgramPath()));
-    return program.parent_path().u16string();
+    return platform::FolderPart(platform::FromUtf8(platform::ProgramPath()));
 }
 
 }  // namespace qimtra

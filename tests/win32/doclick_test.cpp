@@ -9,6 +9,7 @@
 #include "contract/PluginExports.h"
 #include "platform/Module.h"
 #include "tests/support/HostHarness.h"
+#include "tests/support/RunProgram.h"
 #include "tests/win32/EditorFixture.h"
 #include "tests/win32/WindowDriver.h"
 
@@ -83,4 +84,23 @@ TEST(DoClickUnderWine, AsksLeaveOpensTheEditorOverTheHostAndTellsWhenItClosed)
     EXPECT_EQ(host.window.LinesUtf8(), std::vector<std::string>{"0101;QimTra.dll; r1<>1, error = 1"});
     EXPECT_TRUE(host.window.AllBuffersReturned());
     EXPECT_EQ(tool->vtable->Release(tool), 0u);
+}
+
+// qimhost.exe, a host of its own process: its editor command clicks the tool,
+// the editor opens over qimhost's window, and closing it ends the command.
+TEST(QimhostEditorUnderWine, OpensTheEditorAndEndsWhenItCloses)
+{
+    std::string title;
+    qimtest::Driver user([&] {
+        HWND editor = qimtest::Need(qimtest::WaitForWindow(L"TFenPTrU2", nullptr, 60000), "qimhost opened no editor");
+        title = qimtest::WindowTextUtf8(editor);
+        PostMessageW(qimtest::ControlOf(editor, "TFenPTrU2", "Quitter"), WM_KEYDOWN, VK_F1, 1);
+        qimtest::PushButton(qimtest::ControlOf(editor, "TFenPTrU2", "Quitter"));
+    });
+    const qimtest::ProgramRun run = qimtest::RunProgram(
+        qimtest::BinaryPath("qimhost.exe"), {"--db", std::string(QIM_SOURCE_DIR) + "/examples", "--lang", "12", "editor"});
+    user.Join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(title, "Paramètres des Transistors") << "the editor speaks the host's language";
+    EXPECT_NE(run.err.find("help requested on"), std::string::npos) << run.err;
 }
