@@ -47,6 +47,7 @@ void TFenPTrU2::FormShow()
         SetTitle(ChargeTexte(EditorTitleText));
         for (const LocalizedCaption& caption : EditorCaptions)
             SetLocalText(caption.control, caption.text);
+        FitLabel("Composant", ComposantLimit);
         ReinitEd();
     });
 }
@@ -172,6 +173,7 @@ void TFenPTrU2::ImportClick()
         for (const char* name : ImportEnables)
             Enable(name, std::string_view(name) != "Tester" || InstalledTestBenchOpener() != nullptr);
         SetText("Composant", state.NomTr);
+        FitLabel("Composant", ComposantLimit);
         ShowValues();
         CalParEd();
         ImportAccepted();

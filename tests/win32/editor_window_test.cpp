@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commdlg.h>
+
 #include "editor/EditorLogic.h"
 #include "editor/win32/UtilTrU2.h"
 #include "model/WorkingValues.h"
@@ -37,14 +39,26 @@ EditorValues StoredValues(const std::string& file, int record)
     return values;
 }
 
+std::string WideToUtf8(const std::wstring& text)
+{
+    return platform::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
 std::string Text(HWND window, const char* control) { return WindowTextUtf8(ControlOf(window, Editor, control)); }
 
 // The user's steps from the editor to the selector: the button, the file
-// dialog with the database typed in; the selector that opened.
-HWND OpenSelector(HWND editor, const char* button, const std::wstring& database)
+// dialog with the database typed in; the selector that opened. `folder`
+// receives the folder the dialog opened in.
+HWND OpenSelector(HWND editor, const char* button, const std::wstring& database, std::wstring* folder = nullptr)
 {
     PushButton(ControlOf(editor, Editor, button));
-    ChooseFileInDialog(Need(WaitForWindow(L"#32770", editor), "no file dialog over the editor"), database);
+    HWND dialog = Need(WaitForWindow(L"#32770", editor), "no file dialog over the editor");
+    if (folder != nullptr) {
+        wchar_t path[MAX_PATH] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path));
+        *folder = path;
+    }
+    ChooseFileInDialog(dialog, database);
     return Need(WaitForWindow(L"TFenPTrU3", editor), "no selector over the editor");
 }
 
@@ -171,12 +185,13 @@ TEST_F(Win32Editor, ExportNamesTheRecordAndWritesOnlyAfterTheYes)
 {
     const std::string before = FileBytes(database);
     std::string question, afterCancel;
+    std::wstring dialogFolder;
     bool newRecordShown = false;
     Driver user([&] {
         HWND editor = Need(WaitForWindow(L"TFenPTrU2"), "the editor did not open");
         Import(editor, databaseW, 0);
         PressKey(ControlOf(editor, Editor, "DNTckB"), VK_NEXT);
-        HWND selector = OpenSelector(editor, "Exporter", databaseW);
+        HWND selector = OpenSelector(editor, "Exporter", databaseW, &dialogFolder);
         newRecordShown = IsWindowVisible(ControlOf(selector, Selector, "AjouterNouveau")) != FALSE;
         ChooseListRow(ControlOf(selector, Selector, "DBGrid2"), 3);
         PushButton(ControlOf(selector, Selector, "Valider"));
@@ -196,6 +211,9 @@ TEST_F(Win32Editor, ExportNamesTheRecordAndWritesOnlyAfterTheYes)
     window.ShowModal(main.window);
     user.Join();
     EXPECT_TRUE(newRecordShown);
+    // The dialog opened in the folder of the database the import picked.
+    EXPECT_EQ(_wcsicmp(dialogFolder.c_str(), databaseW.substr(0, databaseW.find_last_of(L"/\\")).c_str()), 0)
+        << WideToUtf8(dialogFolder) << " for " << database;
     EXPECT_NE(question.find("Replace record 4"), std::string::npos) << question;
     EXPECT_EQ(afterCancel, before) << "a declined export wrote the file";
     EditorValues expected = StoredValues(database, 1);

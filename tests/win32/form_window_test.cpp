@@ -202,3 +202,26 @@ TEST(FormWindow, F1AsksTheHostForTheWindowsHelpTopic)
         }
     EXPECT_EQ(helps, 2);
 }
+
+TEST(FormWindow, ALabelTooLongForItsPlaceMovesLeftAndAShortOneComesBack)
+{
+    FormWindow form("TFenPTrU2");
+    ASSERT_TRUE(form.Create(nullptr));
+    const ControlLayout& designed = *form.Layout().Find("Composant");
+    auto place = [&] {
+        RECT box{};
+        GetWindowRect(form.Control("Composant"), &box);
+        MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&box), 2);
+        return box;
+    };
+    form.SetText("Composant", u"A transistor with a very long name indeed");
+    form.FitLabel("Composant", 369);
+    const RECT moved = place();
+    EXPECT_LT(moved.left, designed.x);
+    EXPECT_EQ(moved.right, 369);
+    EXPECT_GT(moved.right - moved.left, designed.width);
+    form.SetText("Composant", u"BC547B");
+    form.FitLabel("Composant", 369);
+    EXPECT_EQ(place().left, designed.x);
+    EXPECT_LE(place().right, 369);
+}

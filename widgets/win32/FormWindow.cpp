@@ -300,7 +300,11 @@ HWND FormWindow::Control(std::string_view name) const
 
 FormWindow* FormWindow::FromHandle(HWND window)
 {
-    return window == nullptr ? nullptr : reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Only the windows of these forms have this procedure (and their user data).
+    if (window == nullptr ||
+        GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&FormWindow::Procedure))
+        return nullptr;
+    return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 const ControlLayout* FormWindow::ControlOfId(int id) const
@@ -374,6 +378,26 @@ void FormWindow::Place(std::string_view control, int x, int y, int width, int he
 {
     if (HWND child = Control(control))
         MoveWindow(child, x, y, width, height, TRUE);
+}
+
+void FormWindow::FitLabel(std::string_view control, int right, int left)
+{
+    HWND child = Control(control);
+    const ControlLayout* designed = layout_ != nullptr ? layout_->Find(control) : nullptr;
+    if (child == nullptr || designed == nullptr)
+        return;
+    const std::wstring text = Wide(Text(control));
+    SIZE extent{};
+    HDC context = GetDC(child);
+    HGDIOBJ old = SelectObject(context, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(context, old);
+    ReleaseDC(child, context);
+    const int width = extent.cx + 2;
+    int x = designed->x;
+    if (x + width > right)
+        x = std::max(left, right - width);
+    MoveWindow(child, x, designed->y, std::min(width, right - x), designed->height, TRUE);
 }
 
 int FormWindow::TrackBarPosition(std::string_view control) const

@@ -68,7 +68,7 @@ public:
     HWND Handle() const { return window_; }
     const WindowLayout& Layout() const { return *layout_; }
     HWND Control(std::string_view name) const;
-    // The window that owns `window` when it is one of these forms, else null.
+    // The form whose window is `window`, or null for any other window.
     static FormWindow* FromHandle(HWND window);
 
     std::u16string Text(std::string_view control) const;
@@ -81,6 +81,10 @@ public:
     void SetBackground(std::string_view control, COLORREF colour);
     // Moves a control (client pixels); the layout's place stays the reference.
     void Place(std::string_view control, int x, int y, int width, int height);
+    // A label as wide as its text: it keeps its designed left edge while the
+    // text fits before `right`, and moves left (never past `left`) when a
+    // longer text would run into the control beside it.
+    void FitLabel(std::string_view control, int right, int left = 0);
     int TrackBarPosition(std::string_view control) const;
     // Sets a track bar without the move handler (TrackBarMoved) running.
     void SetTrackBarPosition(std::string_view control, int position);
