@@ -48,6 +48,7 @@ void TFenPTrU2::FormShow()
         for (const LocalizedCaption& caption : EditorCaptions)
             SetLocalText(caption.control, caption.text);
         FitLabel("Composant", ComposantLimit);
+        FitButtons();
         ReinitEd();
     });
 }

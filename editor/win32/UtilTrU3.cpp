@@ -37,6 +37,7 @@ void TFenPTrU3::FormShow()
         SetLocalText("Valider", ValiderText);
         // An export may also add the edited values as a record of their own, below the list.
         Show("AjouterNouveau", State().ModeExport);
+        FitButtons();
         const std::optional<std::vector<SelectorRow>> rows = ListRecords(databaseFile_);
         if (!rows) {
             FitToList(0);

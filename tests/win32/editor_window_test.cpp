@@ -9,6 +9,7 @@
 #include <commdlg.h>
 
 #include "editor/EditorLogic.h"
+#include "editor/SelectorSession.h"
 #include "editor/win32/UtilTrU2.h"
 #include "model/WorkingValues.h"
 #include "plugin/DatabaseLibrary.h"
@@ -109,6 +110,7 @@ TEST_F(Win32Editor, ImportAMovedBarAndReinitShowTheValuesAndTheBarsLive)
         HWND list = ControlOf(selector, Selector, "DBGrid2");
         rows = ListRows(list);
         chosenName = ListCell(list, 1, 0);
+        PostMessageW(list, WM_KEYDOWN, VK_F1, 1);
         ChooseListRow(list, 1);
         PushButton(ControlOf(selector, Selector, "Valider"));
         Need(WaitUntilGone(selector) ? editor : nullptr, "the selector did not close after Valider");
@@ -157,6 +159,7 @@ TEST_F(Win32Editor, ImportAMovedBarAndReinitShowTheValuesAndTheBarsLive)
     EXPECT_EQ(reset.dn, imported.dn);
     EXPECT_EQ(reset.betaF, imported.betaF);
     EXPECT_EQ(HelpRequests(host.window, EditorHelpTopic), 1);
+    EXPECT_EQ(HelpRequests(host.window, SelectorHelpTopic), 1);
     EXPECT_TRUE(IsWindowEnabled(main.window));
 }
 

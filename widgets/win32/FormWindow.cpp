@@ -50,6 +50,36 @@ bool RegisterFormClass(const wchar_t* name, WNDPROC procedure)
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+HFONT MakeFont(const std::wstring& family, int height)
+{
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
+}
+
+// The caption as it shows: "&" marks the next letter, "&&" is one "&".
+std::u16string ShownCaption(std::u16string_view text)
+{
+    std::u16string shown;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == u'&' && k + 1 < text.size())
+            ++k;
+        shown += text[k];
+    }
+    return shown;
+}
+
+int WidthIn(HWND control, HFONT font, std::u16string_view text)
+{
+    const std::wstring wide = Wide(text);
+    SIZE extent{};
+    HDC context = GetDC(control);
+    HGDIOBJ old = SelectObject(context, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    SelectObject(context, old);
+    ReleaseDC(control, context);
+    return extent.cx;
+}
+
 std::wstring WideName(const char* name) { return std::wstring(name, name + std::char_traits<char>::length(name)); }
 
 // The system's class and styles of each kind of control.
@@ -120,6 +150,8 @@ FormWindow::~FormWindow()
         DestroyWindow(window_);
     for (auto& [control, fill] : backgrounds_)
         DeleteObject(fill.second);
+    for (auto& [height, font] : smallerFonts_)
+        DeleteObject(font);
     if (font_ != nullptr)
         DeleteObject(font_);
 }
@@ -162,14 +194,11 @@ bool FormWindow::Create(HWND owner)
 void FormWindow::MakeControls()
 {
     HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    pixelsPerInch_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
-    const std::wstring family = Wide(layout_->fontFamily);
     const int points = layout_->fontPoints > 0 ? layout_->fontPoints : 8;
-    font_ = CreateFontW(-MulDiv(points, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                        family.c_str());
+    font_ = MakeFont(Wide(layout_->fontFamily), -MulDiv(points, pixelsPerInch_, 72));
     for (size_t k = 0; k < layout_->controls.size(); ++k) {
         const ControlLayout& c = layout_->controls[k];
         const ControlClass kind = ClassOf(c);
@@ -386,18 +415,45 @@ void FormWindow::FitLabel(std::string_view control, int right, int left)
     const ControlLayout* designed = layout_ != nullptr ? layout_->Find(control) : nullptr;
     if (child == nullptr || designed == nullptr)
         return;
-    const std::wstring text = Wide(Text(control));
-    SIZE extent{};
-    HDC context = GetDC(child);
-    HGDIOBJ old = SelectObject(context, font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(context, old);
-    ReleaseDC(child, context);
-    const int width = extent.cx + 2;
+    const int width = WidthIn(child, font_, Text(control)) + 2;
     int x = designed->x;
     if (x + width > right)
         x = std::max(left, right - width);
     MoveWindow(child, x, designed->y, std::min(width, right - x), designed->height, TRUE);
+}
+
+void FormWindow::FitButtons()
+{
+    if (layout_ == nullptr || font_ == nullptr)
+        return;
+    const int points = layout_->fontPoints > 0 ? layout_->fontPoints : 8;
+    for (const ControlLayout& c : layout_->controls) {
+        HWND button = Control(c.name);
+        if (c.kind != ControlKind::Button || button == nullptr)
+            continue;
+        const std::u16string caption = ShownCaption(Text(c.name));
+        RECT box{};
+        GetClientRect(button, &box);
+        const int room = box.right - 6;
+        HFONT font = font_;
+        // Half a point smaller at each step, as far as 6 points.
+        for (int halfPoints = 2 * points - 1; WidthIn(button, font, caption) > room && halfPoints >= 12; --halfPoints) {
+            const int height = -MulDiv(halfPoints, pixelsPerInch_, 144);
+            HFONT& smaller = smallerFonts_[height];
+            if (smaller == nullptr)
+                smaller = MakeFont(Wide(layout_->fontFamily), height);
+            font = smaller;
+        }
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
+int FormWindow::TextWidth(std::string_view control, std::u16string_view text) const
+{
+    HWND child = Control(control);
+    if (child == nullptr)
+        return 0;
+    return WidthIn(child, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), ShownCaption(text));
 }
 
 int FormWindow::TrackBarPosition(std::string_view control) const

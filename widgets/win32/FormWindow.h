@@ -85,6 +85,11 @@ public:
     // text fits before `right`, and moves left (never past `left`) when a
     // longer text would run into the control beside it.
     void FitLabel(std::string_view control, int right, int left = 0);
+    // Every button's caption in a smaller type, down to 6 points, where the
+    // window's type would cut it (a long translation), else in the window's.
+    void FitButtons();
+    // The width of `text` in the type `control` shows it in.
+    int TextWidth(std::string_view control, std::u16string_view text) const;
     int TrackBarPosition(std::string_view control) const;
     // Sets a track bar without the move handler (TrackBarMoved) running.
     void SetTrackBarPosition(std::string_view control, int position);
@@ -123,6 +128,8 @@ private:
     const WindowLayout* layout_ = nullptr;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
+    std::map<int, HFONT> smallerFonts_;  // by height in pixels
+    int pixelsPerInch_ = 96;
     bool modal_ = false;
     bool done_ = false;
     intptr_t result_ = 0;
