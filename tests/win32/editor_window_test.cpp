@@ -258,3 +258,34 @@ TEST_F(Win32Editor, AnExportAddsTheValuesAsANewRecordUnderTheNameGiven)
     expected[iLE] = SliderValue(expected[iLE], 60);
     EXPECT_DOUBLE_EQ(StoredValues(database, before + 1)[iLE], expected[iLE]);
 }
+
+TEST_F(Win32Editor, LeavingTheSelectorByQuitterOrEscapeImportsNothing)
+{
+    std::string composantBefore, composantAfter;
+    bool exportEnabled = true;
+    int selectorsLeft = 0;
+    Driver user([&] {
+        HWND editor = Need(WaitForWindow(L"TFenPTrU2"), "the editor did not open");
+        composantBefore = Text(editor, "Composant");
+        HWND selector = OpenSelector(editor, "Import", databaseW);
+        ChooseListRow(ControlOf(selector, Selector, "DBGrid2"), 4);
+        PushButton(ControlOf(selector, Selector, "Quitter"));
+        selectorsLeft += WaitUntilGone(selector);
+        selector = OpenSelector(editor, "Import", databaseW);
+        ChooseListRow(ControlOf(selector, Selector, "DBGrid2"), 5);
+        PostMessageW(ControlOf(selector, Selector, "DBGrid2"), WM_KEYDOWN, VK_ESCAPE, 1);
+        selectorsLeft += WaitUntilGone(selector);
+        composantAfter = Text(editor, "Composant");
+        exportEnabled = IsWindowEnabled(ControlOf(editor, Editor, "Exporter")) != FALSE;
+        PushButton(ControlOf(editor, Editor, "Quitter"));
+        Need(WaitUntilGone(editor) ? editor : nullptr, "the editor did not close");
+    });
+    TFenPTrU2 window;
+    window.ShowModal(main.window);
+    user.Join();
+    EXPECT_EQ(selectorsLeft, 2);
+    EXPECT_EQ(composantAfter, composantBefore);
+    EXPECT_FALSE(exportEnabled);
+    EXPECT_TRUE(State().Abandon);
+    EXPECT_EQ(State().ParEd, EditorValues{});
+}
