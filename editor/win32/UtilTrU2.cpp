@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -132,10 +133,12 @@ void TFenPTrU2::ReinitEd()
 
 std::optional<std::u16string> TFenPTrU2::ChooseFile()
 {
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring proposal = L"DBTrans.xml";
-    proposal.copy(file.data(), proposal.size());
+    // The proposal carries the folder: the system would otherwise prefer the
+    // folder the user picked last over lpstrInitialDir.
     const std::wstring folder = Wide(DatabaseFolder());
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring proposal = folder.empty() ? L"DBTrans.xml" : folder + L"\\DBTrans.xml";
+    proposal.copy(file.data(), std::min(proposal.size(), file.size() - 1));
     const std::wstring title = LocalTextW(FileDialogTitleText);
     const std::wstring pattern = Wide(DatabaseFilePattern);
     std::wstring filter = L"xml (" + pattern + L")";
