@@ -17,7 +17,8 @@
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
 #include "platform/LocaleFormat.h"
-#include "platform/Mutex.h"
+#include "testbench/BenchForm.h"
+#include "testbench/BenchPicture.h"
 #include "testbench/BenchText.h"
 #include "testbench/HostSettings.h"
 #include "benchwindow/CalMesure.h"
@@ -33,31 +34,6 @@ namespace qimtra {
 namespace {
 
 TFenTestTr* openWindow = nullptr;
-
-// Releases the math library's mutex on every way out.
-class MutexHeld {
-public:
-    explicit MutexHeld(platform::MutexHandle mutex) : mutex_(mutex) {}
-    ~MutexHeld() { platform::ReleaseMutex(mutex_); }
-    MutexHeld(const MutexHeld&) = delete;
-    MutexHeld& operator=(const MutexHeld&) = delete;
-
-private:
-    platform::MutexHandle mutex_;
-};
-
-// Sends the refusal of a setting and returns its words for the window.
-QString SettingRefused(std::u16string_view name, const QString& text, std::u16string_view why)
-{
-    std::u16string words(u"the setting ");
-    words += name;
-    words += u" \"";
-    words += text.toStdU16String();
-    words += u"\" ";
-    words += why;
-    EnvoiErreur(std::u16string(ErrorPrefix) + u"Afficher: " + words);
-    return Q(words);
-}
 
 }  // namespace
 
@@ -165,44 +141,28 @@ void TFenTestTr::FormActivate()
             return;
         ui_->HautTra->LoadPicture("HAUTRA");
         ui_->BasTra->LoadPicture("BASTRA");
-        const ModuleState& state = State();
-        std::u16string caption(ChargeTexte(122));
-        caption += u' ';
-        caption += state.NomTr;
-        caption += state.TypeTr == 2 ? u" PNP" : u" NPN";
-        setWindowTitle(Q(caption));
-        ui_->Afficher->setText(LocalText(9));
-        ui_->Label1->setText(LocalText(13));
-        ui_->Label2->setText(LocalText(11));
-        ui_->LVce->setText(LocalText(12));
+        const BenchActivation shown = ActivateBench();
+        setWindowTitle(Q(shown.caption));
+        ui_->Afficher->setText(Q(shown.Afficher));
+        ui_->Label1->setText(Q(shown.Label1));
+        ui_->Label2->setText(Q(shown.Label2));
+        ui_->LVce->setText(Q(shown.LVce));
         // The setting labels end before their edits; the lower chart ends at 221.
         for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->LVce, ui_->LIb, ui_->Label8, ui_->Label12})
             FitLabel(label, 323, 222);
         FitButtons(this);
-
-        TestBenchState& bench = BenchState();
-        if (!BuildTestCircuit(bench, state.ownerWindow, state.libraryTable, state.parameterBlock, state.NumTr,
-                              CurrentLanguage()))
+        if (!shown.edits)
             return;
-        const BenchDefaults defaults = ComputeDefaults(bench.DptTest);
-        bench.settings.IcMaxi = defaults.settings.IcMaxi;
-        auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
-        if (format == nullptr) {
-            ReportError(Erreur::BenchFloatToStr);
-            return;
-        }
-        auto text = [&](double value) { return Q(FormatQim(format, value)); };
-        ui_->Vce->setText(text(defaults.settings.VceTyp));
-        ui_->Tempera->setText(text(defaults.settings.Tempe));
-        ui_->IcMx->setText(text(defaults.settings.IcMaxi));
-        ui_->IbMax->setText(text(defaults.settings.IbMaxi));
-        ui_->IncIb->setText(Q(PasIbText(defaults.settings.PasIb)));
-        bench.settings.VceMaxi = defaults.settings.VceMaxi;
-        ui_->VceMx->setText(text(defaults.settings.VceMaxi));
-        ui_->LUA->setText(QStringLiteral("UA=") + Q(ShortNumberText(defaults.UA)));
-        ui_->LUB->setText(QStringLiteral("UB=") + Q(ShortNumberText(defaults.UB)));
-        ui_->PMax->setText(QStringLiteral("P=") + text(defaults.PMax) + QStringLiteral("W"));
-        *scales_ = defaults.settings;
+        ui_->Vce->setText(Q(shown.edits->Vce));
+        ui_->Tempera->setText(Q(shown.edits->Tempera));
+        ui_->IcMx->setText(Q(shown.edits->IcMx));
+        ui_->IbMax->setText(Q(shown.edits->IbMax));
+        ui_->IncIb->setText(Q(shown.edits->IncIb));
+        ui_->VceMx->setText(Q(shown.edits->VceMx));
+        ui_->LUA->setText(Q(shown.LUA));
+        ui_->LUB->setText(Q(shown.LUB));
+        ui_->PMax->setText(Q(shown.PMax));
+        *scales_ = shown.shown;
         update();
     });
 }
@@ -222,23 +182,17 @@ void TFenTestTr::AfficherClick()
             button->setChecked(false);
             return;
         }
-        auto* read = MathEntry<StrQimToFloatFn>("StrQimToFloat");
-        if (read == nullptr) {
-            ReportError(Erreur::BenchStrToFloat);
-            button->setChecked(false);
-            return;
-        }
         // A refused setting leaves the charts as they are.
-        BenchSettings typed;
-        if (!TypedSettings(read, &typed)) {
+        const std::optional<BenchSettings> typed = ReadTypedSettings();
+        if (!typed) {
             button->setChecked(false);
             return;
         }
         ShowRefusal(QString());
         ui_->HautTra->LoadPicture("HAUTRA");
         ui_->BasTra->LoadPicture("BASTRA");
-        ApplySettings(BenchState(), typed);
-        *scales_ = typed;
+        ApplySettings(BenchState(), *typed);
+        *scales_ = *typed;
         update();
 
         HourglassCursor(true);
@@ -249,34 +203,16 @@ void TFenTestTr::AfficherClick()
     });
 }
 
-bool TFenTestTr::TypedSettings(StrQimToFloatFn* read, BenchSettings* typed)
+std::optional<BenchSettings> TFenTestTr::ReadTypedSettings()
 {
-    struct Setting {
-        QLineEdit* edit;
-        std::u16string_view name;
-        double value;
-    };
-    Setting settings[] = {{ui_->Tempera, u"Tempera", 0}, {ui_->IbMax, u"IbMax", 0}, {ui_->Vce, u"Vce", 0},
-                          {ui_->IcMx, u"IcMx", 0},       {ui_->VceMx, u"VceMx", 0}};
-    for (Setting& s : settings) {
-        s.value = read(s.edit->text().toStdU16String().c_str());
-        if (!std::isfinite(s.value)) {
-            ShowRefusal(SettingRefused(s.name, s.edit->text(), u"is not a number"));
-            return false;
-        }
-    }
-    double PasIb = 0;
-    if (!ReadLocalNumber(ui_->IncIb->text().toStdU16String(), &PasIb) || !std::isfinite(PasIb)) {
-        ShowRefusal(SettingRefused(u"IncIb", ui_->IncIb->text(), u"is not a number"));
-        return false;
-    }
-    typed->Tempe = settings[0].value;
-    typed->PasIb = PasIb;
-    typed->IbMaxi = settings[1].value;
-    typed->VceTyp = settings[2].value;
-    typed->IcMaxi = settings[3].value;
-    typed->VceMaxi = settings[4].value;
-    return true;
+    auto text = [](const QLineEdit* edit) { return edit->text().toStdU16String(); };
+    const BenchEditTexts typed{text(ui_->IncIb), text(ui_->IbMax), text(ui_->Vce),
+                               text(ui_->Tempera), text(ui_->IcMx), text(ui_->VceMx)};
+    std::u16string refusal;
+    std::optional<BenchSettings> settings = TypedSettings(typed, &refusal);
+    if (!refusal.empty())
+        ShowRefusal(Q(refusal));
+    return settings;
 }
 
 void TFenTestTr::ExportChartClick()
@@ -293,18 +229,13 @@ void TFenTestTr::ExportChartClick()
 bool TFenTestTr::ExportChart(const QString& file)
 {
     return GuardExport(u"TFenTestTr.ExportChart", false, [&] {
-        auto* read = MathEntry<StrQimToFloatFn>("StrQimToFloat");
-        if (read == nullptr) {
-            ReportError(Erreur::BenchStrToFloat);
-            return false;
-        }
-        BenchSettings typed;
-        if (!TypedSettings(read, &typed))
+        const std::optional<BenchSettings> typed = ReadTypedSettings();
+        if (!typed)
             return false;
         const ModuleState& state = State();
         const std::u16string path = file.toStdU16String();
         QimPlotRequest request{};
-        request.settings = AsHostSettings(state.NumTr, typed);
+        request.settings = AsHostSettings(state.NumTr, *typed);
         request.width = QimPlotDefaultWidth;
         request.height = QimPlotDefaultHeight;
         request.file = path.c_str();
@@ -326,34 +257,11 @@ bool TFenTestTr::ExportChart(const QString& file)
 void TFenTestTr::HautTraMouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     GuardExport(u"TFenTestTr.HautTraMouseMove", [&] {
-        auto* lock = MathEntry<MathLockFn>("MathLock");
-        if (lock == nullptr) {
-            ReportError(Erreur::BenchMathLock);
-            return;
-        }
-        const platform::MutexHandle mutex = lock();
-        if (!platform::WaitMutex(mutex))
-            return;
-        MutexHeld held(mutex);
-        auto* format = MathEntry<FloatToStrQimFn>("FloatToStrQim");
-        if (format == nullptr) {
-            ReportError(Erreur::BenchMouseFloatToStr);
-            return;
-        }
-        const TestBenchState& bench = BenchState();
-        auto reading = [&](const QString& prefix, double value, const QString& unit) {
-            return value == 0 ? prefix + QStringLiteral("0") + unit
-                              : prefix + Q(FormatQim(format, value)) + unit;
-        };
-        if (x > 217)
-            ui_->xVceIb->setText(reading(QStringLiteral("Vce="), (x - 218) * bench.settings.VceMaxi / 329,
-                                         QStringLiteral("V")));
-        else
-            ui_->xVceIb->setText(reading(QStringLiteral("Ib="), (218 - x) * bench.settings.IbMaxi / 132,
-                                         QStringLiteral("A")));
-        if (y < 256)
-            ui_->yIc->setText(reading(QStringLiteral("Ic="), (255 - y) * bench.settings.IcMaxi / 252,
-                                      QStringLiteral("A")));
+        const PointerReadout readout = ReadPointer(x, y, BenchState().settings);
+        if (readout.xVceIb)
+            ui_->xVceIb->setText(Q(*readout.xVceIb));
+        if (readout.yIc)
+            ui_->yIc->setText(Q(*readout.yIc));
     });
 }
 
@@ -394,24 +302,17 @@ void TFenTestTr::done(int result)
 void TFenTestTr::TracePoint(const PointTrace& point)
 {
     GuardExport(u"TFenTestTr.TracePoint", [&] {
-        for (int32_t k = 0; k < point.segmentCount && k < static_cast<int32_t>(point.segments.size()); ++k) {
-            const Segment& s = point.segments[static_cast<size_t>(k)];
-            TImage* image = s.image == Image::HautTra ? ui_->HautTra : ui_->BasTra;
-            image->Line(QPoint(s.x0, s.y0), QPoint(s.x1, s.y1), BgrColour(s.colour));
-        }
+        DrawPoint(point, ui_->HautTra->Canvas(), ui_->BasTra->Canvas());
+        ui_->HautTra->Changed();
+        ui_->BasTra->Changed();
     });
 }
 
 void TFenTestTr::TraceHyperbole(const std::vector<HyperbolePoint>& points)
 {
     GuardExport(u"TFenTestTr.TraceHyperbole", [&] {
-        if (points.empty())
-            return;
-        TImage* image = ui_->HautTra;
-        image->MoveTo(points.front().x, points.front().y);
-        const QRgb black = BgrColour(BlackPen);
-        for (const HyperbolePoint& p : points)
-            image->LineTo(p.x, p.y, black);
+        DrawHyperbole(points, ui_->HautTra->Canvas());
+        ui_->HautTra->Changed();
     });
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QDialog>
 #include <QPointer>
 
-#include "contract/MathExports.h"
 
 class QCloseEvent;
 class QLabel;
@@ -65,8 +65,8 @@ protected:
 
 private:
     void HourglassCursor(bool on);
-    // The six settings as typed; false (and the refusal sent and shown) when one is no number.
-    bool TypedSettings(StrQimToFloatFn* read, BenchSettings* typed);
+    // The six settings as typed; null (and the refusal sent and shown) when one is no number.
+    std::optional<BenchSettings> ReadTypedSettings();
     void ShowRefusal(const QString& why);
 
     Ui_TFenTestTr* ui_;

@@ -1,41 +1,11 @@
 #include "benchwindow/TImage.h"
 
-#include <cstdlib>
-
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "plugin/Resources.h"
-
 namespace qimtra {
 
-QRgb BgrColour(uint32_t bgr)
-{
-    return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-void DrawPenLine(QImage& image, QPoint from, QPoint to, QRgb colour)
-{
-    // Bresenham from `from`, stopping before `to`, as the platform's pen lines do.
-    int x = from.x(), y = from.y();
-    const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
-    const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
-    int error = dx + dy;
-    while (x != to.x() || y != to.y()) {
-        if (image.valid(x, y))
-            image.setPixel(x, y, colour);
-        const int e2 = 2 * error;
-        if (e2 >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
-}
+QRgb BgrColour(uint32_t bgr) { return PixelOfPen(bgr); }
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -45,40 +15,50 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 
 bool TImage::LoadPicture(std::string_view resource)
 {
-    BitmapHandle bitmap = LoadBitmapResource(resource);
-    platform::BitmapImage picture;
-    const bool read = platform::ReadBitmap(bitmap, &picture);
-    platform::DeleteBitmap(bitmap);
-    if (!read)
+    if (!picture_.Load(resource))
         return false;
-    QImage loaded(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            loaded.setPixel(x, y, picture.pixels[static_cast<size_t>(y) * picture.width + x]);
-    image_ = std::move(loaded);
-    update();
+    Changed();
     return true;
 }
 
-void TImage::MoveTo(int x, int y) { pen_ = QPoint(x, y); }
+void TImage::MoveTo(int x, int y) { picture_.MoveTo(x, y); }
 
 void TImage::LineTo(int x, int y, QRgb colour)
 {
-    Line(pen_, QPoint(x, y), colour);
-    pen_ = QPoint(x, y);
+    picture_.LineToPixel(x, y, colour | 0xFF000000u);
+    Changed();
 }
 
 void TImage::Line(QPoint from, QPoint to, QRgb colour)
 {
-    DrawPenLine(image_, from, to, colour);
+    picture_.LineOfPixel(from.x(), from.y(), to.x(), to.y(), colour | 0xFF000000u);
+    Changed();
+}
+
+void TImage::Changed()
+{
+    stale_ = true;
     update();
+}
+
+const QImage& TImage::Picture() const
+{
+    if (stale_) {
+        // The pixels are 0xFFRRGGBB, as RGB32 keeps them; the copy owns its own.
+        const platform::BitmapImage& pixels = picture_.Pixels();
+        image_ = QImage(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+                        static_cast<qsizetype>(pixels.width) * 4, QImage::Format_RGB32)
+                     .copy();
+        stale_ = false;
+    }
+    return image_;
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.drawImage(0, 0, image_);
+    painter.drawImage(0, 0, Picture());
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event)

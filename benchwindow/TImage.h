@@ -1,6 +1,6 @@
-// An image control with a canvas: it shows a bitmap, draws pen lines on it the
-// way the platform's canvas does (the end pixel is not drawn), and reports
-// pointer moves in image pixels.
+// An image control with a canvas: it shows one of the bench's pictures
+// (testbench/BenchPicture.h, which draws its pen lines) and reports pointer
+// moves in image pixels.
 #pragma once
 
 #include <string_view>
@@ -8,13 +8,12 @@
 #include <QImage>
 #include <QWidget>
 
+#include "testbench/BenchPicture.h"
+
 namespace qimtra {
 
 // Colours in the platform's blue-green-red order ($00BBGGRR).
 QRgb BgrColour(uint32_t bgr);
-
-// The pixels a pen line from `from` to `to` covers, the end point excluded.
-void DrawPenLine(QImage& image, QPoint from, QPoint to, QRgb colour);
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -31,7 +30,12 @@ public:
     // A line from `from` to `to` (end pixel excluded).
     void Line(QPoint from, QPoint to, QRgb colour);
 
-    const QImage& Picture() const { return image_; }
+    // The pixels shown; the window draws on them and then calls Changed.
+    BenchPicture& Canvas() { return picture_; }
+    void Changed();
+
+    // A copy of the picture as a Qt image, made again after a change.
+    const QImage& Picture() const;
 
 signals:
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -41,8 +45,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QImage image_;
-    QPoint pen_;
+    BenchPicture picture_;
+    mutable QImage image_;
+    mutable bool stale_ = true;
 };
 
 }  // namespace qimtra
