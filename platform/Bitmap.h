@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -29,6 +30,12 @@ struct BitmapImage {
 
 // Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel); false on bad data.
 bool DecodeBmp(const uint8_t* data, size_t size, BitmapImage* image);
+
+// The picture as a BMP file (24 bits per pixel, rows from the bottom) or a PNG
+// file (8-bit RGB, its data stored without compression); empty for a picture
+// without pixels. Alpha is dropped.
+std::string EncodeBmp(const BitmapImage& image);
+std::string EncodePng(const BitmapImage& image);
 
 // A new bitmap handle holding the BMP's picture; null on bad data.
 BitmapHandle LoadBitmapFromBmp(const uint8_t* data, size_t size);
