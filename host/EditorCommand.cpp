@@ -1,9 +1,6 @@
 // qimhost editor: what a user's click on the plug-in's tool does, the parameter
 // editor opened through the tool object (the host grants leave).
 // qimhost explore PART: the plug-in's explore window of a stored transistor.
-// qimhost draw N --png FILE: the test bench window of stored transistor N on the
-// offscreen platform, a whole measurement with its defaults, and its two charts
-// saved as one PNG.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,34 +57,6 @@ int ExploreCommand(Host& host, const CommandArgs& args)
         return ExitFailure;
     }
     return ExitOk;
-}
-
-int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile, std::FILE* report)
-{
-    QtApplication application(host, /*offscreen=*/true);  // the charts are drawn without a screen
-    auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves");
-    if (draw == nullptr) {
-        std::fprintf(stderr, "qimhost: %s\n", host.MissingEntry("QimTraDrawCurves").c_str());
-        return ExitFailure;
-    }
-    const std::u16string file = platform::FromUtf8(pngFile);
-    if (!draw(&host.Table(), &host.Parameters(), &settings, file.c_str())) {
-        std::fprintf(stderr, "qimhost: the charts of record %d could not be drawn into %s\n", settings.record,
-                     pngFile.c_str());
-        return ExitFailure;
-    }
-    std::fprintf(report, "charts: %s\n", pngFile.c_str());
-    return ExitOk;
-}
-
-int DrawCommand(Host& host, const CommandArgs& args)
-{
-    const std::optional<std::string> png = args.Text("png");
-    if (!png)
-        return UsageError(args.Which(), "draw needs --png FILE");
-    const double none = std::nan("");
-    const QimCurvesSettings settings{args.Part(), none, none, none, none, none, none};
-    return DrawCurvesPng(host, settings, *png);
 }
 
 }  // namespace qimhost

@@ -1,8 +1,8 @@
-// qimhost editor, explore and draw in the build without the plug-in's Qt windows
+// qimhost editor and explore in the build without the plug-in's Qt windows
 // (Windows, where there is no Qt). The editor is a Win32 window of the plug-in:
 // the tool is clicked as a host would, and it opens over qimhost's window. The
-// explore window and the charts are not part of the build: the plug-in answers
-// with its one line saying so.
+// explore window is not part of the build: the plug-in answers with its one
+// line saying so. draw is DrawCommand.cpp's, as on Linux.
 #include <cstdio>
 #include <string>
 
@@ -32,20 +32,6 @@ int ExploreCommand(Host& host, const CommandArgs& args)
 {
     if (auto* explore = host.PluginEntry<QimTraExploreFn>("QimTraExplore"))
         explore(&host.Table(), &host.Parameters(), args.Part());
-    return WindowsAbsent();
-}
-
-int DrawCurvesPng(Host& host, const QimCurvesSettings& settings, const std::string& pngFile, std::FILE*)
-{
-    if (auto* draw = host.PluginEntry<QimTraDrawCurvesFn>("QimTraDrawCurves"))
-        draw(&host.Table(), &host.Parameters(), &settings, platform::FromUtf8(pngFile).c_str());
-    return WindowsAbsent();
-}
-
-int DrawCommand(Host&, const CommandArgs& args)
-{
-    if (!args.Text("png"))
-        return UsageError(args.Which(), "draw needs --png FILE");
     return WindowsAbsent();
 }
 
