@@ -32,23 +32,25 @@ void BenchPicture::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t
 
 void BenchPicture::LineOfPixel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel)
 {
-    // Bresenham from the start, stopping before the end, as the platform's pen lines do.
-    int32_t x = x0, y = y0;
-    const int32_t dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
-    const int32_t sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
-    int32_t error = dx + dy;
-    while (x != x1 || y != y1) {
+    const int32_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int32_t sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
+    const bool xMajor = dx >= dy;
+    const int32_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    // Where the ideal line passes halfway between two pixels, the Windows
+    // canvas takes the step across in these octants only: x major going up,
+    // and y major going left.
+    const int32_t bias = (xMajor ? sy < 0 : sx < 0) ? 1 : 0;
+    int32_t x = x0, y = y0, error = 2 * minor - major;
+    for (int32_t k = 0; k < major; ++k) {
         if (x >= 0 && y >= 0 && x < image_.width && y < image_.height)
             image_.pixels[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)] = pixel;
-        const int32_t e2 = 2 * error;
-        if (e2 >= dy) {
-            error += dy;
-            x += sx;
+        if (error + bias > 0) {
+            (xMajor ? y : x) += xMajor ? sy : sx;
+            error += 2 * (minor - major);
+        } else {
+            error += 2 * minor;
         }
-        if (e2 <= dx) {
-            error += dx;
-            y += sy;
-        }
+        (xMajor ? x : y) += xMajor ? sx : sy;
     }
 }
 
@@ -73,16 +75,18 @@ bool ReloadCharts(BenchPicture& HautTra, BenchPicture& BasTra)
     return upper && lower;
 }
 
-void DrawPoint(const PointTrace& point, BenchPicture& HautTra, BenchPicture& BasTra)
+void DrawPoint(const PointTrace& point, BenchCanvas& HautTra, BenchCanvas& BasTra)
 {
     const int32_t count = std::clamp<int32_t>(point.segmentCount, 0, static_cast<int32_t>(point.segments.size()));
     for (int32_t k = 0; k < count; ++k) {
         const Segment& s = point.segments[static_cast<size_t>(k)];
-        (s.image == Image::HautTra ? HautTra : BasTra).Line(s.x0, s.y0, s.x1, s.y1, s.colour);
+        BenchCanvas& canvas = s.image == Image::HautTra ? HautTra : BasTra;
+        canvas.MoveTo(s.x0, s.y0);
+        canvas.LineTo(s.x1, s.y1, s.colour);
     }
 }
 
-void DrawHyperbole(const std::vector<HyperbolePoint>& points, BenchPicture& HautTra)
+void DrawHyperbole(const std::vector<HyperbolePoint>& points, BenchCanvas& HautTra)
 {
     if (points.empty())
         return;
@@ -91,7 +95,7 @@ void DrawHyperbole(const std::vector<HyperbolePoint>& points, BenchPicture& Haut
         HautTra.LineTo(p.x, p.y, BlackPen);
 }
 
-platform::BitmapImage ChartsPicture(const BenchPicture& HautTra, const BenchPicture& BasTra)
+platform::BitmapImage ChartsPicture(const platform::BitmapImage& HautTra, const platform::BitmapImage& BasTra)
 {
     constexpr int32_t width = 561, height = 465;
     platform::BitmapImage charts;
@@ -104,8 +108,8 @@ platform::BitmapImage ChartsPicture(const BenchPicture& HautTra, const BenchPict
                 charts.pixels[static_cast<size_t>(top + y) * width + static_cast<size_t>(x)] =
                     picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)];
     };
-    place(HautTra.Pixels(), 0);
-    place(BasTra.Pixels(), BasTraTop);
+    place(HautTra, 0);
+    place(BasTra, BasTraTop);
     return charts;
 }
 

@@ -1,8 +1,10 @@
-// The test bench's two pictures without a window framework: each chart bitmap
-// of the library (HAUTRA, BASTRA) as pixels, drawn on with pen lines the way
-// the platform's canvas draws them (the end pixel is left out). Both window
-// front ends show these pixels, so that the charts are the same pixel for
-// pixel wherever they are drawn.
+// The test bench's two pictures without a window framework: what is drawn on
+// each chart for a solved point and for the curve of maximum power, on a
+// canvas of the front end; and a canvas of plain pixels that draws its pen
+// lines as the Windows canvas (GDI) does: Bresenham's steps along the longer
+// axis, a tie between two pixels settled by the line's octant, the end pixel
+// left out. The Qt window draws on such pixels, the Win32 window with GDI
+// itself, so that both show the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,16 @@ struct HyperbolePoint;
 // A pen colour in the platform's blue-green-red order ($00BBGGRR) as a pixel (0xFFRRGGBB).
 uint32_t PixelOfPen(uint32_t bgr);
 
-class BenchPicture {
+// A canvas with a solid one-pixel pen; colours in blue-green-red.
+class BenchCanvas {
+public:
+    virtual ~BenchCanvas() = default;
+    virtual void MoveTo(int32_t x, int32_t y) = 0;
+    // A line from the pen's position to (x, y), the end pixel not drawn; the pen moves there.
+    virtual void LineTo(int32_t x, int32_t y, uint32_t bgr) = 0;
+};
+
+class BenchPicture final : public BenchCanvas {
 public:
     // Loads a bitmap resource of the library; false (the picture unchanged) when it is missing.
     bool Load(std::string_view resource);
@@ -29,9 +40,8 @@ public:
     void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr);
     // The same with the colour as a pixel (0xFFRRGGBB).
     void LineOfPixel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel);
-    // The canvas's pen position: MoveTo, then LineTo draws from it and moves it.
-    void MoveTo(int32_t x, int32_t y);
-    void LineTo(int32_t x, int32_t y, uint32_t bgr);
+    void MoveTo(int32_t x, int32_t y) override;
+    void LineTo(int32_t x, int32_t y, uint32_t bgr) override;
     void LineToPixel(int32_t x, int32_t y, uint32_t pixel);
 
     const platform::BitmapImage& Pixels() const { return image_; }
@@ -47,15 +57,15 @@ private:
 // Reloads both empty charts, erasing earlier curves; false when a bitmap is missing.
 bool ReloadCharts(BenchPicture& HautTra, BenchPicture& BasTra);
 // one solved point, its segments in their order (TracePoint);
-void DrawPoint(const PointTrace& point, BenchPicture& HautTra, BenchPicture& BasTra);
+void DrawPoint(const PointTrace& point, BenchCanvas& HautTra, BenchCanvas& BasTra);
 // the curve of maximum power: a move to the first vertex, then a black line to each (TraceHyperbole).
-void DrawHyperbole(const std::vector<HyperbolePoint>& points, BenchPicture& HautTra);
+void DrawHyperbole(const std::vector<HyperbolePoint>& points, BenchCanvas& HautTra);
 
 // Where the input chart lies over the output chart: its top in the upper chart's pixels.
 inline constexpr int32_t BasTraTop = 255;
 
 // The two charts as the window places them: BasTra over the lower left corner
 // of HautTra (561 x 465, white where neither lies).
-platform::BitmapImage ChartsPicture(const BenchPicture& HautTra, const BenchPicture& BasTra);
+platform::BitmapImage ChartsPicture(const platform::BitmapImage& HautTra, const platform::BitmapImage& BasTra);
 
 }  // namespace qimtra

@@ -1,10 +1,17 @@
-// The bench's pictures without a window: the pen-line rule, the point and
-// power-curve drawing and the charts' layout that both window front ends show.
+// The bench's pictures without a window: the pen-line rule (the Windows
+// canvas's, checked against GDI itself under Wine), the point and power-curve
+// drawing and the charts' layout that both window front ends show.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
 
 #include "testbench/BenchPicture.h"
 #include "testbench/Sweep.h"
@@ -47,8 +54,14 @@ TEST(BenchPicture, APenLineCoversItsStartButNotItsEnd)
         {6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},           // to the left
         {4, 1, 4, 4, {{4, 1}, {4, 2}, {4, 3}}},                   // down
         {1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}}},                   // diagonal
-        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},           // shallow: one a column, halves forward
+        // Halfway between two pixels: across only for x major going up, y major going left.
+        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {4, 2, 0, 0, {{4, 2}, {3, 1}, {2, 1}, {1, 0}}},
+        {0, 0, 2, 4, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {2, 4, 0, 0, {{2, 4}, {1, 3}, {1, 2}, {0, 1}}},
+        {0, 2, 4, 0, {{0, 2}, {1, 1}, {2, 1}, {3, 0}}},
         {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}}},                   // steep: one pixel a row
+        {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}}},                   // shallow: one pixel a column
         {5, 5, 5, 5, {}},                                         // no length: nothing
         {-2, 2, 2, 2, {{0, 2}, {1, 2}}},                          // outside the picture: skipped
         {7, 7, 12, 7, {{7, 7}, {8, 7}, {9, 7}}},                  // past the right edge
@@ -59,6 +72,61 @@ TEST(BenchPicture, APenLineCoversItsStartButNotItsEnd)
         EXPECT_EQ(Drawn(picture), c.pixels) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
     }
 }
+
+#ifdef _WIN32
+// The Windows canvas itself: a pen line of GDI on a DIB section, pixel for pixel.
+std::set<std::pair<int, int>> GdiLine(int x0, int y0, int x1, int y1)
+{
+    constexpr int size = 64;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    std::fill_n(static_cast<uint32_t*>(bits), size * size, 0x00FFFFFFu);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    GdiFlush();
+    std::set<std::pair<int, int>> drawn;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((static_cast<uint32_t*>(bits)[y * size + x] & 0xFFFFFFu) != 0xFFFFFFu)
+                drawn.insert({x, y});
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(pen);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return drawn;
+}
+
+TEST(BenchPicture, ItsPenLinesAreTheWindowsCanvasOnes)
+{
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 60) + 2;
+    };
+    int differing = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const int x0 = next(), y0 = next(), x1 = next(), y1 = next();
+        BenchPicture picture = Blank(64, 64);
+        picture.Line(x0, y0, x1, y1, qimtra::RedPen);
+        const bool same = Drawn(picture) == GdiLine(x0, y0, x1, y1);
+        differing += !same;
+        EXPECT_TRUE(same) << x0 << "," << y0 << " to " << x1 << "," << y1;
+        if (differing > 5)
+            break;
+    }
+}
+#endif
 
 TEST(BenchPicture, PenColoursAreBlueGreenRed)
 {
@@ -107,7 +175,7 @@ TEST(BenchPicture, TheChartsLoadAndLieAsTheWindowPlacesThem)
     ASSERT_EQ(lower.Pixels().height, 210);
     upper.Line(300, 100, 301, 100, qimtra::RedPen);
     lower.Line(100, 100, 101, 100, qimtra::AquaPen);
-    const platform::BitmapImage charts = qimtra::ChartsPicture(upper, lower);
+    const platform::BitmapImage charts = qimtra::ChartsPicture(upper.Pixels(), lower.Pixels());
     ASSERT_EQ(charts.width, 561);
     ASSERT_EQ(charts.height, 465);
     const auto at = [&](int x, int y) { return charts.pixels[static_cast<size_t>(y) * 561 + x]; };
