@@ -13,7 +13,8 @@
 #      qimhost commands, and the sweep of a sample transistor (qimhost curves
 #      1 --csv); the model table must be equal bit for bit, the sweep within
 #      1e-12 relative, with the count of numbers equal bit for bit; the sweep's
-#      time under Wine and on Linux is printed.
+#      time under Wine and on Linux is printed; and the test bench's two charts
+#      of two records (qimhost draw), pixel for pixel.
 # Needs the Linux build in build/ (the README's test command makes it first).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -64,5 +65,22 @@ echo "-- qimhost curves 1 --csv:"
 build/bin/compare_outputs "$out/curves-linux.csv" "$out/curves-windows.csv" 1e-12
 awk -v l0="$linux_start" -v l1="$linux_end" -v w1="$windows_end" \
   'BEGIN { printf "sweep time: Linux %.2f s, Windows build under Wine %.2f s\n", l1 - l0, w1 - l1 }'
+
+# The test bench's two charts of records 1 (NPN) and 4 (PNP): the Qt window
+# draws them with the bench core's pen lines, the Win32 window (under Wine, on
+# a virtual display) with GDI's own; the Linux picture has the axes' numbers in
+# margins around the charts, which are cut away.
+for record in 1 4; do
+  build/bin/qimhost --db examples draw $record --png "$out/bench-$record-linux.png" > /dev/null
+  cmake/wine-display-run.sh build-win/bin/qimhost.exe --db examples draw $record --png "$out/bench-$record-windows.png" > /dev/null
+  convert "$out/bench-$record-linux.png" -crop 561x465+36+14 +repage "$out/bench-$record-linux-charts.png"
+  differing=$(compare -metric AE "$out/bench-$record-linux-charts.png" "$out/bench-$record-windows.png" \
+              "$out/bench-$record-difference.png" 2>&1) || true
+  echo "-- qimhost draw $record: $differing of the charts' 561 x 465 pixels differ"
+  if [ "$differing" != 0 ]; then
+    echo "the test bench's charts of record $record differ between the builds ($out/bench-$record-difference.png)" >&2
+    exit 1
+  fi
+done
 
 step "Windows build passed"
