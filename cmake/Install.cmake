@@ -46,7 +46,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QIM_INSTALL_DOC_DIR}
 foreach(folder fit spice bench examples family/tabor family/quorvis family/kp17)
   install(FILES ${PROJECT_SOURCE_DIR}/${folder}/README.md DESTINATION ${QIM_INSTALL_DOC_DIR}/${folder})
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/examples/figure-2N2222A.png DESTINATION ${QIM_INSTALL_DOC_DIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/figure-2N2222A.png ${PROJECT_SOURCE_DIR}/examples/testbench-win32.png
+  DESTINATION ${QIM_INSTALL_DOC_DIR}/examples)
 # An installed qimhost without a database tells where the samples are.
 file(RELATIVE_PATH QIM_HOST_TO_SAMPLES /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QIM_INSTALL_DATA_DIR}/examples)
 if(TARGET qimhost)

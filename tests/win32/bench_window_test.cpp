@@ -9,7 +9,9 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,44 @@ int Count(const platform::BitmapImage& image, uint32_t pixel)
 {
     return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
                                           [&](uint32_t p) { return (p | 0xFF000000u) == pixel; }));
+}
+
+// With QIM_SCREENSHOTS set: the window as the display shows it, frame and all,
+// into that folder as NAME.png.
+void SaveScreenshot(HWND window, const char* name)
+{
+    const char* folder = std::getenv("QIM_SCREENSHOTS");
+    if (folder == nullptr || folder[0] == '\0')
+        return;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    RECT place{};
+    GetWindowRect(window, &place);
+    platform::BitmapImage shot;
+    shot.width = place.right - place.left;
+    shot.height = place.bottom - place.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, shot.width, shot.height, screen, place.left, place.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    shot.pixels.assign(pixels, pixels + static_cast<size_t>(shot.width) * shot.height);
+    SelectObject(copy, old);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / (std::string(name) + ".png"), std::ios::binary)
+        << platform::EncodePng(shot);
 }
 
 class BenchWindow : public ::testing::Test {
@@ -177,6 +217,8 @@ TEST_P(Measurement, DrawnByMessagesTheChartsAreTheSweepsOnTheWindowsCanvas)
         EXPECT_GT(Count(upper, PixelOfPen(BluePen)), 0);
         EXPECT_GT(Count(lower, PixelOfPen(AquaPen)), 0);
         EXPECT_GT(Count(upper, 0xFF000000u), Count(blank, 0xFF000000u));
+        SendMessageW(Part(window, "HautTra"), WM_MOUSEMOVE, 0, MAKELPARAM(400, 120));
+        SaveScreenshot(window, record == 4 ? "testbench-win32-pnp" : "testbench-win32-npn");
     });
     // The run is framed by its start and stop lines, and nothing else came.
     const std::vector<std::string> lines = host.window.LinesUtf8();
@@ -215,12 +257,26 @@ TEST_F(BenchWindow, ThePointerReadOutFollowsTheScales)
     });
 }
 
+// The cursor the window sets over itself, asked in its own thread.
+HCURSOR CursorOver(HWND window)
+{
+    HCURSOR cursor = nullptr;
+    const std::function<void()> ask = [&] {
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        cursor = GetCursor();
+    };
+    SendMessageW(window, RunSynchronized, 0, reinterpret_cast<LPARAM>(&ask));
+    return cursor;
+}
+
 TEST_F(BenchWindow, AStopDuringARunEndsItAndTheCloseIsRefusedMeanwhile)
 {
     ShowBench(1, [&](HWND window) {
         HWND afficher = Part(window, "Afficher");
+        EXPECT_NE(CursorOver(window), LoadCursorW(nullptr, IDC_WAIT));
         qimtest::ClickButton(afficher);
         ASSERT_TRUE(Down(afficher));
+        EXPECT_EQ(CursorOver(window), LoadCursorW(nullptr, IDC_WAIT));
         // Closing while it runs: the window stays (an accepted close ends its loop and destroys it).
         SendMessageW(window, WM_CLOSE, 0, 0);
         Sleep(300);
@@ -229,6 +285,7 @@ TEST_F(BenchWindow, AStopDuringARunEndsItAndTheCloseIsRefusedMeanwhile)
         EXPECT_TRUE(Down(afficher));
         qimtest::ClickButton(afficher);
         EXPECT_FALSE(Down(afficher));
+        EXPECT_NE(CursorOver(window), LoadCursorW(nullptr, IDC_WAIT));
         ASSERT_TRUE(Until([&] {
             SendMessageW(window, WM_NULL, 0, 0);
             return TFenTestTr::Open() != nullptr && !TFenTestTr::Open()->Measuring();
