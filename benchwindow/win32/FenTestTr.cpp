@@ -263,18 +263,25 @@ void TFenTestTr::ExportChartClick()
         dialog.lpstrTitle = L"Export chart";
         dialog.lpstrDefExt = L"png";
         dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+        // The charts as they stand now: the window's activation after the
+        // dialog closes loads the empty charts again.
+        const platform::BitmapImage charts = ChartsPicture(PixelsOf(HautTra()), PixelsOf(BasTra()));
         if (!GetSaveFileNameW(&dialog))
             return;
         file.resize(std::wcslen(file.c_str()));
-        ExportChart(Narrow(file));
+        WriteCharts(Narrow(file), charts);
     });
 }
 
 bool TFenTestTr::ExportChart(const std::u16string& file)
 {
+    return WriteCharts(file, ChartsPicture(PixelsOf(HautTra()), PixelsOf(BasTra())));
+}
+
+bool TFenTestTr::WriteCharts(const std::u16string& file, const platform::BitmapImage& charts)
+{
     return GuardExport(u"TFenTestTr.ExportChart", false, [&] {
         const bool bmp = EndsWithBmp(file);
-        const platform::BitmapImage charts = ChartsPicture(PixelsOf(HautTra()), PixelsOf(BasTra()));
         const std::string bytes = bmp ? platform::EncodeBmp(charts) : platform::EncodePng(charts);
         std::string why;
         if (bytes.empty() || !platform::WriteWholeFile(platform::ToUtf8(file), bytes, &why)) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "benchwindow/win32/CalMesure.h"
+#include "platform/Bitmap.h"
 #include "widgets/win32/FormWindow.h"
 
 namespace qimtra {
@@ -63,6 +64,7 @@ private:
     // The six settings as typed; null (and the refusal sent and shown) when one is no number.
     std::optional<BenchSettings> ReadTypedSettings();
     void ShowNote(std::u16string_view text);
+    bool WriteCharts(const std::u16string& file, const platform::BitmapImage& charts);
     bool AfficherDown() const;
     void SetAfficher(bool down);
 

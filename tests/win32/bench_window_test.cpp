@@ -339,4 +339,50 @@ TEST_F(BenchWindow, ExportChartWritesTheTwoChartsAsShownAsBmpOrPng)
         EXPECT_EQ(line.rfind("0101;", 0), std::string::npos) << line;
 }
 
+// The visible system dialog that `owner` opened, or null.
+HWND DialogOwnedBy(HWND owner)
+{
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"#32770", nullptr))
+        if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w))
+            return w;
+    return nullptr;
+}
+
+TEST_F(BenchWindow, ExportChartAsksForAFileAndWritesTheChartsAsTheyStoodBeforeTheDialog)
+{
+    const std::string file = folder + "/from the dialog.bmp";
+    platform::BitmapImage upper, lower;
+    ShowBench(1, [&](HWND window) {
+        HWND afficher = Part(window, "Afficher");
+        qimtest::ClickButton(afficher);
+        ASSERT_TRUE(Until([&] { return !Down(afficher); }));
+        upper = Chart(window, "HautTra");
+        lower = Chart(window, "BasTra");
+        // Posted: the click's handler waits in the dialog's loop.
+        PostMessageW(Part(window, "ExportChart"), BM_CLICK, 0, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(Until([&] { return (dialog = DialogOwnedBy(window)) != nullptr; }));
+        const std::wstring name = std::filesystem::path(platform::FromUtf8(file)).make_preferred().wstring();
+        HWND edit = GetDlgItem(dialog, 1148);  // the file name box of the common dialog
+        if (edit == nullptr)
+            edit = GetDlgItem(dialog, 1152);
+        if (edit == nullptr) {
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            FAIL() << "the file dialog has no file name box";
+        }
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (!qimtest::WaitUntilGone(dialog, 10000)) {
+            ADD_FAILURE() << "the file dialog took no " << platform::ToUtf8(Narrow(name));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+        SendMessageW(window, WM_NULL, 0, 0);
+    });
+    const std::string bytes = qimtest::ReadFile(file);
+    platform::BitmapImage read;
+    ASSERT_TRUE(platform::DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &read));
+    EXPECT_EQ(Differing(read, ChartsPicture(upper, lower)), 0);
+}
+
 }  // namespace
