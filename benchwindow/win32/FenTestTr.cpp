@@ -105,7 +105,7 @@ void TFenTestTr::FormCreate()
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     note_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 4, Layout().height,
                             Layout().width - 8, NoteHeight - 2, Handle(), nullptr, module, nullptr);
-    SendMessageW(note_, WM_SETFONT, SendMessageW(Handle(), WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(note_, WM_SETFONT, SendMessageW(Control("Label1"), WM_GETFONT, 0, 0), FALSE);
     ReloadPictures();
 }
 
