@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include <cwctype>
+#include <iterator>
 
 #include "benchwindow/win32/BenchImage.h"
 #include "platform/OutputFile.h"
@@ -96,6 +97,11 @@ void TFenTestTr::FormCreate()
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const char* edit : Edits)
         SetBackground(edit, EditGrey);
+    // Tab goes through the edits in the design's order (the dialog keys follow the controls' z-order).
+    const char* const tabOrder[] = {"IncIb", "Tempera", "VceMx", "IcMx", "Vce", "IbMax"};
+    for (size_t k = 1; k < std::size(tabOrder); ++k)
+        SetWindowPos(Control(tabOrder[k]), Control(tabOrder[k - 1]), 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // A line below the layout for what a start refused or an export wrote.
     RECT frame{0, 0, Layout().width, Layout().height + NoteHeight};
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));

@@ -297,6 +297,21 @@ TEST_F(BenchWindow, AStopDuringARunEndsItAndTheCloseIsRefusedMeanwhile)
     EXPECT_NE(lines.back().find("Program stop"), std::string::npos) << lines.back();
 }
 
+TEST_F(BenchWindow, TabGoesThroughTheEditsInTheDesignsOrder)
+{
+    std::vector<std::string> order;
+    ShowBench(1, [&](HWND window) {
+        HWND at = Part(window, "IncIb");
+        for (int k = 0; k < 6; ++k) {
+            for (const char* name : {"IncIb", "IbMax", "Vce", "Tempera", "IcMx", "VceMx"})
+                if (Part(window, name) == at)
+                    order.push_back(name);
+            at = GetNextDlgTabItem(window, at, FALSE);
+        }
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"IncIb", "Tempera", "VceMx", "IcMx", "Vce", "IbMax"}));
+}
+
 TEST_F(BenchWindow, F1AsksTheHostForHelpOnTopicFour)
 {
     // The key goes through the window's loop, as a typed one does; the close after it.
