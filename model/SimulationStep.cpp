@@ -55,7 +55,7 @@ bool EndOfPoint(const ResolvedLine& rl, double current, TI Vm, TI Ai, TI Par2, i
         if (kind == KindJunction && limit != 0.0 && std::fabs(V) > limit)
             AppendRating(Ano, N, owner, TextJunctionVoltage, V);
     }
-    *Ok = kind == KindCapacitance ? OkKeepsVoltage : OkKeepsNothing;
+    *Ok = EndOfPointCode(kind);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "contract/UtilTrU4.h"
+#include "model/LineSlots.h"
 
 namespace qimtra {
 
@@ -18,6 +19,10 @@ inline constexpr uint16_t OpKeepCode = 6;
 // End-of-point codes: the line keeps its voltage (3) or nothing (4).
 inline constexpr int16_t OkKeepsVoltage = 3;
 inline constexpr int16_t OkKeepsNothing = 4;
+
+// The code operation 5 answers for a line of the kind RDonne[0]: a
+// capacitance keeps its voltage, the core and the junctions nothing.
+inline int16_t EndOfPointCode(double kind) { return kind == KindCapacitance ? OkKeepsVoltage : OkKeepsNothing; }
 
 // Indexes of the rating texts.
 inline constexpr uint16_t TextTransistor = 122;

@@ -14,6 +14,8 @@
 #include "platform/LocaleFormat.h"
 #include "platform/Mutex.h"
 #include "testbench/Topology.h"
+#include "model/LineSlots.h"
+#include "model/SimulationStep.h"
 #include "model/TransistorFields.h"
 
 namespace qimtra {
@@ -26,6 +28,23 @@ namespace measurement {
 bool AnswersKeepsNothing(const TCalCompo* entries, int32_t branch)
 {
     return SharedArray<TCalCompo>::InRange(entries, branch) && entries[branch] == &CalCompo;
+}
+
+// Operation 5 of the transistor's own lines writes their current into Ai, its
+// rating messages into Ano and Ta + P x Dpt[RTh] as the owner's temperature.
+// The bench reads none of those currents and shows no rating message; with no
+// thermal resistance, as every bench's transistor has, and the owner already
+// at Ta, the temperature stays as it is. The call then changes nothing the
+// bench reads but its code (EndOfPointCode), and the first pass leaves it out.
+bool EndOfPointChangesNothing(const TCalCompo* entries, int32_t branch, const RComposant* line, PTAc components,
+                              TI temperatures, double Ta)
+{
+    if (line == nullptr || !AnswersKeepsNothing(entries, branch) ||
+        !SharedArray<AComposant>::InRange(components, line->AffiCompo) ||
+        !SharedArray<double>::InRange(temperatures, line->AffiCompo))
+        return false;
+    const double* Dpt = components[line->AffiCompo].RPtr;
+    return Dpt != nullptr && Dpt[Field::RTh] == 0.0 && temperatures[line->AffiCompo] == Ta;
 }
 
 
@@ -133,6 +152,14 @@ bool Measurement::Pass(uint16_t op, bool first)
             continue;
         if (op == 6 && AnswersKeepsNothing(BlkPar.TAdr, j)) {
             ++j;  // its second call would change nothing
+            continue;
+        }
+        if (op == 5 && EndOfPointChangesNothing(BlkPar.TAdr, j, Line(s), bench_.ATest, TP2, BlkPar.VTa)) {
+            if (first)
+                TX[j] = TV[j];
+            if (EndOfPointCode(Line(s)->RDonne[JunctionSlot::Kind]) == OkKeepsVoltage)
+                TP[j] = TV[j];
+            ++j;
             continue;
         }
         TypOp = op;

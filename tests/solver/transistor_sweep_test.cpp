@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "model/TransistorFields.h"
 #include "plugin/ModuleState.h"
 #include "platform/Text.h"
 #include "testbench/ImportValues.h"
@@ -202,6 +203,31 @@ TEST_P(TransistorSweep, CollectorLeakageAtZeroBaseCurrentGrowsWithTemperature)
         ASSERT_GT(leakage[k], 0.0) << temperatures[k];
     }
     EXPECT_GT(leakage[1], 100 * leakage[0]) << leakage[0] << " A at 25 degC, " << leakage[1] << " A at 125 degC";
+}
+
+// The bench's transistor has no thermal resistance, and its end-of-point
+// calls then change nothing the bench reads; one given a thermal resistance
+// heats up point by point (Ta + P Rth at each point's end): at a fixed base
+// current its Vbe falls by about 2 mV per kelvin.
+TEST_P(TransistorSweep, AThermalResistanceHeatsTheTransistorPointByPoint)
+{
+    const double betaF = bench.DptTest[43];
+    const double ic = 0.1 * defaults.settings.IcMaxi;
+    bench.settings.PasIb = ic / betaF;
+    bench.settings.IbMaxi = bench.settings.PasIb;  // Ib = 0 and one curve
+    bench.settings.VceMaxi = 5;
+    double vbe[2] = {0, 0};
+    for (int heated = 0; heated < 2; ++heated) {
+        // About 20 K at the end of the curve.
+        bench.DptTest[qimtra::Field::RTh] = heated != 0 ? 20.0 / (ic * 5.0) : 0.0;
+        RecordingSink sink;
+        ASSERT_TRUE(qimtra::RunMeasurement(bench, &started.host.table, &started.host.parameters, sink).completed)
+            << (heated != 0 ? "heated" : "isothermal");
+        ASSERT_FALSE(sink.points.empty());
+        vbe[heated] = sink.points.back().vbe;
+    }
+    bench.DptTest[qimtra::Field::RTh] = 0.0;
+    EXPECT_LT(vbe[1], vbe[0] - 0.01) << "Vbe " << vbe[0] << " V isothermal, " << vbe[1] << " V heated";
 }
 
 TEST_P(TransistorSweep, DefaultSweepConvergesFromMinus55To150Celsius)
