@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "benchwindow/win32/FenTestTr.h"
+#include "contract/HostTools.h"
 #include "contract/PluginExports.h"
 #include "platform/Bitmap.h"
 #include "platform/Text.h"
@@ -34,6 +35,9 @@
 
 using namespace qimtra;
 using qimtest::Driver;
+
+extern "C" bool QimTraPlot(TabDll* PD, PTPa* Parms, const QimPlotRequest* request, QimPlotResult* result);
+extern "C" bool QimTraExplore(TabDll* PD, PTPa* Parms, int32_t record);
 
 namespace {
 
@@ -295,6 +299,21 @@ TEST_F(BenchWindow, AStopDuringARunEndsItAndTheCloseIsRefusedMeanwhile)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines.front().find("Program start"), std::string::npos) << lines.front();
     EXPECT_NE(lines.back().find("Program stop"), std::string::npos) << lines.back();
+}
+
+// The entries of the figure and of the explore window say plainly why they draw nothing here.
+TEST_F(BenchWindow, TheFigureAndTheExploreWindowSayTheyNeedQt)
+{
+    QimPlotResult result{};
+    const QimPlotRequest request{};
+    EXPECT_FALSE(QimTraPlot(&host.table, &host.parameters, &request, &result));
+    EXPECT_EQ(result.outcome, QimPlotFailed);
+    EXPECT_FALSE(QimTraExplore(&host.table, &host.parameters, 1));
+    EXPECT_EQ(host.window.LinesUtf8(),
+              (std::vector<std::string>{
+                  "0101;QimTra.dll;QimTraPlot: the curve-tracer figure is drawn with Qt, which this build does not have",
+                  "0101;QimTra.dll;QimTraExplore: the explore window shows the curve-tracer figure, which is drawn with "
+                  "Qt, which this build does not have"}));
 }
 
 TEST_F(BenchWindow, TabGoesThroughTheEditsInTheDesignsOrder)
