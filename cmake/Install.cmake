@@ -47,6 +47,7 @@ foreach(folder fit spice bench examples family/tabor family/quorvis family/kp17)
   install(FILES ${PROJECT_SOURCE_DIR}/${folder}/README.md DESTINATION ${QIM_INSTALL_DOC_DIR}/${folder})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/figure-2N2222A.png ${PROJECT_SOURCE_DIR}/examples/testbench-win32.png
+  ${PROJECT_SOURCE_DIR}/examples/win32-editor.png ${PROJECT_SOURCE_DIR}/examples/win32-selector.png
   DESTINATION ${QIM_INSTALL_DOC_DIR}/examples)
 # An installed qimhost without a database tells where the samples are.
 file(RELATIVE_PATH QIM_HOST_TO_SAMPLES /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QIM_INSTALL_DATA_DIR}/examples)

@@ -58,6 +58,11 @@ for file in /usr/share/qimtra/examples/datasheets/2N2222A.toml /usr/share/doc/qi
             /usr/share/doc/qimtra/examples/README.md /usr/share/doc/qimtra/family/tabor/README.md; do
   grep -qx "$file" "$work/installed" || fail "$file is not installed"
 done
+# Every picture the README shows is installed beside it, where its link points.
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+for picture in $(grep -o '](examples/[^)]*\.png)' "$source/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  grep -qx "/usr/share/doc/qimtra/$picture" "$work/installed" || fail "the README's $picture is not installed"
+done
 "$root/bin/qimhost" --db "$samples" fit --dry-run "$samples/datasheets/2N2222A.toml" >/dev/null 2>&1 \
   || fail "the installed datasheet does not fit"
 
