@@ -132,10 +132,19 @@ std::string WriteSubcircuit(const SpiceDevice& d, const std::string& name)
     const qimtra::CoreData c = d.Core();
     const double Eg = be.Eg_eV;
 
-    // IS(T) (e^(V/nUt) - 1) of each junction, read from its sensing diode.
+    // IS(T) (e^(V/nUt) - 1) of each junction: in forward bias read from its
+    // sensing diode, whose junction limiting keeps Newton's steps on the
+    // exponential; in reverse bias, where the exponential is below 1 and needs
+    // no limiting, written out. Read through the diode there, the current came
+    // as the small difference of the diode's cubic and its correction, and an
+    // open emitter, held only by that difference, sent ngspice into gmin
+    // stepping.
     const std::string IS = "(" + N(c.IS_A) + "*" + TransportFactorText(d) + ")";
-    const std::string cF = "(i(Vsbe)/" + N(kSenseScale) + "+" + ReverseCorrection(IS, c.n, Vbe) + ")";
-    const std::string cR = "(i(Vsbc)/" + N(kSenseScale) + "+" + ReverseCorrection(IS, c.n, Vbc) + ")";
+    const auto sensed = [&](const std::string& V, const std::string& sense) {
+        return "(" + V + "<0 ? " + IS + "*(" + Exponential(V, c.n) + "-1) : i(" + sense + ")/" + N(kSenseScale) + ")";
+    };
+    const std::string cF = sensed(Vbe, "Vsbe");
+    const std::string cR = sensed(Vbc, "Vsbc");
     const std::string q1 = "((" + Vbc + "/" + N(c.VEarlyBc_V) + "+" + Vbe + "/" + N(c.VEarlyBe_V) + "+1)/2)";
     // IS e^(V/nUt) is never negative; bounded at 0 it stays so while ngspice iterates.
     const std::string q2 = "(max(" + cF + "+" + IS + ",0)/" + N(c.IKneeBe_A) + "+max(" + cR + "+" + IS + ",0)/" +
