@@ -1,8 +1,6 @@
 #include "contract/HostTools.h"
 
 #include <QApplication>
-#include <cmath>
-#include <utility>
 
 #include <QBuffer>
 #include <QImage>
@@ -17,7 +15,7 @@
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
-#include "testbench/BenchText.h"
+#include "testbench/BenchForm.h"
 #include "benchwindow/ChartScales.h"
 #include "benchwindow/FenTestTr.h"
 #include "testbench/ImportValues.h"
@@ -49,15 +47,8 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
         if (BenchState().DptTest == nullptr)
             return false;
         // Settings given by the host replace the defaults, as if typed.
-        const std::pair<const char*, double> typed[] = {
-            {"VceMx", settings->VceMaxi}, {"IcMx", settings->IcMaxi}, {"IbMax", settings->IbMaxi},
-            {"Vce", settings->VceTyp},    {"Tempera", settings->Tempe}};
-        for (const auto& [name, value] : typed)
-            if (!std::isnan(value))
-                window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(ShortNumberText(value)));
-        if (!std::isnan(settings->PasIb))
-            window.findChild<QLineEdit*>(QStringLiteral("IncIb"))
-                ->setText(QString::fromStdU16String(PasIbText(settings->PasIb)));
+        for (const auto& [name, text] : HostSettingTexts(*settings))
+            window.findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromStdU16String(text));
         auto* afficher = window.findChild<QPushButton*>(QStringLiteral("Afficher"));
         afficher->click();
         if (!window.Measuring())

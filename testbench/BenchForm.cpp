@@ -77,6 +77,20 @@ BenchActivation ActivateBench()
     return shown;
 }
 
+std::vector<std::pair<const char*, std::u16string>> HostSettingTexts(const QimCurvesSettings& settings)
+{
+    const std::pair<const char*, double> given[] = {
+        {"VceMx", settings.VceMaxi}, {"IcMx", settings.IcMaxi}, {"IbMax", settings.IbMaxi},
+        {"Vce", settings.VceTyp},    {"Tempera", settings.Tempe}};
+    std::vector<std::pair<const char*, std::u16string>> texts;
+    for (const auto& [name, value] : given)
+        if (!std::isnan(value))
+            texts.emplace_back(name, ShortNumberText(value));
+    if (!std::isnan(settings.PasIb))
+        texts.emplace_back("IncIb", PasIbText(settings.PasIb));
+    return texts;
+}
+
 std::optional<BenchSettings> TypedSettings(const BenchEditTexts& texts, std::u16string* refusal)
 {
     refusal->clear();

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "contract/HostTools.h"
 #include "testbench/TestBench.h"
 
 namespace qimtra {
@@ -39,6 +42,10 @@ BenchActivation ActivateBench();
 // host's window as well), and error 15 was sent when the reader is missing
 // (`refusal` empty).
 std::optional<BenchSettings> TypedSettings(const BenchEditTexts& texts, std::u16string* refusal);
+
+// The texts a host's settings put into the edits, as if typed, by the edits'
+// names; a setting that is NaN keeps its edit's default and is left out.
+std::vector<std::pair<const char*, std::u16string>> HostSettingTexts(const QimCurvesSettings& settings);
 
 // The pointer's read-out at (x, y) of HautTra for the bench's settings, under
 // the math library's mutex: the new texts of xVceIb and yIc (null: the label

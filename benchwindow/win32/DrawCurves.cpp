@@ -2,8 +2,6 @@
 // a stored transistor, hidden, driven as a user drives it (the settings typed
 // into its edits, Afficher pressed), a whole measurement, and its two charts
 // written as one picture: BMP for a name ending in ".bmp", PNG otherwise.
-#include <cmath>
-#include <utility>
 
 #include "benchwindow/win32/FenTestTr.h"
 #include "contract/HostTools.h"
@@ -11,7 +9,7 @@
 #include "plugin/ExportGuard.h"
 #include "plugin/Messages.h"
 #include "plugin/ModuleState.h"
-#include "testbench/BenchText.h"
+#include "testbench/BenchForm.h"
 #include "testbench/ImportValues.h"
 #include "testbench/TestBench.h"
 
@@ -37,14 +35,8 @@ QIM_EXPORT bool QimTraDrawCurves(TabDll* PD, PTPa* Parms, const QimCurvesSetting
         if (BenchState().DptTest == nullptr)
             return false;
         // Settings given by the host replace the defaults, as if typed.
-        const std::pair<const char*, double> typed[] = {
-            {"VceMx", settings->VceMaxi}, {"IcMx", settings->IcMaxi}, {"IbMax", settings->IbMaxi},
-            {"Vce", settings->VceTyp},    {"Tempera", settings->Tempe}};
-        for (const auto& [name, value] : typed)
-            if (!std::isnan(value))
-                window.SetText(name, ShortNumberText(value));
-        if (!std::isnan(settings->PasIb))
-            window.SetText("IncIb", PasIbText(settings->PasIb));
+        for (const auto& [name, text] : HostSettingTexts(*settings))
+            window.SetText(name, text);
         SendMessageW(window.Control("Afficher"), BM_SETCHECK, BST_CHECKED, 0);
         window.AfficherClick();
         if (!window.Measuring())
